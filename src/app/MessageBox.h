@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+enum class MessageIcon { Information, Warning, Stop, Question };
+
+// A message box without owner. In command-line mode (or before a window exists) it never blocks:
+// the text goes to stderr and the activity log. The window mode installs a presenter.
+void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon);
+
+using MessageBoxPresenter = void (*)(const QString& text, const QString& caption, MessageIcon icon);
+void setMessageBoxPresenter(MessageBoxPresenter presenter);

@@ -1,0 +1,76 @@
+#include "app/startup/TavrolinApp.h"
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "app/MessageBox.h"
+#include "app/ShowWindowChannel.h"
+#include "app/TextFormat.h"
+#include "engine/RunControl.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+int CTavrolinApp::InitInstance(const CommandLine& commandLine)
+{
+    return commandLine.silent ? runCommandLine(commandLine) : runWindow(commandLine);
+}
+
+int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
+{
+    m_applicationLock = InstanceLock::acquire(InstanceLock::kApplication);
+    if (!m_applicationLock.held()) {
+        // A window instance or another import runs: import nothing.
+        if (!commandLine.noTray)
+            ShowWindowChannel::sendShow();
+        return 0;
+    }
+    m_commandLineLock = InstanceLock::acquire(InstanceLock::kCommandLine);
+
+    AppSettings& settings = appSettings();
+    settings.m_bSilent = true;
+    if (const auto fatal = settings.LoadSettings())
+        return *fatal;
+
+    const int conId = commandLine.conId;
+    if (conId != -1)
+        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent /conid=%d"),
+                                       {lang(1400), kVersionMajor, kVersionMinor, kVersionBuild, conId}));
+    else
+        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
+                                       {lang(1400), kVersionMajor, kVersionMinor, kVersionBuild}));
+
+    StartRun(conId, settings);
+    WaitForRunEnd(settings);
+
+    if (commandLine.sleep) {
+        settings.AddLogLine(QStringLiteral("Sleep 10 sec"));
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+    }
+    settings.AddLogLine(lang(1432));
+    return 0;
+}
+
+int CTavrolinApp::runWindow(const CommandLine& commandLine)
+{
+    AppSettings& settings = appSettings();
+    settings.m_bAutoMode = commandLine.autoMode;
+    {
+        InstanceLock probe = InstanceLock::acquire(InstanceLock::kCommandLine);
+        if (!probe.held()) {
+            if (!settings.m_bAutoMode)
+                ShowMessageBox(QStringLiteral("The program is currently running in command line mode.\n"
+                                              "Please wait till the current operation was completed."),
+                               QStringLiteral("Dravik Tavrolin"), MessageIcon::Information);
+            return 0;
+        }
+    }
+    m_applicationLock = InstanceLock::acquire(InstanceLock::kApplication);
+    if (!m_applicationLock.held()) {
+        ShowWindowChannel::sendShow();
+        return 0;
+    }
+    std::fprintf(stderr, "tavrolin: the window is not available in this version yet; "
+                         "run an import with /silent\n");
+    return 2;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/CommandLine.h"
+#include "app/InstanceLock.h"
+
+// The process's start: decides from the switches and the instance locks whether this process runs one
+// command-line import, hands over to a running instance, or opens the main window.
+class CTavrolinApp
+{
+public:
+    static constexpr int kVersionMajor = 5;
+    static constexpr int kVersionMinor = 0;
+    static constexpr int kVersionBuild = 0;
+
+    // Returns the process exit code.
+    int InitInstance(const CommandLine& commandLine);
+
+private:
+    int runCommandLine(const CommandLine& commandLine);
+    int runWindow(const CommandLine& commandLine);
+
+    InstanceLock m_applicationLock;
+    InstanceLock m_commandLineLock;
+};

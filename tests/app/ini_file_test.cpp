@@ -1,0 +1,135 @@
+#include "app/IniFile.h"
+#include "app/WindowPlacement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray& content)
+    {
+        const QString path = m_dir.path() + "/config.ini";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(content);
+        return path;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IniFileTest, ReadsWithProfileRules)
+{
+    const IniFile ini(write("; comment\n[config]\r\nlangfile =  deutsch.lang  \nTIMER=15 minutes\nEMPTY=\n"
+                            "NEG=-3\nQUOTED=\"a b\"\n[WINDOW]\nTOP=UNK\n[other]\nTIMER=99\n"));
+    struct Case
+    {
+        const char* key;
+        QString asString;
+        int asInt;
+    };
+    const Case cases[] = {
+        {"LANGFILE", "deutsch.lang", 0},
+        {"TIMER", "15 minutes", 15},
+        {"EMPTY", "", 7},   // an empty integer value takes the default
+        {"NEG", "-3", -3},
+        {"QUOTED", "a b", 0},
+        {"MISSING", "default", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.readString("CONFIG", c.key, "default"), c.asString);
+        EXPECT_EQ(ini.readInt("CONFIG", c.key, 7), c.asInt);
+    }
+    EXPECT_EQ(ini.readInt("OTHER", "TIMER", 0), 99);
+    EXPECT_TRUE(IsFirstStart(ini));
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults)
+{
+    const IniFile missing(m_dir.path() + "/nope.ini");
+    EXPECT_EQ(missing.readInt("CONFIG", "TRAYNOTIFICATION", 1), 1);
+    const IniFile damaged(write(QByteArray("\x00\xFF[[[=\n=\n\x80\x81\x82garbage", 20)));
+    EXPECT_EQ(damaged.readString("CONFIG", "LANGFILE", "english.lang"), "english.lang");
+    const IniFile folder(m_dir.path());
+    EXPECT_EQ(folder.readInt("CONFIG", "TIMER", 0), 0);
+}
+
+TEST_F(IniFileTest, LongValuesAreCut)
+{
+    const IniFile ini(write("[CONFIG]\nDATA=" + QByteArray(400, 'x') + "\n"));
+    EXPECT_EQ(ini.readString("CONFIG", "DATA", "").size(), IniFile::kMaxStringLength);
+}
+
+TEST_F(IniFileTest, WritesInPlaceAndPrivately)
+{
+    const QString path = write("[CONFIG]\nLANGFILE=english.lang\nTIMER=5\n\n[WINDOW]\nTOP=10\n");
+    const IniFile ini(path);
+    EXPECT_TRUE(ini.writeInt("config", "timer", 30));
+    EXPECT_TRUE(ini.writeString("CONFIG", "DATA", "/srv/mail data/"));
+    EXPECT_TRUE(ini.writeString("NEW", "KEY", "line\nbreak"));
+    EXPECT_EQ(ini.readInt("CONFIG", "TIMER", 0), 30);
+    EXPECT_EQ(ini.readString("CONFIG", "DATA", ""), "/srv/mail data/");
+    EXPECT_EQ(ini.readString("CONFIG", "LANGFILE", ""), "english.lang");
+    EXPECT_EQ(ini.readInt("WINDOW", "TOP", 0), 10);
+    EXPECT_EQ(ini.readString("NEW", "KEY", ""), "linebreak");
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray content = file.readAll();
+    EXPECT_EQ(content.count("[CONFIG]"), 1);
+    EXPECT_LT(content.indexOf("DATA="), content.indexOf("[WINDOW]"));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST_F(IniFileTest, EnsureExistsCreatesPrivateFile)
+{
+    const IniFile ini(m_dir.path() + "/fresh.ini");
+    EXPECT_TRUE(ini.ensureExists("CONFIG"));
+    EXPECT_TRUE(QFileInfo::exists(ini.path()));
+    EXPECT_EQ(QFileInfo(ini.path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+TEST_F(IniFileTest, WindowPlacementRules)
+{
+    const ScreenSize screen{1920, 1080, 3840, 1080};
+    const WindowRect reset{100, 25, 1820, 1030};
+    struct Case
+    {
+        WindowRect stored;
+        bool autoMode;
+        WindowRect expected;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {{50, 50, 1250, 800}, false, {50, 50, 1250, 800}, false},
+        {{1, 1, 1, 1}, false, reset, true},
+        {{1, 1, 1, 1}, true, reset, false},
+        {{4000, 50, 5200, 800}, false, reset, false},   // beyond the virtual screen
+        {{-10, 50, 1200, 800}, false, reset, false},
+        {{50, 50, 1049, 800}, false, reset, false},     // narrower than 1000
+        {{50, 50, 1050, 619}, false, reset, false},     // lower than 570
+        {{50, 50, 1050, 620}, false, {50, 50, 1050, 620}, false},
+    };
+    for (const Case& c : cases) {
+        const WindowPlacementPlan plan = PlanWindowPlacement(c.stored, screen, 1000, 570, c.autoMode);
+        EXPECT_EQ(plan.rect, c.expected) << c.stored.left << "," << c.stored.top;
+        EXPECT_EQ(plan.maximised, c.maximised);
+    }
+
+    const IniFile ini(m_dir.path() + "/window.ini");
+    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{50, 50, 1820, 980}));
+    SaveWindowRect(ini, WindowShow::Normal, {10, 20, 1110, 720});
+    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{10, 20, 1110, 720}));
+    EXPECT_FALSE(IsFirstStart(ini));
+    SaveWindowRect(ini, WindowShow::Minimised, {0, 0, 5, 5});
+    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{10, 20, 1110, 720}));
+    SaveWindowRect(ini, WindowShow::Maximised, {0, 0, 5, 5});
+    EXPECT_TRUE(ReadWindowRect(ini, screen).isMaximisedMarker());
+}
+
+}  // namespace

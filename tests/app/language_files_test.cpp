@@ -1,0 +1,161 @@
+#include "app/LanguageTexts.h"
+#include "app/TextFormat.h"
+#include "app/TextSlots.h"
+#include "support/TestLanguageFile.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+struct ShippedFile
+{
+    const char* name;
+    std::unique_ptr<LanguageTexts> texts;
+};
+
+std::unique_ptr<LanguageTexts> loadShipped(const char* name)
+{
+    auto texts = std::make_unique<LanguageTexts>();
+    EXPECT_TRUE(texts->LoadLanguageFile(shippedResDir() + "/" + name)) << name << " cannot be opened";
+    return texts;
+}
+
+std::set<int> filledSlots(const LanguageTexts& texts)
+{
+    std::set<int> filled;
+    for (int slot = 0; slot < LanguageTexts::kSlotCount; ++slot) {
+        if (!texts.text(slot).isEmpty())
+            filled.insert(slot);
+    }
+    return filled;
+}
+
+class LanguageFilesTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_english = loadShipped("english.lang").release();
+        s_german = loadShipped("deutsch.lang").release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_english;
+        delete s_german;
+    }
+
+    static inline LanguageTexts* s_english = nullptr;
+    static inline LanguageTexts* s_german = nullptr;
+};
+
+TEST_F(LanguageFilesTest, EveryUsedSlotHasTextInBothLanguages)
+{
+    const std::vector<int>& used = usedTextSlots();
+    ASSERT_FALSE(used.empty());
+    ASSERT_TRUE(std::is_sorted(used.begin(), used.end()));
+    ASSERT_EQ(std::adjacent_find(used.begin(), used.end()), used.end()) << "a slot is listed twice";
+    for (int slot : used) {
+        ASSERT_GE(slot, 0);
+        ASSERT_LT(slot, LanguageTexts::kSlotCount);
+        EXPECT_FALSE(s_english->text(slot).isEmpty()) << "english.lang misses slot " << slot;
+        EXPECT_FALSE(s_german->text(slot).isEmpty()) << "deutsch.lang misses slot " << slot;
+    }
+}
+
+TEST_F(LanguageFilesTest, BothFilesFillExactlyTheUsedSlots)
+{
+    const std::set<int> used(usedTextSlots().begin(), usedTextSlots().end());
+    const std::set<int> english = filledSlots(*s_english);
+    const std::set<int> german = filledSlots(*s_german);
+    EXPECT_EQ(english, german);
+    // A filled slot that no code reads is most likely a mistyped slot number.
+    EXPECT_EQ(english, used);
+}
+
+TEST_F(LanguageFilesTest, NoTextFailsTheAddressCheck)
+{
+    for (int slot = 0; slot < LanguageTexts::kSlotCount; ++slot) {
+        EXPECT_NE(s_english->text(slot).toStdString(), LanguageTexts::kInvalidUrlText.toStdString())
+            << "english.lang slot " << slot;
+        EXPECT_NE(s_german->text(slot).toStdString(), LanguageTexts::kInvalidUrlText.toStdString())
+            << "deutsch.lang slot " << slot;
+    }
+}
+
+TEST_F(LanguageFilesTest, PlaceholdersAgreeBetweenLanguages)
+{
+    int formatTexts = 0;
+    for (int slot : usedTextSlots()) {
+        const QString en = s_english->text(slot);
+        const QString de = s_german->text(slot);
+        EXPECT_EQ(formatConversions(en), formatConversions(de)) << "slot " << slot << ": " << en.toStdString()
+                                                                << " / " << de.toStdString();
+        EXPECT_EQ(en.count("NUM"), de.count("NUM")) << "slot " << slot;
+        if (!formatConversions(en).isEmpty())
+            ++formatTexts;
+    }
+    // The POP3 deletion line is the one text that code fills with a number.
+    EXPECT_EQ(formatConversions(s_english->text(1438)), QStringList{"d"});
+    EXPECT_GE(formatTexts, 1);
+}
+
+// Lines the loader would skip without a word (a slot number of three digits, a stray character
+// before it) leave a slot empty; catch them in the file itself.
+TEST_F(LanguageFilesTest, FilesAreUtf8WithWellFormedLines)
+{
+    static const QRegularExpression entry(QStringLiteral("^\\d{4}=.+$"));
+    for (const char* name : {"english.lang", "deutsch.lang"}) {
+        QFile file(shippedResDir() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << name << " starts with a byte-order mark";
+        EXPECT_FALSE(bytes.contains('\r')) << name << " has carriage returns";
+        const QString content = QString::fromUtf8(bytes);
+        EXPECT_EQ(content.toUtf8(), bytes) << name << " is not valid UTF-8";
+        int lineNumber = 0;
+        for (const QString& line : content.split('\n')) {
+            ++lineNumber;
+            if (line.isEmpty() || line.startsWith(QLatin1String("//")))
+                continue;
+            EXPECT_TRUE(entry.match(line).hasMatch()) << name << " line " << lineNumber << ": " << line.toStdString();
+        }
+    }
+}
+
+TEST_F(LanguageFilesTest, GermanTextsUseUmlauts)
+{
+    // A file saved in a single-byte code page would have lost them.
+    int withUmlaut = 0;
+    for (int slot : usedTextSlots()) {
+        if (s_german->text(slot).contains(QRegularExpression(QStringLiteral("[äöüÄÖÜß]"))))
+            ++withUmlaut;
+    }
+    EXPECT_GT(withUmlaut, 20);
+}
+
+TEST(TestLanguageFile, GivesEverySlotItsNumberAndPlaceholders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("test.lang");
+    ASSERT_TRUE(writeTestLanguageFile(path));
+
+    LanguageTexts texts;
+    ASSERT_TRUE(texts.LoadLanguageFile(path));
+    for (int slot : usedTextSlots())
+        EXPECT_EQ(texts.text(slot), testLanguageText(slot)) << "slot " << slot;
+
+    EXPECT_EQ(texts.text(1405), "#1405");
+    EXPECT_EQ(texts.text(1438), "#1438 %d");
+    EXPECT_EQ(texts.text(358), "#358 NUM");
+    EXPECT_EQ(formatText(texts.text(1438), {7}), "#1438 7");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "app/ComputerName.h"
+#include "app/InstanceLock.h"
+#include "support/TempHome.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RunResult
+{
+    int exitCode = -100;
+    QString errorOutput;
+};
+
+RunResult runProgram(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
+    RunResult result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -101;
+    result.errorOutput = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Slot N reads "#N", so the lines do not depend on wording.
+        m_home.writeFile("res/english.lang", "1400=#1400\n1401=#1401\n1403=#1403\n1432=#1432\n");
+    }
+
+    QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
+    QString todaysLog() const
+    {
+        QFile file(dataFolder() + "logs/" + GetComputerNameString() + "/"
+                   + QDate::currentDate().toString("yyyy-MM-dd") + ".txt");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    TempHome m_home;
+};
+
+TEST_F(StartupTest, SilentRunCreatesFoldersAndLogsStartAndEnd)
+{
+    const RunResult result = runProgram({"/silent"});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    const QString ini = m_home.configHome() + "/Dravik/Tavrolin/config.ini";
+    EXPECT_TRUE(QFileInfo::exists(ini));
+    EXPECT_EQ(QFileInfo(ini).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_TRUE(QFileInfo(dataFolder() + "eml/" + GetComputerNameString()).isDir());
+    const QStringList lines = todaysLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.first().endsWith(" #1400 Dravik Tavrolin 5.0.0 /silent")) << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().endsWith(" #1432"));
+    EXPECT_TRUE(lines.contains(lines[lines.size() - 2]));
+}
+
+TEST_F(StartupTest, ConnectionIdAppearsInStartLine)
+{
+    ASSERT_EQ(runProgram({"--SILENT", "--conid=42"}).exitCode, 0);
+    EXPECT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0 /silent /conid=42\n"));
+    ASSERT_EQ(runProgram({"/silent", "/conid=-1"}).exitCode, 0);
+    EXPECT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0 /silent\n"));
+}
+
+TEST_F(StartupTest, SecondImportWhileOneRunsDoesNothing)
+{
+    InstanceLock running = InstanceLock::acquire(InstanceLock::kApplication);
+    ASSERT_TRUE(running.held());
+    const RunResult result = runProgram({"/silent", "/notray"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(todaysLog().isEmpty());
+    running.release();
+    EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+    EXPECT_FALSE(todaysLog().isEmpty());
+}
+
+TEST_F(StartupTest, WindowStartWhileImportRuns)
+{
+    InstanceLock import = InstanceLock::acquire(InstanceLock::kCommandLine);
+    ASSERT_TRUE(import.held());
+    EXPECT_EQ(runProgram({"/auto"}).exitCode, 0);
+    const RunResult shown = runProgram({});
+    EXPECT_EQ(shown.exitCode, 0);
+    EXPECT_TRUE(shown.errorOutput.contains("running in command line mode"));
+}
+
+TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
+{
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=klingon.lang\n");
+    const RunResult missing = runProgram({"/silent"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_TRUE(missing.errorOutput.contains("Language file not found or damaged.")) << missing.errorOutput.toStdString();
+
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=../../etc/passwd\n");
+    EXPECT_TRUE(runProgram({"/silent"}).errorOutput.contains("Language file not found or damaged."));
+
+    m_home.writeFile("res/english.lang", QByteArray("\xFF\xFE\x00\xD8garbage%s%n%d\n", 18));
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\n");
+    EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+}
+
+}  // namespace
