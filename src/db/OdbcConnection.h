@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QString>
+
+// Options of one open.
+struct OdbcConnectOptions
+{
+    bool readOnly = false;  // SQL_MODE_READ_ONLY: a hint that not every driver enforces
+    int loginTimeoutSeconds = 0;  // 0: the driver's default
+    int queryTimeoutSeconds = 0;  // applied to every statement made on the connection; 0: none
+};
+
+// One ODBC connection (SQLHDBC), opened with a connection string and never with a driver dialog.
+// Not thread-safe: one thread at a time uses a connection and its statements.
+class OdbcConnection
+{
+public:
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Opens with SQLDriverConnectW (no prompt). An open connection is closed first. The failure text
+    // holds the driver's diagnostics; it never contains the connection string.
+    Status open(const QString& connectString, const OdbcConnectOptions& options = {});
+    void close();
+    bool isOpen() const { return m_dbc != nullptr && m_connected; }
+
+    // The connection string the driver completed (passwords not masked: never log it unmasked).
+    const QString& completedConnectString() const { return m_completed; }
+
+    // SQLGetInfoW answers; empty text when the driver does not say.
+    QString identifierQuoteChar() const;  // SQL_IDENTIFIER_QUOTE_CHAR; " " means none
+    QString driverName() const;           // SQL_DRIVER_NAME
+    QString dbmsName() const;             // SQL_DBMS_NAME
+
+    // Quotes an identifier with the driver's quote character, doubling that character inside.
+    // With no quote character the name is returned unchanged.
+    QString quoteIdentifier(const QString& name) const;
+
+    // Transactions (auto-commit is on after open).
+    Status setAutoCommit(bool on);
+    Status commit();
+    Status rollback();
+
+    // Runs one statement without parameters and without a result.
+    Status execute(const QString& sql);
+
+    int queryTimeoutSeconds() const { return m_queryTimeout; }
+    void* handle() const { return m_dbc; }
+
+private:
+    Status endTransaction(bool commit);
+    QString infoText(unsigned short infoType) const;
+
+    void* m_dbc = nullptr;
+    bool m_connected = false;
+    int m_queryTimeout = 0;
+    QString m_completed;
+};

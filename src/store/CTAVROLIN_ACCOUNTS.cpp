@@ -1,0 +1,47 @@
+#include "store/CTAVROLIN_ACCOUNTS.h"
+
+#include "store/ConfigSchema.h"
+
+CTAVROLIN_ACCOUNTS::CTAVROLIN_ACCOUNTS(ConfigDatabase& database) : ConfigRecordset(database, kAccountsTable)
+{
+}
+
+void CTAVROLIN_ACCOUNTS::SetDefaults()
+{
+    m_ID = 0;
+    m_TYPE = 0;
+    m_EMAIL.clear();
+    m_MODE = 0;
+    m_SERVERTYPE = 0;
+    m_SERVER.clear();
+    m_Port = 0;
+    m_USER.clear();
+    m_PASS.clear();
+    m_MAXMSG = 0;
+    m_TEXT.fill(QString());
+    m_INT.fill(0);
+    m_MEMO.fill(QByteArray());
+    m_DATE.fill(QDateTime());
+}
+
+void CTAVROLIN_ACCOUNTS::DoFieldExchange(FieldExchange& fx)
+{
+    fx.field(QStringLiteral("ID"), m_ID);
+    fx.field(QStringLiteral("TYPE"), m_TYPE);
+    fx.textField(QStringLiteral("EMAIL"), m_EMAIL);
+    fx.field(QStringLiteral("MODE"), m_MODE);
+    fx.field(QStringLiteral("SERVERTYPE"), m_SERVERTYPE);
+    fx.textField(QStringLiteral("SERVER"), m_SERVER);
+    fx.field(QStringLiteral("Port"), m_Port);
+    fx.field(QStringLiteral("USER"), m_USER);
+    fx.field(QStringLiteral("PASS"), m_PASS);
+    fx.field(QStringLiteral("MAXMSG"), m_MAXMSG);
+    for (int i = 0; i < 10; ++i)
+        fx.textField(QStringLiteral("TEXT%1").arg(i), m_TEXT[i]);
+    for (int i = 0; i < 10; ++i)
+        fx.field(QStringLiteral("INT%1").arg(i), m_INT[i]);
+    for (int i = 0; i < 10; ++i)
+        fx.field(QStringLiteral("MEMO%1").arg(i), m_MEMO[i]);
+    for (int i = 0; i < 10; ++i)
+        fx.field(QStringLiteral("DATE%1").arg(i), m_DATE[i]);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/Result.h"
+#include "db/OdbcConnection.h"
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+class AppSettings;
+
+// One configuration database connection (the process-wide one, or an export file's). The UI thread
+// and the run worker share it: every use holds its recursive mutex (lock()), so no two threads are in
+// the ODBC connection at once, and a caller may hold it across several record-set calls.
+class ConfigDatabase
+{
+public:
+    ConfigDatabase() = default;
+    ~ConfigDatabase();
+    ConfigDatabase(const ConfigDatabase&) = delete;
+    ConfigDatabase& operator=(const ConfigDatabase&) = delete;
+
+    // The connection string used by open(); never logged.
+    void setConnectString(const QString& connectString);
+    QString connectString() const;
+
+    // "Open if closed": true at once when open, else opens (no dialog) and gives its result. The
+    // failure text of the last open is kept in lastOpenError().
+    bool open();
+    bool isOpen() const;
+    void close();
+    QString lastOpenError() const;
+
+    // CREATE TABLE IF NOT EXISTS for the three tables plus the journal indexes; each statement on its
+    // own, a failing one does not stop the next. Failure names the first statement that failed.
+    Status createTables();
+
+    // Serialised use of the connection. Hold the lock for as long as the connection is used.
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_mutex); }
+    // Valid only while the lock is held.
+    OdbcConnection& connection() { return m_connection; }
+
+private:
+    mutable std::recursive_mutex m_mutex;
+    OdbcConnection m_connection;
+    QString m_connectString;
+    QString m_lastOpenError;
+};
+
+// The process-wide configuration database.
+ConfigDatabase& configDatabase();
+
+// File name of the configuration database in the data folder.
+inline const QString kConfigDatabaseFileName = QStringLiteral("tavrolin.db");
+// Name of the installed driver that serves it.
+inline const QString kConfigDriverPattern = QStringLiteral("SQLite3");
+
+// "DRIVER={<driver>};Database=<path>;JournalMode=WAL"; a path with ";", braces or outer blanks goes as a
+// percent-encoded "file:" URI, since the driver has no quoting.
+QString ConfigConnectString(const QString& driver, const QString& databasePath);
+// Data folder joined with the file name (a separator is added when missing).
+QString ConfigDatabasePath(const QString& dataFolder);
+
+// Creates the file empty with mode 0600 when missing (the driver fills it on open). False when it
+// cannot be created.
+bool CreateConfigDatabaseFile(const QString& path);
+
+// "Open if closed" on the process-wide connection.
+bool OpenConfigDatabase();
+
+// Creates the file if needed, sets settings.m_strConfigConnect, opens the process-wide connection and
+// creates the tables. On failure to open: message box text 69 / caption 70, error icon; false.
+bool OpenOrCreateConfigDatabase(AppSettings& settings);
+
+// The start-up steps of the configuration database: find the "SQLite3" driver (none: message box
+// text 66 / caption 67, error icon, and the exit code -1 is returned; the caller exits with it),
+// then OpenOrCreateConfigDatabase, whose result does not stop the start. Nothing on success.
+std::optional<int> BootstrapConfigDatabase(AppSettings& settings);
+
+// The data-folder change: closes the connection, opens (creating) in newDataFolder; on failure the
+// previous data folder and connection string come back (reopened by the next "open if closed").
+// True when the new folder is in effect.
+bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder);
