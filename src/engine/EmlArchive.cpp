@@ -1,0 +1,157 @@
+#include "engine/EmlArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t kFileTimeEpochOffset = 116444736000000000ULL;
+// More names than any number of saves within one millisecond can take.
+constexpr int kMaxNameTries = 100000;
+
+QString withSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString systemError(const char* what, int error)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+Status writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Status::failure(systemError("write", errno));
+        }
+        data += n;
+        left -= n;
+    }
+    if (::fsync(fd) != 0)
+        return Status::failure(systemError("fsync", errno));
+    return Status::success();
+}
+
+// Gives the temporary file its final name unless that name exists. 0 on success, else errno.
+int linkNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without the no-replace rename: a hard link fails in the same way on an existing name.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+} // namespace
+
+EmlArchive::EmlArchive(QString root, QString computerName)
+    : m_root(withSlash(std::move(root))), m_computerName(std::move(computerName))
+{
+}
+
+uint64_t EmlArchive::localFileTime(const QDateTime& localNow)
+{
+    // The wall-clock value as it stands, like a file time taken from the local system time.
+    const QDateTime wall(localNow.date(), localNow.time(), Qt::UTC);
+    const int64_t ms = wall.toMSecsSinceEpoch();
+    return kFileTimeEpochOffset + static_cast<uint64_t>(ms) * 10000ULL;
+}
+
+QString EmlArchive::fileTimeName(uint64_t fileTime)
+{
+    const auto low = static_cast<uint32_t>(fileTime & 0xFFFFFFFFULL);
+    const auto high = static_cast<uint32_t>(fileTime >> 32);
+    return QString::number(low, 16).toUpper() + QString::number(high, 16).toUpper();
+}
+
+QString EmlArchive::dayFolder(const QDateTime& localNow) const
+{
+    return m_computerName + QLatin1Char('/') + localNow.date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString EmlArchive::relativePathFor(const QDateTime& localNow) const
+{
+    return dayFolder(localNow) + QLatin1Char('/') + fileTimeName(localFileTime(localNow)) + QStringLiteral(".eml");
+}
+
+QString EmlArchive::fullPath(const QString& relative) const
+{
+    return m_root + relative;
+}
+
+Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& localNow) const
+{
+    if (m_root.isEmpty())
+        return Result<QString>::failure(QStringLiteral("no .eml folder"));
+    const QString folder = dayFolder(localNow);
+    if (!QDir().mkpath(m_root + folder))
+        return Result<QString>::failure(QStringLiteral("cannot make folder ") + m_root + folder);
+
+    QByteArray temp = QFile::encodeName(m_root + folder + QStringLiteral("/.eml-XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Result<QString>::failure(systemError("mkstemp", errno));
+    const Status written = writeAll(fd, bytes);
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.constData());
+        return Result<QString>::failure(written.error());
+    }
+
+    uint64_t fileTime = localFileTime(localNow);
+    for (int attempt = 0; attempt < kMaxNameTries; ++attempt, ++fileTime) {
+        const QString relative = folder + QLatin1Char('/') + fileTimeName(fileTime) + QStringLiteral(".eml");
+        const int error = linkNoReplace(temp, QFile::encodeName(m_root + relative));
+        if (error == 0)
+            return relative;
+        if (error != EEXIST) {
+            ::unlink(temp.constData());
+            return Result<QString>::failure(systemError("rename", error));
+        }
+    }
+    ::unlink(temp.constData());
+    return Result<QString>::failure(QStringLiteral("no free file name in ") + m_root + folder);
+}
+
+Result<QString> EmlArchive::resolve(const QString& relative) const
+{
+    QString rel = relative.trimmed();
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));  // rows that were written with backslashes
+    if (rel.isEmpty() || QDir::isAbsolutePath(rel) || m_root.isEmpty())
+        return Result<QString>::failure(QStringLiteral("no .eml path"));
+
+    const QString root = QDir::cleanPath(m_root);
+    const QString full = QDir::cleanPath(root + QLatin1Char('/') + rel);
+    if (!full.startsWith(root + QLatin1Char('/')))
+        return Result<QString>::failure(QStringLiteral(".eml path outside the .eml folder: ") + relative);
+
+    // An existing file must also stay inside once links are followed.
+    const QFileInfo info(full);
+    if (info.exists()) {
+        const QString realRoot = QFileInfo(root).canonicalFilePath();
+        const QString realFull = info.canonicalFilePath();
+        if (realRoot.isEmpty() || !realFull.startsWith(realRoot + QLatin1Char('/')))
+            return Result<QString>::failure(QStringLiteral(".eml path outside the .eml folder: ") + relative);
+    }
+    return full;
+}

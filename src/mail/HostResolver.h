@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Host name look-up with a bounded wait.
+class HostResolver
+{
+public:
+    static constexpr int kDefaultTimeoutMs = 3000;
+
+    // The host's first address as text (IPv4 preferred), or the empty text when the name does not resolve
+    // within timeoutMs. Never waits longer: a look-up that is still running is left to finish on its own.
+    static QString lookup(const QString& host, int timeoutMs = kDefaultTimeoutMs);
+
+    // The look-up without a time-out, on the calling thread.
+    static QString lookupBlocking(const QString& host);
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Renders an HTML document as plain text: block elements and <br> end lines, paragraphs and headings are
+// set off by an empty line, table rows become lines with their cells separated by a tab, list items start
+// with "- " or their number, entities are decoded and scripts, styles and the head are dropped.
+// Lines longer than the line width are wrapped at a blank.
+class HtmlToText
+{
+public:
+    static constexpr int kDefaultLineWidth = 4096;
+
+    void setLineWidth(int columns) { m_lineWidth = columns; }
+    int lineWidth() const { return m_lineWidth; }
+
+    QString toText(const QString& html) const;
+
+private:
+    int m_lineWidth = kDefaultLineWidth;
+};

@@ -1,0 +1,476 @@
+// GLib headers use "signals" as a name, which Qt defines as a keyword: they come first.
+#include <gmime/gmime.h>
+
+#include "mail/MailMessage.h"
+
+#include "mail/GMimeInit.h"
+
+#include <QSaveFile>
+
+#include <vector>
+
+struct MailAddress
+{
+    QString name;
+    QString address;
+
+    QString combined() const
+    {
+        if (name.isEmpty())
+            return address;
+        if (address.isEmpty())
+            return name;
+        return name + QStringLiteral(" <") + address + QLatin1Char('>');
+    }
+};
+
+struct MailAttachment
+{
+    QString fileName;
+    QString contentType;
+    QByteArray data;
+};
+
+struct MailMessage::Content
+{
+    QByteArray raw;
+    QString subject;
+    MailAddress from;
+    std::vector<MailAddress> to;
+    std::vector<std::pair<QString, QString>> headers;
+    QDateTime dateUtc;
+    QString plainBody;
+    QString htmlBody;
+    bool hasPlain = false;
+    bool hasHtml = false;
+    std::vector<MailAttachment> attachments;
+};
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree
+{
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+// Deeper nesting than this is hostile or broken; such parts are not looked at.
+constexpr int kMaxPartDepth = 64;
+
+QString fromUtf8(const char* text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Bytes in an unknown or mislabelled charset: UTF-8 when they are valid UTF-8, else the library's guess.
+QString decodeUnlabelled(const QByteArray& bytes)
+{
+    if (g_utf8_validate(bytes.constData(), bytes.size(), nullptr))
+        return QString::fromUtf8(bytes);
+    GCharPtr text(g_mime_utils_decode_8bit(nullptr, bytes.constData(), static_cast<size_t>(bytes.size())));
+    return text ? QString::fromUtf8(text.get()) : QString::fromLatin1(bytes);
+}
+
+QByteArray streamBytes(GMimeStream* stream)
+{
+    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+    if (!array || array->len == 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+}
+
+// The part's content with its transfer encoding removed.
+QByteArray decodedContent(GMimePart* part)
+{
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    if (!wrapper)
+        return QByteArray();
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(wrapper, stream.get());
+    return streamBytes(stream.get());
+}
+
+QByteArray convertToUtf8(const QByteArray& bytes, const char* charset)
+{
+    GObjectPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset, "UTF-8"));
+    if (!filter)
+        return QByteArray();
+    GObjectPtr<GMimeStream> sink(g_mime_stream_mem_new());
+    GObjectPtr<GMimeStream> filtered(g_mime_stream_filter_new(sink.get()));
+    g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered.get()), filter.get());
+    g_mime_stream_write(filtered.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
+    g_mime_stream_flush(filtered.get());
+    return streamBytes(sink.get());
+}
+
+QString partText(GMimePart* part)
+{
+    const QByteArray bytes = decodedContent(part);
+    if (bytes.isEmpty())
+        return QString();
+    const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+    if (!charset || !*charset || !g_ascii_strcasecmp(charset, "utf-8") || !g_ascii_strcasecmp(charset, "us-ascii"))
+        return decodeUnlabelled(bytes);
+    const QByteArray utf8 = convertToUtf8(bytes, charset);
+    if (!utf8.isEmpty() && g_utf8_validate(utf8.constData(), utf8.size(), nullptr))
+        return QString::fromUtf8(utf8);
+    return decodeUnlabelled(bytes);
+}
+
+QString mimeType(GMimeObject* object)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    if (!type)
+        return QStringLiteral("text/plain");
+    GCharPtr text(g_mime_content_type_get_mime_type(type));
+    return fromUtf8(text.get()).toLower();
+}
+
+bool hasAttachmentDisposition(GMimeObject* object)
+{
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
+    return disposition && g_mime_content_disposition_is_attachment(disposition);
+}
+
+QString objectFileName(GMimeObject* object)
+{
+    if (GMIME_IS_PART(object))
+        return fromUtf8(g_mime_part_get_filename(GMIME_PART(object)));
+    const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
+    if (!name)
+        name = g_mime_object_get_content_type_parameter(object, "name");
+    return fromUtf8(name);
+}
+
+void appendAddresses(InternetAddressList* list, std::vector<MailAddress>& out, int depth = 0)
+{
+    if (!list || depth > 2)
+        return;
+    const int count = internet_address_list_length(list);
+    for (int i = 0; i < count; ++i) {
+        InternetAddress* address = internet_address_list_get_address(list, i);
+        if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+            out.push_back({fromUtf8(internet_address_get_name(address)).trimmed(),
+                           fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
+        } else if (INTERNET_ADDRESS_IS_GROUP(address)) {
+            appendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out, depth + 1);
+        }
+    }
+}
+
+class ContentBuilder
+{
+public:
+    explicit ContentBuilder(MailMessage::Content& content) : m_content(content) {}
+
+    void readMessage(GMimeMessage* message)
+    {
+        readHeaders(message);
+        m_content.subject = fromUtf8(g_mime_message_get_subject(message));
+        std::vector<MailAddress> from;
+        appendAddresses(g_mime_message_get_from(message), from);
+        if (!from.empty())
+            m_content.from = from.front();
+        appendAddresses(g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_TO), m_content.to);
+        if (GDateTime* date = g_mime_message_get_date(message))
+            m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::UTC);
+        if (GMimeObject* root = g_mime_message_get_mime_part(message))
+            visit(root, 0, true);
+    }
+
+private:
+    // The message's own fields, then the content fields (Content-Type and the like), which the library
+    // keeps with the top-level part.
+    void readHeaders(GMimeMessage* message)
+    {
+        readHeaderList(g_mime_object_get_header_list(GMIME_OBJECT(message)));
+        if (GMimeObject* root = g_mime_message_get_mime_part(message))
+            readHeaderList(g_mime_object_get_header_list(root));
+    }
+
+    void readHeaderList(GMimeHeaderList* list)
+    {
+        const int count = list ? g_mime_header_list_get_count(list) : 0;
+        for (int i = 0; i < count; ++i) {
+            GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+            m_content.headers.emplace_back(fromUtf8(g_mime_header_get_name(header)),
+                                           fromUtf8(g_mime_header_get_value(header)).trimmed());
+        }
+    }
+
+    void visit(GMimeObject* object, int depth, bool isRoot)
+    {
+        if (depth > kMaxPartDepth)
+            return;
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            const int count = g_mime_multipart_get_count(multipart);
+            for (int i = 0; i < count; ++i)
+                visit(g_mime_multipart_get_part(multipart, i), depth + 1, false);
+        } else if (GMIME_IS_MESSAGE_PART(object)) {
+            visitAttachedMessage(object);
+        } else if (GMIME_IS_PART(object)) {
+            visitLeaf(GMIME_PART(object), isRoot);
+        }
+    }
+
+    // An attached message is kept whole as an attachment; its own body is not the body of this message.
+    void visitAttachedMessage(GMimeObject* object)
+    {
+        const QString fileName = objectFileName(object);
+        if (!hasAttachmentDisposition(object) && fileName.isEmpty())
+            return;
+        QByteArray data;
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))) {
+            GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
+            data = streamBytes(stream.get());
+        }
+        m_content.attachments.push_back({fileName, mimeType(object), data});
+    }
+
+    void visitLeaf(GMimePart* part, bool isRoot)
+    {
+        GMimeObject* object = GMIME_OBJECT(part);
+        const QString type = mimeType(object);
+        const QString fileName = objectFileName(object);
+        const bool attachment = hasAttachmentDisposition(object);
+        const bool textBody = (type == QLatin1String("text/plain") || type == QLatin1String("text/html")) &&
+                              !attachment && (fileName.isEmpty() || isRoot);
+        if (textBody) {
+            takeBody(part, type == QLatin1String("text/html"));
+            return;
+        }
+        if (attachment || !fileName.isEmpty())
+            m_content.attachments.push_back({fileName, type, decodedContent(part)});
+    }
+
+    // The first text part of each kind is the body; later inline text parts without a name are ignored.
+    void takeBody(GMimePart* part, bool html)
+    {
+        bool& has = html ? m_content.hasHtml : m_content.hasPlain;
+        if (has)
+            return;
+        has = true;
+        (html ? m_content.htmlBody : m_content.plainBody) = partText(part);
+    }
+
+    MailMessage::Content& m_content;
+};
+
+std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
+{
+    auto content = std::make_shared<MailMessage::Content>();
+    content->raw = raw;
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), static_cast<size_t>(raw.size())));
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (message) {
+        ContentBuilder(*content).readMessage(message.get());
+    } else {
+        // Nothing the parser recognises as a message: keep the bytes as the text body.
+        content->plainBody = decodeUnlabelled(raw);
+        content->hasPlain = true;
+    }
+    return content;
+}
+
+const MailMessage::Content& emptyContent()
+{
+    static const MailMessage::Content empty;
+    return empty;
+}
+
+} // namespace
+
+MailMessage::MailMessage() = default;
+
+MailMessage::MailMessage(std::shared_ptr<const Content> content) : m_content(std::move(content)) {}
+
+Result<MailMessage> MailMessage::fromBytes(const QByteArray& raw)
+{
+    if (raw.isEmpty())
+        return MailMessage(std::make_shared<const Content>());
+    InitMailLibrary();
+    return MailMessage(parseContent(raw));
+}
+
+const MailMessage::Content& MailMessage::content() const
+{
+    return m_content ? *m_content : emptyContent();
+}
+
+const QByteArray& MailMessage::mimeBytes() const
+{
+    return content().raw;
+}
+
+QString MailMessage::subject() const
+{
+    return content().subject;
+}
+
+QString MailMessage::from() const
+{
+    return content().from.combined();
+}
+
+QString MailMessage::fromName() const
+{
+    return content().from.name;
+}
+
+QString MailMessage::fromAddress() const
+{
+    return content().from.address;
+}
+
+int MailMessage::toCount() const
+{
+    return static_cast<int>(content().to.size());
+}
+
+QString MailMessage::to(int i) const
+{
+    return i >= 0 && i < toCount() ? content().to[static_cast<size_t>(i)].combined() : QString();
+}
+
+QString MailMessage::toAddress(int i) const
+{
+    return i >= 0 && i < toCount() ? content().to[static_cast<size_t>(i)].address : QString();
+}
+
+QString MailMessage::toName(int i) const
+{
+    return i >= 0 && i < toCount() ? content().to[static_cast<size_t>(i)].name : QString();
+}
+
+QString MailMessage::cc() const
+{
+    return header(QStringLiteral("Cc"));
+}
+
+QString MailMessage::replyTo() const
+{
+    return header(QStringLiteral("Reply-To"));
+}
+
+QString MailMessage::header(const QString& name) const
+{
+    for (const auto& [key, value] : content().headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QString();
+}
+
+bool MailMessage::hasHeader(const QString& name) const
+{
+    for (const auto& entry : content().headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool MailMessage::hasDate() const
+{
+    return content().dateUtc.isValid();
+}
+
+QDateTime MailMessage::dateUtc() const
+{
+    return content().dateUtc;
+}
+
+QDateTime MailMessage::dateLocal() const
+{
+    return hasDate() ? content().dateUtc.toLocalTime() : QDateTime();
+}
+
+QString MailMessage::body() const
+{
+    return hasHtmlBody() ? htmlBody() : plainTextBody();
+}
+
+QString MailMessage::plainTextBody() const
+{
+    return content().plainBody;
+}
+
+QString MailMessage::htmlBody() const
+{
+    return content().htmlBody;
+}
+
+bool MailMessage::hasHtmlBody() const
+{
+    return content().hasHtml;
+}
+
+bool MailMessage::hasPlainTextBody() const
+{
+    return content().hasPlain;
+}
+
+Status MailMessage::saveEml(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
+    if (file.write(mimeBytes()) != mimeBytes().size() || !file.commit())
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    return Status::success();
+}
+
+int MailMessage::attachmentCount() const
+{
+    return static_cast<int>(content().attachments.size());
+}
+
+QString MailMessage::attachmentFileName(int i) const
+{
+    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].fileName : QString();
+}
+
+QString MailMessage::attachmentContentType(int i) const
+{
+    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].contentType : QString();
+}
+
+qint64 MailMessage::attachmentSize(int i) const
+{
+    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].data.size() : 0;
+}
+
+QByteArray MailMessage::attachmentData(int i) const
+{
+    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].data : QByteArray();
+}
+
+bool MailMessage::hasFlag(const QString& flag) const
+{
+    auto bare = [](QString text) {
+        if (text.startsWith(QLatin1Char('\\')))
+            text.remove(0, 1);
+        return text;
+    };
+    const QString wanted = bare(flag);
+    for (const QString& f : m_flags) {
+        if (bare(f).compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,106 @@
+#include "engine/EmlArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(EmlArchiveNames, FileTimeNameIsLowThenHighWithoutLeadingZeros)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(14, 5, 9, 123), Qt::LocalTime);
+    EXPECT_EQ(EmlArchive::localFileTime(now), 134176251091230000ULL);
+    EXPECT_EQ(EmlArchive::fileTimeName(134176251091230000ULL).toStdString(), "E7961D301DCB096");
+    EXPECT_EQ(EmlArchive::fileTimeName(0x0000000100000000ULL).toStdString(), "01");
+    EXPECT_EQ(EmlArchive::fileTimeName(0x00000001000000ABULL).toStdString(), "AB1");
+}
+
+TEST(EmlArchiveSave, BytesExactAndNamesUniqueWithinOneMillisecond)
+{
+    QTemporaryDir dir;
+    const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
+    const QDateTime now(QDate(2026, 3, 10), QTime(14, 5, 9, 123), Qt::LocalTime);
+    // CR LF and bare LF, 8-bit bytes, a NUL, no line break at the end: nothing may change.
+    const QByteArray first("Subject: caf\xe9\r\n\r\nline\nbare\r\x00tail", 32);
+    const QByteArray second("Subject: two\r\n\r\nsecond body\r\n");
+
+    const Result<QString> a = archive.save(first, now);
+    const Result<QString> b = archive.save(second, now);
+    const Result<QString> c = archive.save(first, now);
+    ASSERT_TRUE(a.ok()) << a.error().toStdString();
+    ASSERT_TRUE(b.ok()) << b.error().toStdString();
+    ASSERT_TRUE(c.ok()) << c.error().toStdString();
+    EXPECT_EQ(a.value().toStdString(), "HOST1/2026-03-10/E7961D301DCB096.eml");
+    EXPECT_EQ(b.value().toStdString(), "HOST1/2026-03-10/E7961D311DCB096.eml");
+    EXPECT_NE(c.value(), a.value());
+    EXPECT_NE(c.value(), b.value());
+    EXPECT_EQ(archive.relativePathFor(now), a.value());
+
+    EXPECT_EQ(readAll(archive.fullPath(a.value())), first);
+    EXPECT_EQ(readAll(archive.fullPath(b.value())), second);
+    EXPECT_EQ(readAll(archive.fullPath(c.value())), first);
+    // No temporary file stays behind.
+    const QStringList entries =
+        QDir(dir.path() + "/HOST1/2026-03-10").entryList(QDir::Files | QDir::Hidden | QDir::System);
+    EXPECT_EQ(entries.size(), 3) << entries.join(' ').toStdString();
+}
+
+TEST(EmlArchiveSave, FailsWhenTheDayFolderCannotBeMade)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/HOST1");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the computer folder belongs
+    blocker.close();
+    const EmlArchive archive(dir.path() + "/", QStringLiteral("HOST1"));
+    EXPECT_FALSE(archive.save("x", QDateTime::currentDateTime()).ok());
+    EXPECT_FALSE(EmlArchive(QString(), QStringLiteral("HOST1")).save("x", QDateTime::currentDateTime()).ok());
+}
+
+TEST(EmlArchiveResolve, PathsStayInsideTheRoot)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString root = dir.path() + "/eml";
+    QDir().mkpath(root + "/HOST1/2026-01-01");
+    QFile(root + "/HOST1/2026-01-01/A.eml").open(QIODevice::WriteOnly);
+    QFile(outside.path() + "/secret.eml").open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside.path(), root + "/HOST1/escape"));
+    const EmlArchive archive(root + "/", QStringLiteral("HOST1"));
+
+    struct Case
+    {
+        const char* relative;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"HOST1/2026-01-01/A.eml", true},
+        {"HOST1\\2026-01-01\\A.eml", true},
+        {"HOST1/2026-01-02/missing.eml", true},
+        {"HOST1/../HOST1/2026-01-01/A.eml", true},
+        {"../outside.eml", false},
+        {"HOST1/../../outside.eml", false},
+        {"..\\..\\outside.eml", false},
+        {"/etc/passwd", false},
+        {"HOST1/escape/secret.eml", false},
+        {"", false},
+        {"   ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        const Result<QString> full = archive.resolve(QString::fromUtf8(c.relative));
+        EXPECT_EQ(full.ok(), c.allowed);
+        if (full.ok()) {
+            EXPECT_TRUE(full.value().startsWith(root + "/"));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+#include "app/AppSettings.h"
+#include "app/ComputerName.h"
+#include "db/OdbcConnection.h"
+#include "engine/Journal.h"
+#include "mail/GMimeInit.h"
+#include "mail/MailMessage.h"
+#include "store/CTAVROLIN_ACCOUNTS.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/CTAVROLIN_EML.h"
+#include "store/ConfigDatabase.h"
+#include "store/MessageTextHelpers.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    int id;
+    int records;
+    QString from, to, subject, file, muid, msgid;
+};
+
+// Journal tests against the configuration database in a temporary folder, through the SQLite3 ODBC
+// driver, on the process-wide connection as the runs use it.
+class JournalSqlite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitMailLibrary(); }
+
+    void SetUp() override
+    {
+        appSettings().reset();
+        m_home = std::make_unique<TempHome>();
+        const QString data = m_home->dataHome() + "/";
+        appSettings().m_strDataFolder = data;
+        appSettings().m_strEmlFolder = data + "eml/";
+        appSettings().m_strLogFolder = data + "log/";
+        QDir().mkpath(appSettings().m_strLogFolder);
+        m_dbPath = ConfigDatabasePath(data);
+        ASSERT_TRUE(CreateConfigDatabaseFile(m_dbPath));
+        configDatabase().close();
+        // A short lock time-out keeps the locked-journal case quick.
+        m_connect = ConfigConnectString(QStringLiteral("SQLite3"), m_dbPath) + ";Timeout=200";
+        configDatabase().setConnectString(m_connect);
+        ASSERT_TRUE(configDatabase().open()) << configDatabase().lastOpenError().toStdString();
+        ASSERT_TRUE(configDatabase().createTables().ok());
+
+        m_connection = std::make_unique<CTAVROLIN_CONNECTS>(configDatabase());
+        m_connection->m_ID = 7;
+        m_connection->m_INT[0] = 0;  // keep copies
+        m_account = std::make_unique<CTAVROLIN_ACCOUNTS>(configDatabase());
+        m_account->m_ID = 3;
+    }
+
+    void TearDown() override
+    {
+        m_connection.reset();
+        m_account.reset();
+        configDatabase().close();
+        appSettings().reset();
+        m_home.reset();
+    }
+
+    static MailMessage message(const QByteArray& raw)
+    {
+        Result<MailMessage> parsed = MailMessage::fromBytes(raw);
+        EXPECT_TRUE(parsed.ok());
+        return parsed.ok() ? parsed.value() : MailMessage();
+    }
+
+    Status save(int connectionId, const QString& muid, const QString& msgid, QString* emlPath = nullptr,
+                const QByteArray& raw = kRaw)
+    {
+        m_connection->m_ID = connectionId;
+        QString path;
+        const Status status = SaveMessageAndLog(appSettings(), message(raw), *m_connection, *m_account,
+                                                QStringLiteral("\"Anna Berg\" <anna@example.org>"),
+                                                QStringLiteral("Invoice 2024-117"),
+                                                QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid, path);
+        if (emlPath)
+            *emlPath = path;
+        return status;
+    }
+
+    static std::vector<Row> rows(int connectionId)
+    {
+        std::vector<Row> result;
+        const auto guard = configDatabase().lock();
+        CTAVROLIN_EML set(configDatabase());
+        set.m_filter.equal(QStringLiteral("CONID"), SqlValue(connectionId));
+        set.m_sort.then(QStringLiteral("ID"));
+        if (!set.Open())
+            return result;
+        while (!set.IsEOF()) {
+            result.push_back({set.m_ID, set.m_RECORDS, set.m_FROM, set.m_TO, set.m_SUBJECT, set.m_FILE, set.m_MUID,
+                              set.m_MSGID});
+            if (!set.MoveNext())
+                break;
+        }
+        set.Close();
+        return result;
+    }
+
+    QStringList emlFiles() const
+    {
+        QStringList files;
+        QDirIterator it(appSettings().m_strEmlFolder, QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+
+    static inline const QByteArray kRaw = QByteArray("From: Anna Berg <anna@example.org>\r\n"
+                                                     "To: orders@example.com\r\n"
+                                                     "Subject: Invoice 2024-117\r\n"
+                                                     "Message-ID: <m1.2026@example.org>\r\n"
+                                                     "\r\n"
+                                                     "Caf\xe9 body\r\n");
+
+    std::unique_ptr<TempHome> m_home;
+    QString m_dbPath;
+    QString m_connect;
+    std::unique_ptr<CTAVROLIN_CONNECTS> m_connection;
+    std::unique_ptr<CTAVROLIN_ACCOUNTS> m_account;
+};
+
+TEST(JournalIdentityRule, MessageIdAloneOnlyWhenLongWithAt)
+{
+    struct Case
+    {
+        const char* msgid;
+        bool byMessageId;
+    };
+    const Case cases[] = {
+        {"abc@def.gh", false},   // 10 characters
+        {"abcd@def.gh", true},   // 11 characters
+        {"abcdefghijklmn", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msgid);
+        EXPECT_EQ(JournalIdentity::of(QStringLiteral("1"), QString::fromLatin1(c.msgid)).byMessageId(), c.byMessageId);
+    }
+}
+
+TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
+{
+    const QString msgid = KeepIdChars(QStringLiteral("<m1.2026@example.org>"));
+    QString emlPath;
+    ASSERT_TRUE(save(7, QStringLiteral("17"), msgid, &emlPath).ok());
+
+    // The copy: under the computer's folder and the day folder, byte for byte.
+    EXPECT_TRUE(emlPath.startsWith(GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + "/"));
+    EXPECT_TRUE(emlPath.endsWith(".eml"));
+    QFile copy(appSettings().m_strEmlFolder + emlPath);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), kRaw);
+    EXPECT_EQ(GetEmlFile(appSettings(), rows(7).at(0).id), emlPath);
+
+    // A row with RECORDS 0 is not an import.
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
+    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("17"), msgid).ok());
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
+    // A long Message-ID alone identifies: another server id is the same message.
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("99"), msgid), ImportCheck::Imported);
+    // Another connection takes the same message too.
+    EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
+    ASSERT_TRUE(save(8, QStringLiteral("17"), msgid).ok());
+    ASSERT_TRUE(AddMessageRecord(8, appSettings(), QStringLiteral("17"), msgid).ok());
+    EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
+
+    const std::vector<Row> seven = rows(7);
+    ASSERT_EQ(seven.size(), 1u);
+    EXPECT_EQ(seven[0].records, 1);
+    EXPECT_EQ(seven[0].muid, "17");
+    EXPECT_EQ(seven[0].msgid, "m1.2026@example.org");
+    EXPECT_EQ(seven[0].file, emlPath);
+    ASSERT_EQ(rows(8).size(), 1u);
+    EXPECT_EQ(rows(8)[0].records, 1);
+}
+
+TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
+{
+    for (const QString& msgid : {QString(), QStringLiteral("abc@def.gh")}) {
+        SCOPED_TRACE(msgid.toStdString());
+        const QString muid = QStringLiteral("UIDL") + QString::number(msgid.size());
+        ASSERT_TRUE(save(7, muid, msgid).ok());
+        ASSERT_TRUE(AddMessageRecord(7, appSettings(), muid, msgid).ok());
+        EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
+        EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("OTHER"), msgid), ImportCheck::NotImported);
+    }
+}
+
+TEST_F(JournalSqlite, FailedImportKeepsItsRowAndTheNewestRowIsCounted)
+{
+    const QString msgid = QStringLiteral("retry.1@example.org");
+    ASSERT_TRUE(save(7, QStringLiteral("5"), msgid).ok());  // import failed: not counted
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("5"), msgid), ImportCheck::NotImported);
+    ASSERT_TRUE(save(7, QStringLiteral("5"), msgid).ok());  // next run
+    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), msgid).ok());
+    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), msgid).ok());
+
+    const std::vector<Row> all = rows(7);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].records, 0);
+    EXPECT_EQ(all[1].records, 2);
+    EXPECT_NE(all[0].file, all[1].file);
+    EXPECT_EQ(emlFiles().size(), 2);
+
+    // Counting a message the journal does not hold is reported, not taken as done.
+    EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), QStringLiteral("unknown.1@example.org")).ok());
+}
+
+TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)
+{
+    const QString msgid = QString(300, QLatin1Char('a')) + QStringLiteral("@example.org");
+    const QString muid = QString(400, QLatin1Char('7'));
+    ASSERT_TRUE(save(7, muid, msgid).ok());
+    ASSERT_TRUE(AddMessageRecord(7, appSettings(), muid, msgid).ok());
+    EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
+    const std::vector<Row> all = rows(7);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].msgid.size(), 255);
+    EXPECT_EQ(all[0].muid.size(), 255);
+    EXPECT_EQ(all[0].records, 1);
+}
+
+TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
+{
+    appSettings().m_bAnonymizeEmail = true;
+    appSettings().m_bAnonymizeSubject = true;
+    m_connection->m_INT[0] = 1;  // no copies
+    QString emlPath = QStringLiteral("stale");
+    ASSERT_TRUE(save(7, QStringLiteral("1"), QStringLiteral("mask.1@example.org"), &emlPath).ok());
+    EXPECT_TRUE(emlPath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(appSettings().m_strEmlFolder + GetComputerNameString() + "/" +
+                                   QDate::currentDate().toString("yyyy-MM-dd")));
+
+    appSettings().m_bAnonymizeEmail = false;
+    appSettings().m_bAnonymizeSubject = false;
+    m_connection->m_INT[0] = 0;
+    ASSERT_TRUE(save(7, QStringLiteral("2"), QStringLiteral("mask.2@example.org")).ok());
+
+    const std::vector<Row> all = rows(7);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].from, MaskAddressText(QStringLiteral("\"Anna Berg\" <anna@example.org>")));
+    EXPECT_NE(all[0].from, QStringLiteral("\"Anna Berg\" <anna@example.org>"));
+    EXPECT_EQ(all[0].subject, QStringLiteral("Invoi** ********"));
+    EXPECT_EQ(all[0].to, QStringLiteral("Orders <orders@example.com>"));
+    EXPECT_TRUE(all[0].file.isEmpty());
+    EXPECT_EQ(all[1].from, QStringLiteral("\"Anna Berg\" <anna@example.org>"));
+    EXPECT_EQ(all[1].subject, QStringLiteral("Invoice 2024-117"));
+    EXPECT_FALSE(all[1].file.isEmpty());
+}
+
+TEST_F(JournalSqlite, CopyThatCannotBeWrittenIsLoggedAndMakesNoRow)
+{
+    appSettings().m_strEmlFolder = m_dbPath + "/";  // a file stands where the folder should be
+    EXPECT_FALSE(save(7, QStringLiteral("1"), QStringLiteral("copy.1@example.org")).ok());
+    EXPECT_TRUE(rows(7).empty());
+    const QStringList lines = appSettings().activityLog().listLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains("ERROR: Cannot save .eml to:" + m_dbPath + "/")) << lines.last().toStdString();
+}
+
+TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
+{
+    const QString first = QStringLiteral("first.1@example.org");
+    ASSERT_TRUE(save(7, QStringLiteral("1"), first).ok());
+    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
+    ASSERT_EQ(emlFiles().size(), 1);
+
+    // Another process holds the write lock: the save fails, leaves no copy and no row.
+    {
+        OdbcConnection other;
+        ASSERT_TRUE(other.open(m_connect).ok());
+        ASSERT_TRUE(other.execute(QStringLiteral("BEGIN EXCLUSIVE")).ok());
+        QString emlPath;
+        EXPECT_FALSE(save(7, QStringLiteral("2"), QStringLiteral("second.1@example.org"), &emlPath).ok());
+        EXPECT_TRUE(emlPath.isEmpty());
+        EXPECT_EQ(emlFiles().size(), 1);
+        ASSERT_TRUE(other.execute(QStringLiteral("ROLLBACK")).ok());
+    }
+    EXPECT_EQ(rows(7).size(), 1u);
+
+    // The journal table disappears under an open connection: reads fail and are told apart.
+    {
+        OdbcConnection other;
+        ASSERT_TRUE(other.open(m_connect).ok());
+        ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE TAVROLIN_EML RENAME TO MOVED_AWAY")).ok());
+        EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
+        EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
+        EXPECT_FALSE(save(7, QStringLiteral("3"), QStringLiteral("third.1@example.org")).ok());
+        EXPECT_EQ(emlFiles().size(), 1);
+        ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE MOVED_AWAY RENAME TO TAVROLIN_EML")).ok());
+    }
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::Imported);
+
+    // The connection is lost and cannot be made again.
+    configDatabase().close();
+    configDatabase().setConnectString(ConfigConnectString(QStringLiteral("SQLite3"), m_home->path() + "/gone/x.db") +
+                                      ";NoCreat=1");
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
+    EXPECT_FALSE(save(7, QStringLiteral("4"), QStringLiteral("fourth.1@example.org")).ok());
+    EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
+    EXPECT_TRUE(GetEmlFile(appSettings(), 1).isEmpty());
+    EXPECT_EQ(emlFiles().size(), 1);
+
+    // Back again: the journal is intact.
+    configDatabase().setConnectString(m_connect);
+    EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::Imported);
+    const std::vector<Row> all = rows(7);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].records, 1);
+}
+
+TEST_F(JournalSqlite, EmlFileOfARowStaysInsideTheEmlFolder)
+{
+    struct Case
+    {
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"HOST1/2026-01-01/A.eml", "HOST1/2026-01-01/A.eml"},
+        {"HOST1\\2026-01-01\\A.eml", "HOST1/2026-01-01/A.eml"},
+        {"../tavrolin.db", ""},
+        {"HOST1/../../tavrolin.db", ""},
+        {"/etc/passwd", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int id = 0;
+        {
+            const auto guard = configDatabase().lock();
+            CTAVROLIN_EML set(configDatabase());
+            set.m_filter = RecordFilter::byId(-1);
+            ASSERT_TRUE(set.Open().ok());
+            ASSERT_TRUE(set.AddNew().ok());
+            set.m_CONID = 9;
+            set.m_FILE = QString::fromUtf8(c.file);
+            ASSERT_TRUE(set.Update().ok());
+            id = set.m_ID;
+            set.Close();
+        }
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(GetEmlFile(appSettings(), id).toStdString(), c.expected);
+    }
+    EXPECT_TRUE(GetEmlFile(appSettings(), 424242).isEmpty());
+}
+
+} // namespace

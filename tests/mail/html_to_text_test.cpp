@@ -1,0 +1,93 @@
+#include "mail/HtmlToText.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case
+{
+    const char* name;
+    const char* html;
+    const char* text;
+};
+
+const Case kCases[] = {
+    {"paragraphs", "<p>One</p><p>Two</p>", "One\n\nTwo"},
+    {"headings", "<h1>Title</h1>Text after", "Title\n\nText after"},
+    {"divs end lines", "<div>one</div><div>two</div>three", "one\ntwo\nthree"},
+    {"br breaks lines, twice gives an empty line", "a<br>b<br/><br>c", "a\nb\n\nc"},
+    {"blanks collapse", "  some \n\t spaced\r\n   words  ", "some spaced words"},
+    {"inline elements join", "<b>bold</b><i>it</i> <a href='x'>link</a>", "boldit link"},
+    {"named and numeric entities", "&lt;tag&gt; &amp; &quot;q&quot; &uuml; &#8364; &#x41; &euro;",
+     "<tag> & \"q\" ü € A €"},
+    {"no-break space is a blank that does not collapse", "a&nbsp;&nbsp;b", "a  b"},
+    {"head, title, script and style are dropped",
+     "<html><head><title>T</title><style>p{color:red}</style></head>"
+     "<body><script>var x = '<p>no</p>';</script><p>visible</p><style>.a{}</style></body></html>",
+     "visible"},
+    {"comments are dropped", "a<!-- hidden -->b", "ab"},
+    {"table rows are lines, cells are tab-separated",
+     "<table><tr><th>Name</th><th>Qty</th></tr><tr><td> Apple </td><td>3</td></tr>"
+     "<tr><td>Pear</td><td>12</td></tr></table>after",
+     "Name\tQty\nApple\t3\nPear\t12\nafter"},
+    {"nested table keeps its own cells",
+     "<table><tr><td>a<table><tr><td>x</td><td>y</td></tr></table></td><td>b</td></tr></table>",
+     "a\nx\ty\n\tb"},
+    {"lists", "<ul><li>x</li><li> y</li></ul><ol><li>first</li><li>second</li></ol>",
+     "- x\n- y\n1. first\n2. second"},
+    {"pre keeps its blanks and lines", "<p>a</p><pre>  x  y\n    z</pre><p>b</p>", "a\n\n  x  y\n    z\n\nb"},
+    {"unclosed tags; a block closes the open paragraph", "<p>open <b>bold <div>block", "open bold\n\nblock"},
+    {"plain text passes", "just text", "just text"},
+    {"empty", "", ""},
+};
+
+class HtmlToTextCase : public ::testing::TestWithParam<Case>
+{
+};
+
+} // namespace
+
+TEST_P(HtmlToTextCase, Renders)
+{
+    const Case& c = GetParam();
+    EXPECT_EQ(HtmlToText().toText(QString::fromUtf8(c.html)).toStdString(), std::string(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlToTextCase, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST(HtmlToText, KeepsLinesUpToTheWidthAndWrapsLongerOnesAtBlanks)
+{
+    QString words;
+    for (int i = 0; i < 700; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 10);  // 5 letters and a blank: 4200 in all
+    words = words.trimmed();
+    ASSERT_GT(words.size(), 4096);
+
+    const QString kept = HtmlToText().toText(QStringLiteral("<p>") + words.left(4000) + QStringLiteral("</p>"));
+    EXPECT_EQ(kept, words.left(4000).trimmed());
+
+    const QStringList lines = HtmlToText().toText(words).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_LE(lines[0].size(), 4096);
+    EXPECT_GT(lines[0].size(), 4080);
+    EXPECT_EQ(lines.join(QLatin1Char(' ')), words);
+
+    HtmlToText narrow;
+    narrow.setLineWidth(10);
+    EXPECT_EQ(narrow.toText(QStringLiteral("aaa bbb ccc ddd averyveryverylongword e")),
+              QStringLiteral("aaa bbb\nccc ddd\naveryveryverylongword\ne"));
+}
+
+TEST(HtmlToText, RendersDeeplyNestedElements)
+{
+    const QString html = QStringLiteral("<div>").repeated(10000) + QStringLiteral("deep") +
+                         QStringLiteral("</div>").repeated(10000);
+    EXPECT_EQ(HtmlToText().toText(html), QStringLiteral("deep"));
+}

@@ -1,0 +1,336 @@
+#include "mail/MailMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray readFixture(const QString& name)
+{
+    QFile file(QStringLiteral(TAVROLIN_TEST_DATA "/messages/") + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+MailMessage parse(const QByteArray& raw)
+{
+    Result<MailMessage> parsed = MailMessage::fromBytes(raw);
+    EXPECT_TRUE(parsed.ok()) << parsed.error().toStdString();
+    return parsed.ok() ? parsed.value() : MailMessage();
+}
+
+MailMessage parseFixture(const QString& name)
+{
+    return parse(readFixture(name));
+}
+
+QStringList fixtureNames()
+{
+    return QDir(QStringLiteral(TAVROLIN_TEST_DATA "/messages")).entryList({QStringLiteral("*.eml")}, QDir::Files);
+}
+
+// Touches every accessor, so that a broken parse shows up as a crash or a sanitizer report.
+void readEverything(const MailMessage& m)
+{
+    (void)m.subject();
+    (void)m.from();
+    (void)m.fromName();
+    (void)m.fromAddress();
+    for (int i = -1; i <= m.toCount(); ++i)
+        (void)m.to(i);
+    (void)m.cc();
+    (void)m.replyTo();
+    (void)m.header(QStringLiteral("Message-ID"));
+    (void)m.dateLocal();
+    (void)m.dateUtc();
+    (void)m.body();
+    (void)m.plainTextBody();
+    (void)m.htmlBody();
+    for (int i = -1; i <= m.attachmentCount(); ++i) {
+        (void)m.attachmentFileName(i);
+        (void)m.attachmentContentType(i);
+        (void)m.attachmentSize(i);
+        (void)m.attachmentData(i);
+    }
+}
+
+} // namespace
+
+TEST(MailMessage, DecodesEncodedHeadersAddressesDateAndEightBitBody)
+{
+    const MailMessage m = parseFixture(QStringLiteral("encoded-headers.eml"));
+
+    // Adjacent encoded words join without the folding blank; the blank before plain "und" stays.
+    EXPECT_EQ(m.subject(), QStringLiteral("Grüße aus Köln und Ärger"));
+    EXPECT_EQ(m.fromName(), QStringLiteral("Jürgen Müller"));
+    EXPECT_EQ(m.fromAddress(), QStringLiteral("juergen@example.org"));
+    EXPECT_EQ(m.from(), QStringLiteral("Jürgen Müller <juergen@example.org>"));
+    ASSERT_EQ(m.toCount(), 2);
+    EXPECT_EQ(m.firstTo(), QStringLiteral("Berta Beispiel <berta@example.com>"));
+    EXPECT_EQ(m.to(1), QStringLiteral("carl@example.com"));
+    EXPECT_EQ(m.toAddress(0), QStringLiteral("berta@example.com"));
+    EXPECT_EQ(m.to(2), QString());
+    EXPECT_EQ(m.cc(), QStringLiteral("Dora <dora@example.net>"));
+    EXPECT_EQ(m.replyTo(), QStringLiteral("replies@example.org"));
+    EXPECT_EQ(m.header(QStringLiteral("message-id")), QStringLiteral("<abc.123+x@mail.example.org>"));
+    EXPECT_EQ(m.header(QStringLiteral("X-MAILER")), QStringLiteral("Handwritten 1.0"));
+    EXPECT_EQ(m.header(QStringLiteral("TO")),
+              QStringLiteral("\"Berta Beispiel\" <berta@example.com>, carl@example.com"));
+    EXPECT_EQ(m.header(QStringLiteral("Subject")), m.subject());
+    EXPECT_EQ(m.header(QStringLiteral("From")), QStringLiteral("Jürgen Müller <juergen@example.org>"));
+    EXPECT_EQ(m.header(QStringLiteral("Content-Type")), QStringLiteral("text/plain; charset=utf-8"));
+    EXPECT_EQ(m.header(QStringLiteral("content-transfer-encoding")), QStringLiteral("8bit"));
+    EXPECT_TRUE(m.header(QStringLiteral("X-Not-There")).isNull());
+    EXPECT_FALSE(m.hasHeader(QStringLiteral("X-Not-There")));
+
+    ASSERT_TRUE(m.hasDate());
+    EXPECT_EQ(m.dateUtc(), QDateTime(QDate(2026, 3, 3), QTime(13, 5, 9), Qt::UTC));
+    EXPECT_EQ(m.dateLocal(), m.dateUtc().toLocalTime());
+    EXPECT_EQ(m.dateLocal().timeSpec(), Qt::LocalTime);
+
+    EXPECT_FALSE(m.hasHtmlBody());
+    EXPECT_EQ(m.body(), m.plainTextBody());
+    EXPECT_TRUE(m.body().contains(QStringLiteral("Grüße aus Köln.")));
+    EXPECT_TRUE(m.body().contains(QStringLiteral("Zweite Zeile: Straße.")));
+    EXPECT_EQ(m.attachmentCount(), 0);
+}
+
+TEST(MailMessage, DecodesQuotedPrintableInItsCharset)
+{
+    const MailMessage m = parseFixture(QStringLiteral("quoted-printable.eml"));
+    EXPECT_EQ(m.dateUtc(), QDateTime(QDate(2026, 3, 4), QTime(13, 0), Qt::UTC));
+    const QString body = m.plainTextBody();
+    EXPECT_TRUE(body.contains(QStringLiteral("für Männer und Fräuen.")));
+    EXPECT_TRUE(body.contains(QStringLiteral("die weich umbrochen wurde.")));  // soft line break joined
+    EXPECT_TRUE(body.contains(QStringLiteral("Gleichheitszeichen: =")));
+}
+
+TEST(MailMessage, BodyIsTheHtmlBodyWhenThereIsOne)
+{
+    const MailMessage htmlOnly = parseFixture(QStringLiteral("html-only.eml"));
+    EXPECT_TRUE(htmlOnly.hasHtmlBody());
+    EXPECT_FALSE(htmlOnly.hasPlainTextBody());
+    EXPECT_TRUE(htmlOnly.plainTextBody().isEmpty());
+    EXPECT_EQ(htmlOnly.body(), htmlOnly.htmlBody());
+    // The source, not a rendering: entities stay as written.
+    EXPECT_TRUE(htmlOnly.body().startsWith(QStringLiteral("<html><head><title>T</title>")));
+    EXPECT_TRUE(htmlOnly.body().contains(QStringLiteral("Hallo <b>Welt</b> &amp; &uuml;berall")));
+
+    const MailMessage alternative = parseFixture(QStringLiteral("alternative.eml"));
+    EXPECT_TRUE(alternative.hasHtmlBody());
+    EXPECT_EQ(alternative.body().trimmed(), QStringLiteral("<html><body><p>HTML version.</p></body></html>"));
+    EXPECT_EQ(alternative.plainTextBody().trimmed(), QStringLiteral("Plain version."));
+    EXPECT_EQ(alternative.from(), QStringLiteral("Alt Sender <alt@example.org>"));
+    EXPECT_EQ(alternative.dateUtc(), QDateTime(QDate(2026, 3, 6), QTime(9, 30), Qt::UTC));
+}
+
+TEST(MailMessage, FindsBodiesAndAttachmentsInNestedMultiparts)
+{
+    const MailMessage m = parseFixture(QStringLiteral("nested.eml"));
+    EXPECT_EQ(m.plainTextBody().trimmed(), QStringLiteral("Nested plain ä."));
+    EXPECT_TRUE(m.htmlBody().contains(QStringLiteral("<p>Nested <img src=\"cid:logo\"> html</p>")));
+    EXPECT_FALSE(m.body().contains(QStringLiteral("Inner body")));
+
+    QByteArray pdf("%PDF-1.4 tiny\n");
+    for (int i = 0; i < 256; ++i)
+        pdf.append(static_cast<char>(i));
+
+    struct Expected
+    {
+        QString name;
+        QString type;
+        QByteArray data;
+    };
+    // The inline image without a name is a related part of the HTML body, not an attachment.
+    const std::vector<Expected> expected = {
+        {QStringLiteral("Rechnung März.pdf"), QStringLiteral("application/pdf"), pdf},  // RFC 2231, UTF-8
+        // RFC 2231 continuations in ISO-8859-1
+        {QStringLiteral("Grüße und lange Namen.txt"), QStringLiteral("text/plain"), "attached text"},
+        {QStringLiteral("café.bin"), QStringLiteral("application/octet-stream"), QByteArray("\0\1\2\3", 4)},
+        {QStringLiteral("forwarded.eml"), QStringLiteral("message/rfc822"), QByteArray()},
+    };
+    ASSERT_EQ(m.attachmentCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < m.attachmentCount(); ++i) {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[static_cast<size_t>(i)];
+        EXPECT_EQ(m.attachmentFileName(i), e.name);
+        EXPECT_EQ(m.attachmentContentType(i), e.type);
+        EXPECT_EQ(m.attachmentSize(i), m.attachmentData(i).size());
+        if (!e.data.isNull()) {
+            EXPECT_EQ(m.attachmentData(i), e.data);
+        }
+    }
+    EXPECT_TRUE(m.attachmentData(3).contains("Inner body must not become the outer body."));
+    EXPECT_EQ(m.attachmentSize(4), 0);
+    EXPECT_TRUE(m.attachmentFileName(-1).isEmpty());
+}
+
+TEST(MailMessage, KeepsAllThirtyOneAttachmentsInOrder)
+{
+    QByteArray raw = "From: many@example.org\r\nSubject: Many\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+                     "--B\r\nContent-Type: text/plain\r\n\r\nSee the files.\r\n";
+    for (int i = 1; i <= 31; ++i) {
+        const QByteArray name = QStringLiteral("file-%1.dat").arg(i, 2, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray data = QByteArray("attachment ") + QByteArray::number(i);
+        // Odd parts name their file in the disposition, even ones only in the content type.
+        raw += i % 2 ? "--B\r\nContent-Type: application/octet-stream\r\n"
+                       "Content-Disposition: attachment; filename=\"" + name + "\"\r\n"
+                     : "--B\r\nContent-Type: application/octet-stream; name=\"" + name + "\"\r\n"
+                       "Content-Disposition: attachment\r\n";
+        raw += "Content-Transfer-Encoding: base64\r\n\r\n";
+        raw += data.toBase64() + "\r\n";
+    }
+    raw += "--B--\r\n";
+
+    const MailMessage m = parse(raw);
+    EXPECT_EQ(m.plainTextBody().trimmed(), QStringLiteral("See the files."));
+    ASSERT_EQ(m.attachmentCount(), 31);
+    for (int i = 0; i < 31; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.attachmentFileName(i), QStringLiteral("file-%1.dat").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(m.attachmentContentType(i), QStringLiteral("application/octet-stream"));
+        EXPECT_EQ(m.attachmentData(i), QByteArray("attachment ") + QByteArray::number(i + 1));
+        EXPECT_EQ(m.attachmentSize(i), m.attachmentData(i).size());
+    }
+}
+
+TEST(MailMessage, KeepsTheRawBytesAndSavesThemUnchanged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QByteArray> inputs;
+    for (const QString& name : fixtureNames())
+        inputs.push_back(readFixture(name));
+    ASSERT_GE(inputs.size(), 6u);
+    // Mixed line ends, a bare CR, a NUL and 8-bit bytes in a header.
+    static const char odd[] = "Subject: \xe4\xf6\xfc raw\nX-A: 1\r\nX-B: 2\r\r\n\r\nbody\0with nul\r\nend";
+    inputs.push_back(QByteArray(odd, sizeof odd - 1));
+
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MailMessage m = parse(inputs[i]);
+        EXPECT_EQ(m.mimeBytes(), inputs[i]);
+        const QString path = dir.filePath(QStringLiteral("m%1.eml").arg(i));
+        const Status saved = m.saveEml(path);
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), inputs[i]);
+    }
+}
+
+TEST(MailMessage, SaveEmlReportsAFolderThatDoesNotExist)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/folder/x.eml"));
+    const Status saved = parseFixture(QStringLiteral("alternative.eml")).saveEml(path);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(MailMessage, MalformedInputGivesABestEffortParse)
+{
+    QByteArray deep = "Subject: deep\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "--b" + QByteArray::number(i) + "\r\nContent-Type: multipart/mixed; boundary=\"b" +
+                QByteArray::number(i + 1) + "\"\r\n\r\n";
+    deep += "--b300\r\nContent-Type: text/plain\r\n\r\ndeepest\r\n";
+
+    const std::vector<QByteArray> inputs = {
+        readFixture(QStringLiteral("malformed.eml")),
+        "no header here, just words\r\nand a second line",
+        "Subject: only a header",
+        QByteArray("\xff\xfe\x00\x01garbage\x00\r\n\r\n\x80", 17),
+        "Content-Type: multipart/mixed\r\n\r\n--x\r\nContent-Type: text/plain\r\n\r\nno boundary parameter\r\n",
+        "Content-Type: multipart/alternative; boundary=\"gone\"\r\n\r\nthe boundary never comes\r\n",
+        "Content-Type: text/plain; charset=\"=?x?\"\r\nContent-Transfer-Encoding: x-unknown\r\n\r\n\xe9t\xe9",
+        "Subject: =?no-such-charset?Q?abc?= =?UTF-8?B?###?=\r\nFrom: <<<>>>@@\r\nTo: ,,,;;;\r\n\r\nx",
+        "Date: Mon, 99 Zzz 20266 25:61:61 +9999\r\n\r\nbody",
+        "Subject: " + QByteArray(200000, 'a') + "\r\n\r\nlong header",
+        "Content-Type: message/rfc822\r\nContent-Disposition: attachment\r\n\r\n",
+        deep,
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MailMessage m = parse(inputs[i]);
+        EXPECT_EQ(m.mimeBytes(), inputs[i]);
+        readEverything(m);
+    }
+
+    const MailMessage fixture = parse(inputs[0]);
+    EXPECT_FALSE(fixture.hasDate());
+    EXPECT_TRUE(fixture.body().contains(QStringLiteral("Truncated")));
+    EXPECT_EQ(parse(inputs[2]).subject(), QStringLiteral("only a header"));
+    EXPECT_FALSE(parse(inputs[8]).hasDate());
+    EXPECT_TRUE(parse(inputs[8]).dateLocal().isNull());
+    EXPECT_FALSE(parse(inputs[6]).body().isEmpty());  // unknown charset: the bytes still come through
+}
+
+TEST(MailMessage, EmptyInputGivesAnEmptyMessage)
+{
+    for (const MailMessage& empty : {parse(QByteArray()), MailMessage()}) {
+        EXPECT_TRUE(empty.mimeBytes().isEmpty());
+        EXPECT_TRUE(empty.subject().isEmpty());
+        EXPECT_TRUE(empty.body().isEmpty());
+        EXPECT_FALSE(empty.hasDate());
+        EXPECT_EQ(empty.attachmentCount(), 0);
+        readEverything(empty);
+    }
+}
+
+TEST(MailMessage, HeaderMessageCarriesTransportDataThroughCopies)
+{
+    // What POP3 "TOP n 2" gives: the header and two body lines.
+    MailMessage header = parse("Message-ID: <top@example.org>\r\nFrom: Top <top@example.org>\r\nSubject: Top\r\n"
+                               "Date: Sun, 08 Mar 2026 07:00:00 +0000\r\n\r\nline one\r\nline two\r\n");
+    EXPECT_EQ(header.messageId(), QStringLiteral("<top@example.org>"));
+    EXPECT_EQ(header.from(), QStringLiteral("Top <top@example.org>"));
+    EXPECT_EQ(header.uid(), 0u);
+    EXPECT_EQ(header.sequenceNumber(), 0);
+
+    header.setUidl(QStringLiteral("UIDL-17"));
+    header.setUid(4000000000u);
+    header.setSequenceNumber(17);
+    header.setFlags({QStringLiteral("\\Seen"), QStringLiteral("\\Deleted"), QStringLiteral("$Custom")});
+
+    const MailMessage copy = header;
+    header.setUidl(QStringLiteral("changed"));
+    EXPECT_EQ(copy.uidl(), QStringLiteral("UIDL-17"));
+    EXPECT_EQ(copy.uid(), 4000000000u);
+    EXPECT_EQ(copy.sequenceNumber(), 17);
+    EXPECT_EQ(copy.subject(), QStringLiteral("Top"));
+    EXPECT_TRUE(copy.hasFlag(QStringLiteral("Deleted")));
+    EXPECT_TRUE(copy.hasFlag(QStringLiteral("\\deleted")));
+    EXPECT_TRUE(copy.hasFlag(QStringLiteral("$custom")));
+    EXPECT_FALSE(copy.hasFlag(QStringLiteral("Flagged")));
+    EXPECT_FALSE(copy.hasFlag(QStringLiteral("Delete")));
+}
+
+TEST(MailMessage, ParsesOnManyThreadsAtOnce)
+{
+    const QByteArray raw = readFixture(QStringLiteral("nested.eml"));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                Result<MailMessage> m = MailMessage::fromBytes(raw);
+                if (!m.ok() || m->attachmentCount() != 4 ||
+                    m->attachmentFileName(0) != QStringLiteral("Rechnung März.pdf"))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
