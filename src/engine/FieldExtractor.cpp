@@ -1,0 +1,173 @@
+#include "engine/FieldExtractor.h"
+
+#include "engine/FieldMap.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const QString kNewline = QStringLiteral("\n");
+
+QString pad2(int v)
+{
+    if (v < 0)
+        return QLatin1Char('-') + QString::number(-v).rightJustified(2, QLatin1Char('0'));
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
+
+// Cuts the value of one text field out of t (tagging it there). Empty result when the field gets none.
+struct TextFieldSearch
+{
+    QString& t;
+    bool annotate;
+
+    QString run(const FieldRule& rule)
+    {
+        const QString start = ReplaceMarkerTokens(rule.startMarker.trimmed());
+        const QString jump = ReplaceMarkerTokens(rule.jumpMarker.trimmed());
+        qsizetype from = 0;
+        if (!jump.isEmpty()) {
+            const qsizetype v = t.indexOf(kNewline + jump);
+            if (v < 0)
+                return {};
+            // The start search begins three characters after the jump marker's line break.
+            from = v > 0 ? v + 3 : 0;
+        }
+        const qsizetype w = t.indexOf(kNewline + start, from);
+        if (w < 0)
+            return {};
+        if (annotate) {
+            // An earlier field took an earlier occurrence of the same marker; an import would take that one.
+            const qsizetype tagged = t.indexOf(kNewline + kFoundMarkerStart + start, from);
+            if (tagged >= 0 && tagged < w)
+                return {};
+        }
+        if (start.isEmpty())
+            return {};
+        const QString taggedMarker = kNewline + kFoundMarkerStart + start + kFoundMarkerEnd;
+        t.replace(w, 1 + start.size(), taggedMarker);
+        const qsizetype p = w + taggedMarker.size();
+        const QString end = ReplaceMarkerTokens(rule.endMarker);
+        const qsizetype q = t.indexOf(end, p);
+        if (q < 0)
+            return {};
+        QString value = t.mid(p, q - p);
+        if (rule.mode == FieldMode::TextOneLine)
+            value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        else if (rule.mode == FieldMode::TextUpper)
+            value = value.toUpper();
+        else if (rule.mode == FieldMode::TextLower)
+            value = value.toLower();
+        t.replace(p, q - p, kTakenValueStart + value + kTakenValueEnd);
+        return value;
+    }
+};
+
+bool isTextField(const FieldMapEntry& field)
+{
+    return FieldMode::isTextMode(field.rule.mode) && field.column.autoIncrement == 0;
+}
+
+// Name forms tried by the marker proposal, in order.
+QStringList nameForms(const QString& name)
+{
+    QStringList forms{name, name.toUpper(), name.toLower()};
+    if (name.size() >= 2)
+        forms << name.left(1).toUpper() + name.mid(1).toLower();
+    return forms;
+}
+
+}  // namespace
+
+QStringList AnnotationTags()
+{
+    return {kFoundMarkerStart, kFoundMarkerEnd, kTakenValueStart, kTakenValueEnd};
+}
+
+QString ReplaceMarkerTokens(const QString& marker)
+{
+    static const std::array<std::pair<const char*, const char*>, 8> kTokens{{
+        {"[ZEILENUMBRUCH]", "\n"}, {"[LINEBREAK]", "\n"},
+        {"[ZEILENENDE]", "\n"}, {"[ENDOFLINE]", "\n"},
+        {"[LEERZEILE]", "\n\n"}, {"[BLANKLINE]", "\n\n"},
+        {"[LEERZEICHEN]", " "}, {"[SPACE]", " "},
+    }};
+    QString s = marker;
+    for (const auto& [token, replacement] : kTokens)
+        s.replace(QLatin1String(token), QLatin1String(replacement));
+    return s;
+}
+
+QString FormatFieldTime(const QDateTime& localTime)
+{
+    const QDate d = localTime.date();
+    const QTime t = localTime.time();
+    if (!localTime.isValid())
+        return QStringLiteral("00/00/0000 ") + pad2(-1) + QLatin1Char(':') + pad2(-1) + QLatin1Char(':') + pad2(-1);
+    return pad2(d.month()) + QLatin1Char('/') + pad2(d.day()) + QLatin1Char('/')
+           + QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char(' ') + pad2(t.hour())
+           + QLatin1Char(':') + pad2(t.minute()) + QLatin1Char(':') + pad2(t.second());
+}
+
+bool FieldMap::ExtractValues(const QString& document, QString* annotated)
+{
+    m_values.clear();
+    m_paramNumbers.clear();
+    ResetValues();
+    if (document.isEmpty() || m_nConnectionMode != 0)
+        return false;
+
+    const QString untouched = kNewline + document + kNewline;
+    QString t = untouched;
+    TextFieldSearch search{t, annotated != nullptr};
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldMapEntry& field = m_fields[static_cast<size_t>(i)];
+        if (isTextField(field)) {
+            if (!annotated)
+                t = untouched;  // every field of an import searches the untouched document
+            m_values[i] = search.run(field.rule);
+        } else if (field.rule.mode == FieldMode::CurrentTime) {
+            m_values[i] = FormatFieldTime(QDateTime::currentDateTime());
+        }
+    }
+    if (annotated)
+        *annotated = t.trimmed();
+    return true;
+}
+
+bool FieldMap::AutoAssignMarkers(const QString& document)
+{
+    if (document.isEmpty() || m_nConnectionMode != 0)
+        return false;
+    for (const FieldMapEntry& field : m_fields) {
+        if (isTextField(field) && !field.rule.startMarker.trimmed().isEmpty())
+            return false;
+    }
+    const QString t = kNewline + document + kNewline;
+    static const QStringList kSeparators{QStringLiteral("="), QStringLiteral(" ="), QStringLiteral(":"),
+                                         QStringLiteral(" :")};
+    bool assigned = false;
+    for (FieldMapEntry& field : m_fields) {
+        if (field.rule.mode != FieldMode::Text || field.column.autoIncrement != 0)
+            continue;
+        QString name = field.column.name.trimmed();
+        if (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char('=')))
+            name = name.chopped(1).trimmed();
+        if (name.isEmpty())
+            continue;
+        bool found = false;
+        for (const QString& form : nameForms(name)) {
+            for (const QString& separator : kSeparators) {
+                if (t.contains(kNewline + form + separator)) {
+                    field.rule.startMarker = form + separator;
+                    assigned = found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    return assigned;
+}

@@ -1,0 +1,128 @@
+#include "engine/FieldMap.h"
+
+#include "app/AppSettings.h"
+#include "engine/FieldMapTokens.h"
+#include "engine/ValueConvert.h"
+#include "store/TaggedText.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kCountTag = QStringLiteral("TAVROLIN_NOF");
+// More columns than any database allows in one table; a damaged count cannot make the load run away.
+constexpr int kMaxFields = 32767;
+
+QString tag(const char* key, int index)
+{
+    return QLatin1String(key) + QString::number(index);
+}
+
+// The rule of stored entry i as written (SEND as stored, possibly empty).
+FieldRule readRule(const QString& fields, int i)
+{
+    FieldRule rule;
+    rule.mode = ModeFromElement(XmlGetInt(fields, tag("SMODE", i)));
+    rule.startMarker = XmlGetElement(fields, tag("SNAME", i));
+    rule.endMarker = XmlGetElement(fields, tag("SEND", i));
+    rule.defaultValue = XmlGetElement(fields, tag("SDEFA", i));
+    rule.jumpMarker = XmlGetElement(fields, tag("SJUMP", i));
+    return rule;
+}
+
+}  // namespace
+
+FieldMap::~FieldMap()
+{
+    m_database.close();
+}
+
+QString FieldMap::lineEndToken()
+{
+    return appSettings().m_bGerman ? QStringLiteral("[ZEILENENDE]") : QStringLiteral("[ENDOFLINE]");
+}
+
+void FieldMap::Clear()
+{
+    FreeBuffers();
+    m_fields.clear();
+    m_values.clear();
+    m_paramNumbers.clear();
+}
+
+void FieldMap::Load(const QString& fields)
+{
+    Clear();
+    const int count = std::min(ParseLeadingInt(XmlGetElement(fields, kCountTag)), kMaxFields);
+    for (int i = 0; i < count; ++i) {
+        FieldMapEntry entry;
+        entry.column.nullable = XmlGetInt(fields, tag("TNULL", i));
+        entry.column.precision = static_cast<uint32_t>(XmlGetULong(fields, tag("TPREC", i)));
+        entry.column.scale = XmlGetInt(fields, tag("TSCAL", i));
+        entry.column.sqlType = XmlGetInt(fields, tag("TSQLT", i));
+        entry.column.autoIncrement = XmlGetInt(fields, tag("TAUTO", i));
+        entry.column.name = DecodeMarkerTokens(XmlGetElement(fields, tag("TNAME", i)));
+        entry.rule = readRule(fields, i);
+        if (entry.rule.endMarker.isEmpty())
+            entry.rule.endMarker = lineEndToken();
+        m_fields.push_back(std::move(entry));
+    }
+}
+
+void FieldMap::MergeStored(const QString& fields)
+{
+    const int count = std::min(XmlGetInt(fields, kCountTag), kMaxFields);
+    for (int k = 0; k < count; ++k) {
+        if (XmlGetInt(fields, tag("TAUTO", k)) != 0)
+            continue;  // rules of auto-increment columns are never carried over
+        const FieldRule rule = readRule(fields, k);
+        QString name = DecodeMarkerTokens(XmlGetElement(fields, tag("TNAME", k)));
+        for (FieldMapEntry& field : m_fields) {
+            bool match = field.column.name == name;
+            if (!match && field.column.name.trimmed() == name.trimmed()) {
+                match = true;
+                name = name.trimmed();
+            }
+            if (match)
+                field.rule = rule;
+        }
+    }
+}
+
+QString FieldMap::Save() const
+{
+    QString text = XmlElement(kCountTag, QString::number(m_fields.size()));
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldColumn& c = m_fields[static_cast<size_t>(i)].column;
+        const FieldRule& r = m_fields[static_cast<size_t>(i)].rule;
+        text += XmlElementInt(tag("TNULL", i), c.nullable);
+        text += XmlElementULong(tag("TPREC", i), c.precision);
+        text += XmlElementInt(tag("TSCAL", i), c.scale);
+        text += XmlElementInt(tag("TSQLT", i), c.sqlType);
+        text += XmlElementInt(tag("TAUTO", i), c.autoIncrement);
+        text += XmlElement(tag("TNAME", i), EncodeMarkerTokens(c.name));
+        text += XmlElementInt(tag("SMODE", i), ModeToStored(r.mode));
+        text += XmlElement(tag("SNAME", i), r.startMarker);
+        text += XmlElement(tag("SEND", i), r.endMarker);
+        text += XmlElement(tag("SDEFA", i), r.defaultValue);
+        text += XmlElement(tag("SJUMP", i), r.jumpMarker);
+    }
+    return text;
+}
+
+void FieldMap::AppendColumn(const FieldColumn& column)
+{
+    FieldMapEntry entry;
+    entry.column = column;
+    entry.rule.mode = FieldMode::Text;
+    if (column.autoIncrement == 0)
+        entry.rule.endMarker = lineEndToken();
+    m_fields.push_back(std::move(entry));
+}
+
+bool FieldMap::OpenTarget()
+{
+    if (m_database.isOpen())
+        return true;
+    return m_database.open(m_strConnect).ok();
+}

@@ -1,0 +1,144 @@
+#include "engine/RecordInserter.h"
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "db/ConnectionStringMask.h"
+#include "engine/FieldColumnText.h"
+#include "engine/FieldMap.h"
+#include "store/MessageTextHelpers.h"
+
+namespace {
+
+QString withoutLeadingSpace(const QString& name)
+{
+    qsizetype i = 0;
+    while (i < name.size() && name.at(i).isSpace())
+        ++i;
+    return name.mid(i);
+}
+
+void logBindFailure(const FieldColumn& column)
+{
+    appSettings().AddLogLine(lang(1421) + QStringLiteral(" FIELD: ") + column.name + QStringLiteral(" TYPE: ")
+                             + DescribeField(column));
+}
+
+}  // namespace
+
+bool FieldTakesPart(const FieldMapEntry& field)
+{
+    if (field.column.autoIncrement != 0)
+        return false;
+    if (FieldMode::isTextMode(field.rule.mode))
+        return !field.rule.startMarker.isEmpty() || !field.rule.defaultValue.isEmpty();
+    return true;
+}
+
+QString QuoteIdentifier(const QString& quote, const QString& name)
+{
+    if (quote.trimmed().isEmpty())
+        return name;
+    QString inner = name;
+    inner.replace(quote, quote + quote);
+    return quote + inner + quote;
+}
+
+QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns)
+{
+    QStringList quoted;
+    QStringList markers;
+    for (const QString& column : columns) {
+        quoted << QuoteIdentifier(quote, withoutLeadingSpace(column));
+        markers << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO ") + QuoteIdentifier(quote, table) + QStringLiteral(" (")
+           + quoted.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + markers.join(QLatin1Char(','))
+           + QStringLiteral(");");
+}
+
+OdbcParamType ParameterTypeFor(const FieldColumn& column)
+{
+    OdbcParamType type;
+    type.sqlType = static_cast<short>(column.sqlType);
+    switch (column.sqlType) {
+    case 1: case 12: case -1: case -8: case -9: case -10:  // character types
+    case -2: case -3: case -4:                             // binary types
+    case 6: case 7: case 8:                                // FLOAT, REAL, DOUBLE
+        type.columnSize = column.precision;
+        break;
+    case 2: case 3:  // NUMERIC, DECIMAL
+        type.columnSize = column.precision;
+        type.decimalDigits = static_cast<short>(column.scale);
+        break;
+    case 9: case 10: case 11: case 91: case 92: case 93:  // date, time and timestamp types
+        type.decimalDigits = static_cast<short>(column.precision & 0xFFFF);
+        break;
+    default:
+        if (column.sqlType >= 101 && column.sqlType <= 113)  // interval types
+            type.decimalDigits = static_cast<short>(column.precision & 0xFFFF);
+        break;
+    }
+    return type;
+}
+
+void FieldMap::BindParameters(OdbcStatement& statement)
+{
+    for (int i = 0; i < fieldCount() && i < static_cast<int>(m_paramNumbers.size()); ++i) {
+        const uint32_t number = m_paramNumbers[static_cast<size_t>(i)];
+        if (number == 0)
+            continue;
+        const FieldMapEntry& field = m_fields[static_cast<size_t>(i)];
+        OdbcParamType type = ParameterTypeFor(field.column);
+        SqlValue value;
+        if (field.rule.mode > FieldMode::AttachmentData) {
+            const AttachmentSlot* slot =
+                m_parts.slot(FieldMode::attachmentSlot(field.rule.mode, FieldMode::AttachmentData));
+            if (slot && !slot->data.isEmpty()) {
+                value = SqlValue(slot->data);
+                type.columnSize = static_cast<uint64_t>(slot->data.size());
+            } else {
+                value = SqlValue::null(SqlValue::Kind::Binary);  // an empty slot is NULL
+            }
+            type.decimalDigits = 0;
+        } else {
+            const ParameterBuffer& buffer = m_paramBuffers.at(static_cast<size_t>(i));
+            value = buffer.isBytes() ? SqlValue(buffer.bytesValue()) : SqlValue(buffer.textValue());
+        }
+        if (!statement.bind(static_cast<int>(number), value, type).ok())
+            logBindFailure(field.column);
+    }
+}
+
+bool FieldMap::InsertRecord()
+{
+    if (!OpenTarget()) {
+        appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_strConnect));
+        return false;
+    }
+    PrepareValues();
+    QStringList columns;
+    m_paramNumbers.assign(m_fields.size(), 0);
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (!FieldTakesPart(m_fields[i]))
+            continue;
+        columns << m_fields[i].column.name;
+        m_paramNumbers[i] = static_cast<uint32_t>(columns.size());
+    }
+    m_strInsertSql = BuildInsertSql(m_database.identifierQuoteChar(), m_strTable, columns);
+
+    Status status = Status::success();
+    {
+        OdbcStatement statement(m_database);
+        status = statement.prepare(m_strInsertSql);
+        if (status.ok()) {
+            BindParameters(statement);
+            status = statement.execute();
+        }
+    }
+    if (!status.ok())
+        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
+                                 + QStringLiteral(" SQL: ") + m_strInsertSql);
+    FreeBuffers();
+    m_database.close();
+    return status.ok();
+}

@@ -1,0 +1,70 @@
+#include "engine/TableColumns.h"
+
+#include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
+#include "engine/FieldMap.h"
+#include "engine/RecordInserter.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+FieldColumn columnFrom(const OdbcColumn& c)
+{
+    FieldColumn column;
+    column.nullable = c.nullable == 1 ? 1 : 0;
+    column.name = c.name;
+    column.precision = static_cast<uint32_t>(
+        std::min<uint64_t>(c.columnSize, std::numeric_limits<uint32_t>::max()));
+    column.scale = c.decimalDigits;
+    column.sqlType = c.sqlType;
+    column.autoIncrement = c.autoIncrement ? 1 : 0;
+    return column;
+}
+
+}  // namespace
+
+TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table)
+{
+    TableColumnsRead read;
+    OdbcConnection connection;
+    OdbcConnectOptions options;
+    options.readOnly = true;
+    if (!connection.open(connectString, options).ok())
+        return read;
+    read.opened = true;
+    {
+        OdbcStatement statement(connection);
+        // No row is needed to describe the columns; a large table is not read.
+        const QString sql = QStringLiteral("SELECT * FROM ")
+                            + QuoteIdentifier(connection.identifierQuoteChar(), table)
+                            + QStringLiteral(" WHERE 1=0");
+        if (statement.execute(sql).ok()) {
+            if (Result<std::vector<OdbcColumn>> columns = statement.columns(); columns.ok()) {
+                read.selected = true;
+                for (const OdbcColumn& c : columns.value())
+                    read.columns.push_back(columnFrom(c));
+            }
+        }
+    }
+    connection.close();
+    return read;
+}
+
+QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields)
+{
+    FieldMap fresh;
+    for (const FieldColumn& column : columns)
+        fresh.AppendColumn(column);
+    fresh.MergeStored(storedFields);
+    return fresh.Save();
+}
+
+QString ReadTableColumns(const AppSettings&, const FieldMap& map, const QString& storedFields)
+{
+    const TableColumnsRead read = ReadTargetColumns(map.m_strConnect, map.m_strTable);
+    if (!read.opened)
+        return {};
+    return MergeColumnsWithStored(read.columns, storedFields);
+}

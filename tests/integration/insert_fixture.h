@@ -1,0 +1,181 @@
+#pragma once
+
+// Shared pieces of the insert tests: a message with every kind of value, a field map built from the
+// target table's real columns, and a connection record that points at the target.
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
+#include "engine/FieldMap.h"
+#include "engine/ImportMessage.h"
+#include "engine/TableColumns.h"
+#include "mail/GMimeInit.h"
+#include "mail/MailMessage.h"
+#include "store/ConfigDatabase.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/CredentialCipher.h"
+#include "store/StoredText.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace insertfixture {
+
+// Values the message carries, one per line of its body.
+struct MessageValues
+{
+    QString quantity = QStringLiteral("42");
+    QString amount = QStringLiteral("1.234,56 EUR");
+    QString rate = QStringLiteral("0,5");
+    QString name = QStringLiteral("Jürgen 😀 Öz");
+    QString note = QStringLiteral("Grüße aus Köln 🎉 – ß");
+    QString date = QStringLiteral("31.12.2020");
+    QString time = QStringLiteral("14:05");
+    QString when = QStringLiteral("31.12.2020 14:05:09");
+    QString paid = QStringLiteral("ja");
+};
+
+// 1 MiB of every byte value, NUL bytes included.
+inline QByteArray attachmentBytes()
+{
+    QByteArray data(1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return data;
+}
+
+inline QByteArray base64Lines(const QByteArray& data)
+{
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    for (int i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+inline QByteArray messageBytes(const MessageValues& v)
+{
+    const QString body = QStringLiteral("Quantity: %1\nAmount: %2\nRate: %3\nName: %4\nNote: %5\nDate: %6\nTime: %7\n"
+                                        "When: %8\nPaid: %9\n")
+                             .arg(v.quantity, v.amount, v.rate, v.name, v.note, v.date, v.time, v.when, v.paid);
+    QByteArray mime = "From: Anna Berg <anna@example.org>\r\nTo: orders@example.org\r\n"
+                      "Subject: =?UTF-8?B?" + QStringLiteral("Bestellung Größe 😀").toUtf8().toBase64() + "?=\r\n"
+                      "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\nMessage-ID: <order1@example.org>\r\n"
+                      "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
+                      "--XYZ\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    mime += body.toUtf8().replace("\n", "\r\n");
+    mime += "\r\n--XYZ\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Disposition: attachment; filename=\"daten.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    mime += base64Lines(attachmentBytes());
+    mime += "--XYZ--\r\n";
+    return mime;
+}
+
+inline MailMessage message(const MessageValues& v = {})
+{
+    InitMailLibrary();
+    Result<MailMessage> parsed = MailMessage::fromBytes(messageBytes(v));
+    EXPECT_TRUE(parsed.ok()) << parsed.error().toStdString();
+    return parsed.ok() ? parsed.value() : MailMessage();
+}
+
+// Rules by column name; columns without one keep the defaults (and stay out of the INSERT).
+inline std::map<QString, FieldRule> standardRules()
+{
+    auto text = [](const char* marker) { return FieldRule{FieldMode::Text, QString::fromUtf8(marker), "[ENDOFLINE]", {}, {}}; };
+    auto mode = [](int m) { return FieldRule{m, {}, {}, {}, {}}; };
+    return {
+        {"n_int", text("Quantity:")}, {"n_num", text("Amount:")}, {"n_dbl", text("Rate:")},
+        {"s_short", text("Name:")},   {"s_text", text("Note:")},  {"d_date", text("Date:")},
+        {"t_time", text("Time:")},    {"ts", text("When:")},      {"b_flag", text("Paid:")},
+        {"mime", mode(FieldMode::MimeBytes)},
+        {"mime_text", mode(FieldMode::MimeText)},
+        {"body", mode(FieldMode::BodyText)},
+        {"created", mode(FieldMode::CurrentTime)},
+        {"att_name", mode(FieldMode::AttachmentName + 1)},
+        {"att_size", mode(FieldMode::AttachmentSize + 1)},
+        {"att_type", mode(FieldMode::AttachmentType + 1)},
+        {"att_data", mode(FieldMode::AttachmentData + 1)},
+        {"att2_data", mode(FieldMode::AttachmentData + 2)},
+    };
+}
+
+// The FIELDS text of the table's real columns with the rules applied.
+inline QString fieldsFor(const QString& connect, const QString& table,
+                         const std::map<QString, FieldRule>& rules = standardRules())
+{
+    const TableColumnsRead read = ReadTargetColumns(connect, table);
+    EXPECT_TRUE(read.opened && read.selected) << table.toStdString();
+    FieldMap map;
+    for (const FieldColumn& column : read.columns) {
+        map.AppendColumn(column);
+        const auto rule = rules.find(column.name);
+        if (rule != rules.end() && column.autoIncrement == 0)
+            map.m_fields.back().rule = rule->second;
+    }
+    return map.Save();
+}
+
+// A connection record as the run hands it over (never stored: the record set is not opened).
+class ConnectionRecord
+{
+public:
+    ConnectionRecord(const QString& connect, const QString& table, const QString& fields) : m_record(m_db)
+    {
+        m_record.m_ODBC = StoreTextInBinary(EncryptText(connect));
+        m_record.m_TABLE = table;
+        m_record.m_FIELDS = StoreTextInBinary(fields);
+    }
+    const CTAVROLIN_CONNECTS& record() const { return m_record; }
+
+private:
+    ConfigDatabase m_db;
+    CTAVROLIN_CONNECTS m_record;
+};
+
+inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message)
+{
+    ConnectionRecord record(connect, table, fields);
+    return ImportMessage(record.record(), message, appSettings(), QString());
+}
+
+inline void useTestLanguage()
+{
+    for (int slot : {1420, 1421, 1437, 1451, 1452, 258, 259, 260, 261, 262, 264, 275})
+        languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
+}
+
+inline QStringList takeLogLines()
+{
+    const QStringList lines = appSettings().activityLog().listLines();
+    appSettings().activityLog().clearList();
+    return lines;
+}
+
+inline int rowCount(OdbcConnection& db, const QString& quotedTable)
+{
+    OdbcStatement statement(db);
+    EXPECT_TRUE(statement.execute(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTable).ok());
+    EXPECT_TRUE(statement.fetch().valueOr(false));
+    return statement.text(1).valueOr(QStringLiteral("-1")).toInt();
+}
+
+inline std::vector<SqlValue> queryRow(OdbcConnection& db, const QString& sql, const std::vector<SqlValue::Kind>& kinds)
+{
+    OdbcStatement statement(db);
+    const Status executed = statement.execute(sql);
+    EXPECT_TRUE(executed.ok()) << executed.error().toStdString();
+    std::vector<SqlValue> values;
+    if (!executed.ok() || !statement.fetch().valueOr(false))
+        return values;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        Result<SqlValue> value = statement.value(static_cast<int>(i + 1), kinds[i]);
+        EXPECT_TRUE(value.ok()) << value.error().toStdString();
+        values.push_back(value.valueOr(SqlValue()));
+    }
+    return values;
+}
+
+}  // namespace insertfixture

@@ -1,0 +1,236 @@
+#include "insert_fixture.h"
+
+#include "engine/ColumnSync.h"
+#include "store/ConnectionFields.h"
+#include "support/TempHome.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+
+using namespace insertfixture;
+
+namespace {
+
+const char* const kOrdersTable =
+    "CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, n_int INTEGER, n_num NUMERIC(12,2), "
+    "n_dbl DOUBLE, s_short VARCHAR(20) CHECK (length(s_short) <= 20), s_text TEXT NOT NULL, d_date DATE, "
+    "t_time TIME, ts TIMESTAMP, b_flag BOOLEAN, mime BLOB, mime_text TEXT, body TEXT, created VARCHAR(40), "
+    "att_name VARCHAR(255), att_size INTEGER, att_type VARCHAR(100), att_data BLOB, att2_data BLOB, unused TEXT)";
+
+class SqliteInsert : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        appSettings().m_bGerman = false;
+        useTestLanguage();
+        takeLogLines();
+        m_path = m_home.path() + QStringLiteral("/target.db");
+        ASSERT_TRUE(m_db.open(QStringLiteral("Driver={SQLite3};Database=") + m_path).ok());
+        ASSERT_TRUE(m_db.execute(QString::fromLatin1(kOrdersTable)).ok());
+    }
+
+    // The target as a user would name it: the file must exist.
+    QString connect() const { return QStringLiteral("Driver={SQLite3};Database=") + m_path + QStringLiteral(";NoCreat=1"); }
+
+    TempHome m_home;
+    QString m_path;
+    OdbcConnection m_db;
+};
+
+TEST_F(SqliteInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
+{
+    const MailMessage mail = message();
+    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), mail))
+        << takeLogLines().join('\n').toStdString();
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
+
+    using K = SqlValue::Kind;
+    const std::vector<SqlValue> row = queryRow(
+        m_db,
+        QStringLiteral("SELECT CAST(n_int AS VARCHAR(40)), CAST(n_num AS VARCHAR(40)), CAST(n_dbl AS VARCHAR(40)), "
+                       "s_short, s_text, d_date, t_time, ts, CAST(b_flag AS VARCHAR(10)), mime, mime_text, body, "
+                       "created, att_name, CAST(att_size AS VARCHAR(20)), att_type, att_data, att2_data, unused, id "
+                       "FROM orders"),
+        {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
+         K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
+    ASSERT_EQ(row.size(), 20u);
+    const MessageValues v;
+    EXPECT_EQ(row[0].toString(), QStringLiteral("42"));
+    EXPECT_EQ(row[1].toString(), QStringLiteral("1234.56"));
+    EXPECT_EQ(row[2].toString(), QStringLiteral("0.5"));
+    EXPECT_EQ(row[3].toString(), v.name);
+    EXPECT_EQ(row[4].toString(), v.note);
+    EXPECT_EQ(row[5].toString(), QStringLiteral("2020-12-31"));
+    EXPECT_EQ(row[6].toString(), QStringLiteral("14:05:00"));
+    EXPECT_EQ(row[7].toString().left(19), QStringLiteral("2020-12-31 14:05:09"));
+    EXPECT_EQ(row[8].toString(), QStringLiteral("1"));
+    EXPECT_EQ(row[9].toByteArray(), messageBytes(v));
+    EXPECT_EQ(row[10].toString(), QString::fromUtf8(messageBytes(v)));
+    EXPECT_EQ(row[11].toString(), mail.body());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$")).match(row[12].toString()).hasMatch());
+    EXPECT_EQ(row[13].toString(), QStringLiteral("daten.bin"));
+    EXPECT_EQ(row[14].toString(), QStringLiteral("1048576"));
+    EXPECT_EQ(row[15].toString(), QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(row[16].toByteArray(), attachmentBytes());
+    EXPECT_TRUE(row[17].isNull());  // an empty attachment slot
+    EXPECT_TRUE(row[18].isNull());  // a column without a rule is not in the INSERT
+    EXPECT_FALSE(row[19].isNull());
+    EXPECT_TRUE(takeLogLines().isEmpty());
+}
+
+TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsStillImported)
+{
+    const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
+    MessageValues tooLong;
+    tooLong.name = QStringLiteral("A name of more than twenty characters");
+    EXPECT_FALSE(import(connect(), QStringLiteral("orders"), fields, message(tooLong)));
+    const QStringList lines = takeLogLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d #1420 .*CHECK.* SQL: INSERT INTO \"orders\" "
+                                                  "\\(\"n_int\",.*\\) VALUES \\(\\?,.*\\?\\);$"))
+                    .match(lines[0])
+                    .hasMatch())
+        << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
+
+    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message()));
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
+}
+
+TEST_F(SqliteInsert, ATableNameWithAQuoteIsQuotedAndAPasswordIsNeverLogged)
+{
+    ASSERT_TRUE(m_db.execute(QStringLiteral("CREATE TABLE \"we\"\"ird tab\" (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                            "\"s_short \" VARCHAR(20), \"na\"\"me\" TEXT)"))
+                    .ok());
+    const QString table = QStringLiteral("we\"ird tab");
+    std::map<QString, FieldRule> rules = standardRules();
+    rules[QStringLiteral("s_short ")] = rules[QStringLiteral("s_short")];
+    rules[QStringLiteral("na\"me")] = rules[QStringLiteral("s_text")];
+    EXPECT_TRUE(import(connect(), table, fieldsFor(connect(), table, rules), message()))
+        << takeLogLines().join('\n').toStdString();
+    const std::vector<SqlValue> row =
+        queryRow(m_db, QStringLiteral("SELECT \"s_short \", \"na\"\"me\" FROM \"we\"\"ird tab\""),
+                 {SqlValue::Kind::Text, SqlValue::Kind::Text});
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].toString(), MessageValues().name);
+    EXPECT_EQ(row[1].toString(), MessageValues().note);
+
+    const QString missing = QStringLiteral("Driver={SQLite3};Database=") + m_home.path()
+                            + QStringLiteral("/none/missing.db;NoCreat=1;PWD=hunter2;");
+    EXPECT_FALSE(import(missing, QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), message()));
+    const QStringList lines = takeLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" #1437 Driver={SQLite3};Database="))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("hunter2"))) << lines[0].toStdString();
+}
+
+TEST_F(SqliteInsert, ColumnsAreReadWithTypeSizeNullabilityAndAutoIncrement)
+{
+    ASSERT_TRUE(m_db.execute(QStringLiteral("INSERT INTO orders (s_text) VALUES ('x')")).ok());
+    const TableColumnsRead read = ReadTargetColumns(connect(), QStringLiteral("orders"));
+    ASSERT_TRUE(read.opened && read.selected);
+    ASSERT_EQ(read.columns.size(), 20u);
+    std::map<QString, FieldColumn> byName;
+    for (const FieldColumn& c : read.columns)
+        byName[c.name] = c;
+    EXPECT_EQ(read.columns.front().name, QStringLiteral("id"));
+    EXPECT_EQ(byName["id"].autoIncrement, 1);
+    EXPECT_EQ(byName["n_int"].autoIncrement, 0);
+    // This driver reports every column nullable and NUMERIC as DOUBLE without its scale.
+    EXPECT_EQ(byName["s_short"].nullable, 1);
+    EXPECT_EQ(byName["s_short"].precision, 20u);
+    EXPECT_EQ(byName["n_num"].precision, 12u);
+    const std::map<QString, std::vector<int>> types{
+        {"n_int", {4}}, {"n_num", {2, 3, 8}}, {"n_dbl", {8}}, {"s_short", {12, -9}}, {"d_date", {9, 91}},
+        {"t_time", {10, 92}}, {"ts", {11, 93}}, {"b_flag", {-7}}, {"mime", {-2, -3, -4}}};
+    for (const auto& [name, accepted] : types)
+        EXPECT_NE(std::find(accepted.begin(), accepted.end(), byName[name].sqlType), accepted.end())
+            << name.toStdString() << " " << byName[name].sqlType;
+
+    const TableColumnsRead noTable = ReadTargetColumns(connect(), QStringLiteral("no_such_table"));
+    EXPECT_TRUE(noTable.opened);
+    EXPECT_FALSE(noTable.selected);
+    FieldMap map;
+    map.m_strConnect = connect();
+    map.m_strTable = QStringLiteral("no_such_table");
+    EXPECT_EQ(ReadTableColumns(appSettings(), map, QString()), QStringLiteral("<TAVROLIN_NOF>0</TAVROLIN_NOF>"));
+    map.m_strConnect = QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1");
+    EXPECT_EQ(ReadTableColumns(appSettings(), map, QString()), QString());
+}
+
+TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
+{
+    ConfigDatabase config;
+    const QString configPath = m_home.path() + QStringLiteral("/tavrolin.db");
+    ASSERT_TRUE(CreateConfigDatabaseFile(configPath));
+    config.setConnectString(ConfigConnectString(QStringLiteral("SQLite3"), configPath));
+    ASSERT_TRUE(config.open());
+    ASSERT_TRUE(config.createTables().ok());
+    int id = 0;
+    {
+        CTAVROLIN_CONNECTS record(config);
+        ASSERT_TRUE(record.Open().ok());
+        ASSERT_TRUE(record.AddNew().ok());
+        record.m_NAME = QStringLiteral("orders");
+        ASSERT_TRUE(record.Update().ok());
+        id = record.m_ID;
+    }
+    ASSERT_GT(id, 0);
+    // Never written: left alone.
+    SetConnectionOdbc(id, connect(), config);
+    SetConnectionTable(id, QStringLiteral("orders"), config);
+    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_EQ(GetConnectionFields(id, config), QString());
+
+    // A stored map with a rule on a kept column and on a dropped one.
+    FieldMap stored;
+    FieldColumn kept{0, 5, 0, 12, 0, QStringLiteral("s_short ")};
+    FieldColumn gone{0, 5, 0, 12, 0, QStringLiteral("gone")};
+    stored.AppendColumn(kept);
+    stored.AppendColumn(gone);
+    stored.m_fields[0].rule.startMarker = QStringLiteral("Name:");
+    stored.m_fields[1].rule.startMarker = QStringLiteral("Gone:");
+    SetConnectionFields(id, stored.Save(), config);
+
+    EXPECT_TRUE(RefreshConnectionFields(appSettings(), id, config));
+    FieldMap refreshed;
+    refreshed.Load(GetConnectionFields(id, config));
+    ASSERT_EQ(refreshed.fieldCount(), 20);
+    EXPECT_EQ(refreshed.m_fields[4].column.name, QStringLiteral("s_short"));
+    EXPECT_EQ(refreshed.m_fields[4].column.precision, 20u);
+    EXPECT_EQ(refreshed.m_fields[4].rule.startMarker, QStringLiteral("Name:"));
+    EXPECT_TRUE(GetConnectionFields(id, config).contains(QStringLiteral("<TAUTO0>1</TAUTO0><TNAME0>id</TNAME0>"
+                                                                        "<SMODE0>0</SMODE0><SNAME0></SNAME0>"
+                                                                        "<SEND0></SEND0>")));
+    EXPECT_EQ(refreshed.m_fields[1].rule.endMarker, QStringLiteral("[ENDOFLINE]"));
+    EXPECT_FALSE(GetConnectionFields(id, config).contains(QStringLiteral("Gone:")));
+
+    // Unchanged: nothing is written.
+    const QString once = GetConnectionFields(id, config);
+    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_EQ(GetConnectionFields(id, config), once);
+
+    // A new column appears with the defaults.
+    ASSERT_TRUE(m_db.execute(QStringLiteral("ALTER TABLE orders ADD COLUMN added VARCHAR(30)")).ok());
+    EXPECT_TRUE(RefreshConnectionFields(appSettings(), id, config));
+    refreshed.Load(GetConnectionFields(id, config));
+    ASSERT_EQ(refreshed.fieldCount(), 21);
+    EXPECT_EQ(refreshed.m_fields[20].column.name, QStringLiteral("added"));
+    EXPECT_EQ(refreshed.m_fields[20].rule.mode, 1000);
+    EXPECT_EQ(refreshed.m_fields[4].rule.startMarker, QStringLiteral("Name:"));
+
+    // An unreachable target or a missing table leaves FIELDS as it is.
+    const QString before = GetConnectionFields(id, config);
+    SetConnectionTable(id, QStringLiteral("no_such_table"), config);
+    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    SetConnectionTable(id, QStringLiteral("orders"), config);
+    SetConnectionOdbc(id, QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"), config);
+    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_EQ(GetConnectionFields(id, config), before);
+    EXPECT_TRUE(takeLogLines().isEmpty());
+}
+
+}  // namespace
