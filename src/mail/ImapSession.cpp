@@ -1,0 +1,531 @@
+#include "mail/ImapSession.h"
+
+#include "mail/Utf7MailboxName.h"
+
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString kAuthenticationFailed = QStringLiteral("Authentication failed.");
+
+// The items of one "* n FETCH (...)" response that the session asks for.
+struct FetchItem
+{
+    int sequence = 0;
+    quint32 uid = 0;
+    bool hasFlags = false;
+    QStringList flags;
+    std::optional<QByteArray> body;
+};
+
+std::optional<FetchItem> parseFetch(const ImapResponse& response, const QByteArray& section)
+{
+    if (response.kind != ImapResponse::Kind::Untagged || !response.status.isEmpty() || response.data.size() < 3)
+        return std::nullopt;
+    const auto sequence = response.data.at(0).number();
+    if (!sequence || *sequence < 1 || *sequence > 0x7fffffff || !response.data.at(1).isAtom("FETCH")
+        || !response.data.at(2).isList())
+        return std::nullopt;
+    FetchItem item;
+    item.sequence = int(*sequence);
+    const QList<ImapValue>& items = response.data.at(2).list;
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        const ImapValue& key = items.at(i);
+        const ImapValue& value = items.at(i + 1);
+        if (!key.isAtom())
+            return std::nullopt;
+        if (key.isAtom("UID")) {
+            if (const auto uid = value.number())
+                item.uid = *uid;
+        } else if (key.isAtom("FLAGS") && value.isList()) {
+            item.hasFlags = true;
+            for (const ImapValue& flag : value.list) {
+                if (flag.isAtom())
+                    item.flags << QString::fromUtf8(flag.text);
+            }
+        } else if (key.text.compare(section, Qt::CaseInsensitive) == 0 && value.isString()) {
+            item.body = value.text;
+        }
+    }
+    return item;
+}
+
+bool isQuotable(const QByteArray& value)
+{
+    if (value.size() > 1000)
+        return false;
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+QString replyText(const ImapResponse& response)
+{
+    return QString::fromUtf8(response.line).trimmed();
+}
+
+bool isKeywordAtom(const QString& flag)
+{
+    if (flag.isEmpty())
+        return false;
+    for (QChar ch : flag) {
+        const char16_t u = ch.unicode();
+        if (u <= 0x20 || u >= 0x7f || QStringLiteral("(){%*\"\\]").contains(ch))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ImapSession::~ImapSession()
+{
+    closeConnection();
+}
+
+void ImapSession::setTimeouts(int connectMs, int readMs)
+{
+    m_connectMs = connectMs;
+    m_readMs = readMs;
+}
+
+Status ImapSession::track(Status status)
+{
+    if (!status)
+        m_lastError = status.error();
+    return status;
+}
+
+void ImapSession::closeConnection()
+{
+    m_socket.close();
+    m_reader.reset();
+    m_capabilities.clear();
+    m_selected = false;
+    m_messageCount = 0;
+    m_deletedUids.clear();
+}
+
+Status ImapSession::requireConnection() const
+{
+    if (!m_reader || !m_socket.isOpen())
+        return Status::failure(QStringLiteral("Not connected."));
+    return Status::success();
+}
+
+void ImapSession::noteCapabilities(const QByteArray& list)
+{
+    m_capabilities.clear();
+    for (const QByteArray& word : list.simplified().split(' ')) {
+        if (!word.isEmpty())
+            m_capabilities.insert(word.toUpper());
+    }
+}
+
+void ImapSession::noteUntagged(const ImapResponse& response)
+{
+    if (!response.status.isEmpty()) {
+        if (response.codeName() == "CAPABILITY")
+            noteCapabilities(response.code.mid(int(sizeof("CAPABILITY")) - 1));
+        return;
+    }
+    const QList<ImapValue>& data = response.data;
+    if (!data.isEmpty() && data.at(0).isAtom("CAPABILITY")) {
+        QByteArray words;
+        for (qsizetype i = 1; i < data.size(); ++i)
+            words += data.at(i).text + ' ';
+        noteCapabilities(words);
+    } else if (data.size() >= 2 && data.at(1).isAtom("EXISTS")) {
+        if (const auto count = data.at(0).number(); count && *count <= 0x7fffffff)
+            m_messageCount = int(*count);
+    } else if (data.size() >= 2 && data.at(1).isAtom("EXPUNGE")) {
+        if (m_messageCount > 0)
+            --m_messageCount;
+    }
+}
+
+Result<ImapResponse> ImapSession::execute(QList<QByteArray> pieces, const Handler& handler, bool loggingOut)
+{
+    if (Status connected = requireConnection(); !connected)
+        return connected;
+    const QByteArray tag = "a" + QByteArray::number(++m_tagCounter);
+    const auto broken = [this](const Status& status) {
+        // After a failed read or write the stream is out of step: nothing more can be trusted.
+        closeConnection();
+        return Result<ImapResponse>(status);
+    };
+    for (qsizetype piece = 0; piece < pieces.size(); ++piece) {
+        const QByteArray prefix = piece == 0 ? tag + ' ' : QByteArray();
+        if (Status written = m_socket.write(prefix + pieces.at(piece) + "\r\n"); !written)
+            return broken(written);
+        const bool awaitContinuation = piece + 1 < pieces.size();
+        bool sawBye = false;
+        for (;;) {
+            auto response = m_reader->readResponse();
+            if (!response && loggingOut && sawBye) {
+                // Some servers close right after their BYE, without completing LOGOUT.
+                closeConnection();
+                ImapResponse done;
+                done.kind = ImapResponse::Kind::Tagged;
+                done.tag = tag;
+                done.status = "OK";
+                return done;
+            }
+            if (!response)
+                return broken(response.status());
+            if (response->kind == ImapResponse::Kind::Continuation) {
+                if (awaitContinuation)
+                    break;
+                return broken(Status::failure(QStringLiteral("Unexpected continuation request: %1").arg(replyText(*response))));
+            }
+            if (response->kind == ImapResponse::Kind::Tagged) {
+                if (response->tag != tag)
+                    return broken(Status::failure(QStringLiteral("Unexpected tagged reply: %1 %2")
+                                                      .arg(QString::fromLatin1(response->tag), replyText(*response))));
+                // Also a completion in place of a continuation request: the server refused the command
+                // before its literal was sent.
+                return response;
+            }
+            if (response->isStatus("BYE")) {
+                if (!loggingOut)
+                    return broken(Status::failure(QStringLiteral("Server closed the connection: %1").arg(replyText(*response))));
+                sawBye = true;
+            }
+            noteUntagged(*response);
+            if (handler)
+                handler(*response);
+        }
+    }
+    return broken(Status::failure(QStringLiteral("Empty command.")));
+}
+
+Status ImapSession::expectOk(const QString& name, const Result<ImapResponse>& reply)
+{
+    if (!reply)
+        return track(reply.status());
+    if (!reply->isStatus("OK"))
+        return track(Status::failure(QStringLiteral("%1 failed: %2").arg(name, replyText(*reply))));
+    return Status::success();
+}
+
+Status ImapSession::readGreeting()
+{
+    auto greeting = m_reader->readResponse();
+    if (!greeting) {
+        closeConnection();
+        return greeting.status();
+    }
+    if (greeting->kind != ImapResponse::Kind::Untagged || !(greeting->isStatus("OK") || greeting->isStatus("PREAUTH"))) {
+        const QString text = replyText(*greeting);
+        closeConnection();
+        return Status::failure(QStringLiteral("Server greeting: %1").arg(text));
+    }
+    noteUntagged(*greeting);
+    return Status::success();
+}
+
+Status ImapSession::refreshCapabilities()
+{
+    return expectOk(QStringLiteral("CAPABILITY"), execute({"CAPABILITY"}));
+}
+
+Status ImapSession::connect(const QString& host)
+{
+    m_lastError.clear();
+    closeConnection();
+    m_socket.setTimeouts(m_connectMs, m_readMs);
+    if (Status connected = m_socket.connectToHost(host, m_port, m_ssl, m_tls); !connected)
+        return track(connected);
+    m_reader = std::make_unique<ImapResponseReader>(m_socket, m_limits);
+    if (Status greeted = readGreeting(); !greeted)
+        return track(greeted);
+    if (m_startTls && !m_ssl) {
+        if (Status ok = expectOk(QStringLiteral("STARTTLS"), execute({"STARTTLS"})); !ok) {
+            closeConnection();
+            return ok;
+        }
+        if (Status encrypted = m_socket.startTls(); !encrypted) {
+            closeConnection();
+            return track(encrypted);
+        }
+        // What the server said before the handshake is not to be trusted.
+        m_capabilities.clear();
+        if (Status caps = refreshCapabilities(); !caps)
+            return caps;
+    } else if (m_capabilities.isEmpty()) {
+        if (Status caps = refreshCapabilities(); !caps)
+            return caps;
+    }
+    return Status::success();
+}
+
+Status ImapSession::sendRawCommand(const QString& command)
+{
+    m_lastError.clear();
+    const QByteArray line = command.toUtf8();
+    if (line.contains('\r') || line.contains('\n'))
+        return track(Status::failure(QStringLiteral("A command may not contain a line break.")));
+    const qsizetype space = line.indexOf(' ');
+    return expectOk(QString::fromUtf8(space < 0 ? line : line.left(space)), execute({line}));
+}
+
+void ImapSession::appendAstring(QList<QByteArray>& pieces, const QByteArray& value)
+{
+    if (isQuotable(value)) {
+        QByteArray quoted = value;
+        quoted.replace('\\', "\\\\").replace('"', "\\\"");
+        pieces.last() += '"' + quoted + '"';
+    } else {
+        pieces.last() += '{' + QByteArray::number(value.size()) + '}';
+        pieces.append(value);
+    }
+}
+
+Status ImapSession::login(const QString& user, const QString& password)
+{
+    m_lastError.clear();
+    if (Status connected = requireConnection(); !connected)
+        return track(connected);
+    if (hasCapability("LOGINDISABLED"))
+        return track(Status::failure(QStringLiteral("The server refuses LOGIN on this connection; use TLS.")));
+    QList<QByteArray> pieces{"LOGIN "};
+    appendAstring(pieces, user.toUtf8());
+    pieces.last() += ' ';
+    appendAstring(pieces, password.toUtf8());
+    const auto reply = execute(pieces);
+    if (!reply)
+        return track(reply.status());
+    if (reply->isStatus("NO")) {
+        const QByteArray code = reply->codeName();
+        if (code.isEmpty() || code == "AUTHENTICATIONFAILED" || code == "AUTHORIZATIONFAILED")
+            return track(Status::failure(kAuthenticationFailed));
+    }
+    if (Status ok = expectOk(QStringLiteral("LOGIN"), reply); !ok)
+        return ok;
+    if (reply->codeName() == "CAPABILITY") {
+        noteCapabilities(reply->code.mid(int(sizeof("CAPABILITY")) - 1));
+    } else if (Status caps = refreshCapabilities(); !caps && isConnected()) {
+        // Logged in all the same; without the list the session just uses no extension.
+        m_capabilities.clear();
+        m_lastError.clear();
+    } else if (!caps) {
+        return caps;
+    }
+    return Status::success();
+}
+
+QByteArray ImapSession::quotedMailbox(const QString& name)
+{
+    // Modified UTF-7 is printable ASCII, so a quoted string always carries it.
+    QByteArray wire = Utf7MailboxName::encode(name);
+    wire.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + wire + '"';
+}
+
+Status ImapSession::selectMailbox(const QString& name)
+{
+    m_lastError.clear();
+    m_selected = false;
+    m_deletedUids.clear();
+    m_messageCount = 0;
+    if (Status ok = expectOk(QStringLiteral("SELECT"), execute({"SELECT " + quotedMailbox(name)})); !ok)
+        return ok;
+    m_selected = true;
+    return Status::success();
+}
+
+Status ImapSession::createMailbox(const QString& name)
+{
+    m_lastError.clear();
+    return expectOk(QStringLiteral("CREATE"), execute({"CREATE " + quotedMailbox(name)}));
+}
+
+Result<MessageBundle> ImapSession::fetchSequenceHeaders(int first, int count)
+{
+    m_lastError.clear();
+    if (!m_selected)
+        return track(Status::failure(QStringLiteral("No mailbox selected.")));
+    first = qMax(first, 1);
+    const qint64 last = qMin<qint64>(qint64(first) + qMax(count, 0) - 1, m_messageCount);
+    MessageBundle bundle;
+    if (last < first)
+        return bundle;
+    std::map<int, FetchItem> items;
+    const QByteArray section = "BODY[HEADER]";
+    const auto collect = [&](const ImapResponse& response) {
+        const auto item = parseFetch(response, section);
+        if (!item || item->sequence < first || item->sequence > last)
+            return;
+        FetchItem& known = items[item->sequence];
+        known.sequence = item->sequence;
+        if (item->uid)
+            known.uid = item->uid;
+        if (item->hasFlags) {
+            known.hasFlags = true;
+            known.flags = item->flags;
+        }
+        if (item->body)
+            known.body = item->body;
+    };
+    const QByteArray command = "FETCH " + QByteArray::number(first) + ':' + QByteArray::number(last)
+                               + " (UID FLAGS BODY.PEEK[HEADER])";
+    if (Status ok = expectOk(QStringLiteral("FETCH"), execute({command}, collect)); !ok)
+        return ok;
+    for (const auto& [sequence, item] : items) {
+        if (!item.body || item.uid == 0)
+            continue;
+        auto parsed = MailMessage::fromBytes(*item.body);
+        if (!parsed)
+            continue;
+        MailMessage header = std::move(parsed).value();
+        header.setUid(item.uid);
+        header.setFlags(item.flags);
+        header.setSequenceNumber(sequence);
+        bundle.append(std::move(header));
+    }
+    return bundle;
+}
+
+bool ImapSession::getMailFlag(const MailMessage& message, const QString& flag)
+{
+    return message.hasFlag(flag);
+}
+
+Status ImapSession::setMailFlag(const MailMessage& message, const QString& flag, bool value)
+{
+    m_lastError.clear();
+    if (message.uid() == 0)
+        return track(Status::failure(QStringLiteral("The message has no UID.")));
+    static const QStringList systemFlags{QStringLiteral("Seen"), QStringLiteral("Answered"), QStringLiteral("Flagged"),
+                                         QStringLiteral("Deleted"), QStringLiteral("Draft")};
+    QString name = flag.startsWith(QLatin1Char('\\')) ? flag.mid(1) : flag;
+    QByteArray wireFlag;
+    for (const QString& systemFlag : systemFlags) {
+        if (name.compare(systemFlag, Qt::CaseInsensitive) == 0)
+            wireFlag = "\\" + systemFlag.toLatin1();
+    }
+    if (wireFlag.isEmpty()) {
+        if (flag.startsWith(QLatin1Char('\\')) || !isKeywordAtom(flag))
+            return track(Status::failure(QStringLiteral("Invalid flag name: %1").arg(flag)));
+        wireFlag = flag.toLatin1();
+    }
+    const QByteArray command = "UID STORE " + QByteArray::number(message.uid()) + (value ? " +FLAGS (" : " -FLAGS (")
+                               + wireFlag + ')';
+    if (Status ok = expectOk(QStringLiteral("STORE"), execute({command})); !ok)
+        return ok;
+    if (wireFlag == "\\Deleted") {
+        if (value)
+            m_deletedUids.insert(message.uid());
+        else
+            m_deletedUids.erase(message.uid());
+    }
+    return Status::success();
+}
+
+Status ImapSession::copy(quint32 uid, const QString& mailbox)
+{
+    m_lastError.clear();
+    if (uid == 0)
+        return track(Status::failure(QStringLiteral("The message has no UID.")));
+    return expectOk(QStringLiteral("COPY"),
+                    execute({"UID COPY " + QByteArray::number(uid) + ' ' + quotedMailbox(mailbox)}));
+}
+
+Result<MailMessage> ImapSession::fetchSingle(quint32 uid, bool peek)
+{
+    m_lastError.clear();
+    if (uid == 0)
+        return track(Status::failure(QStringLiteral("The message has no UID.")));
+    std::optional<FetchItem> found;
+    const auto collect = [&](const ImapResponse& response) {
+        auto item = parseFetch(response, "BODY[]");
+        if (item && item->uid == uid && item->body)
+            found = std::move(item);
+    };
+    const QByteArray command = "UID FETCH " + QByteArray::number(uid) + (peek ? " (UID BODY.PEEK[])" : " (UID BODY[])");
+    if (Status ok = expectOk(QStringLiteral("FETCH"), execute({command}, collect)); !ok)
+        return ok;
+    if (!found)
+        return track(Status::failure(QStringLiteral("No message with UID %1 in the mailbox.").arg(uid)));
+    auto parsed = MailMessage::fromBytes(*found->body);
+    if (!parsed)
+        return track(parsed.status());
+    MailMessage message = std::move(parsed).value();
+    message.setUid(uid);
+    message.setSequenceNumber(found->sequence);
+    if (found->hasFlags)
+        message.setFlags(found->flags);
+    return message;
+}
+
+QByteArray ImapSession::sequenceSet(const std::set<quint32>& uids)
+{
+    QByteArray set;
+    auto it = uids.begin();
+    while (it != uids.end()) {
+        const quint32 start = *it;
+        quint32 end = start;
+        for (++it; it != uids.end() && *it == end + 1; ++it)
+            end = *it;
+        if (!set.isEmpty())
+            set += ',';
+        set += QByteArray::number(start);
+        if (end != start)
+            set += ':' + QByteArray::number(end);
+    }
+    return set;
+}
+
+Status ImapSession::expungeAndClose()
+{
+    m_lastError.clear();
+    if (!m_selected)
+        return track(Status::failure(QStringLiteral("No mailbox selected.")));
+    Status expunged = Status::success();
+    if (hasCapability("UIDPLUS")) {
+        if (!m_deletedUids.empty())
+            expunged = expectOk(QStringLiteral("EXPUNGE"), execute({"UID EXPUNGE " + sequenceSet(m_deletedUids)}));
+        if (!expunged)
+            return expunged;
+        m_deletedUids.clear();
+        // CLOSE would also remove other clients' marked messages; UNSELECT leaves them.
+        if (hasCapability("UNSELECT")) {
+            if (Status left = expectOk(QStringLiteral("UNSELECT"), execute({"UNSELECT"})); !left)
+                return left;
+            m_selected = false;
+        }
+        return Status::success();
+    }
+    if (Status ok = expectOk(QStringLiteral("EXPUNGE"), execute({"EXPUNGE"})); !ok)
+        return ok;
+    m_deletedUids.clear();
+    if (Status closed = expectOk(QStringLiteral("CLOSE"), execute({"CLOSE"})); !closed)
+        return closed;
+    m_selected = false;
+    return Status::success();
+}
+
+Status ImapSession::logout()
+{
+    m_lastError.clear();
+    const auto reply = execute({"LOGOUT"}, {}, true);
+    closeConnection();
+    return expectOk(QStringLiteral("LOGOUT"), reply);
+}
+
+Status ImapSession::disconnect()
+{
+    m_lastError.clear();
+    if (!isConnected()) {
+        closeConnection();
+        return Status::success();
+    }
+    // A refused LOGOUT still ends the connection.
+    const Status loggedOut = logout();
+    closeConnection();
+    return loggedOut;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/Result.h"
+#include "mail/ImapReaderLimits.h"
+#include "mail/ImapResponse.h"
+#include "mail/ImapResponseReader.h"
+#include "mail/MailMessage.h"
+#include "mail/MailSocket.h"
+#include "mail/MessageBundle.h"
+#include "mail/TlsOptions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+// An IMAP4rev1 client session (RFC 3501) over a plain, implicit-TLS or STARTTLS connection. Calls block
+// the calling thread for at most the time-outs. Sequence numbers and UIDs are 1-based. Every failed call
+// leaves its reason in lastErrorText(); no text ever contains the password.
+class ImapSession
+{
+public:
+    ImapSession() = default;
+    ~ImapSession();
+    ImapSession(const ImapSession&) = delete;
+    ImapSession& operator=(const ImapSession&) = delete;
+
+    void setPort(quint16 port) { m_port = port; }
+    void setSsl(bool implicitTls) { m_ssl = implicitTls; }
+    void setStartTls(bool startTls) { m_startTls = startTls; }
+    void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
+    void setTimeouts(int connectMs, int readMs);
+    void setReaderLimits(const ImapReaderLimits& limits) { m_limits = limits; }
+
+    Status connect(const QString& host);
+    // Sends one command as given and waits for its completion; the answer's data is not used.
+    Status sendRawCommand(const QString& command);
+    Status login(const QString& user, const QString& password);
+    Status selectMailbox(const QString& name);
+    Status createMailbox(const QString& name);
+    // Messages in the selected mailbox, as the server last reported.
+    int messageCount() const { return m_messageCount; }
+
+    // Header messages of the sequence numbers first..first+count-1 (clamped to the mailbox), each with
+    // its UID, flags and sequence number, in sequence order.
+    Result<MessageBundle> fetchSequenceHeaders(int first, int count);
+    // Whether a header message carries the flag ("Deleted" stands for the system flag \Deleted).
+    static bool getMailFlag(const MailMessage& message, const QString& flag);
+    Status setMailFlag(const MailMessage& message, const QString& flag, bool value);
+    Status copy(quint32 uid, const QString& mailbox);
+    // The whole message by UID; peek leaves the \Seen flag alone (BODY.PEEK[] instead of BODY[]).
+    Result<MailMessage> fetchSingle(quint32 uid, bool peek);
+    // Removes the messages marked deleted and leaves the mailbox. With UIDPLUS only the messages that
+    // this session marked are removed, so other clients' marks stay.
+    Status expungeAndClose();
+    Status logout();
+    Status disconnect();
+
+    bool isConnected() const { return m_socket.isOpen(); }
+    bool hasCapability(const QByteArray& name) const { return m_capabilities.contains(name.toUpper()); }
+    const QString& lastErrorText() const { return m_lastError; }
+
+private:
+    using Handler = std::function<void(const ImapResponse&)>;
+
+    // Each piece but the last ends with a literal announcement; the next piece starts with its bytes.
+    Result<ImapResponse> execute(QList<QByteArray> pieces, const Handler& handler = {}, bool loggingOut = false);
+    Status expectOk(const QString& name, const Result<ImapResponse>& reply);
+    void noteUntagged(const ImapResponse& response);
+    void noteCapabilities(const QByteArray& list);
+    Status readGreeting();
+    Status refreshCapabilities();
+    Status requireConnection() const;
+    Status track(Status status);
+    void closeConnection();
+    static void appendAstring(QList<QByteArray>& pieces, const QByteArray& value);
+    static QByteArray quotedMailbox(const QString& name);
+    static QByteArray sequenceSet(const std::set<quint32>& uids);
+
+    quint16 m_port = 143;
+    bool m_ssl = false;
+    bool m_startTls = false;
+    TlsOptions m_tls;
+    int m_connectMs = 30000;
+    int m_readMs = 30000;
+    ImapReaderLimits m_limits;
+
+    MailSocket m_socket;
+    std::unique_ptr<ImapResponseReader> m_reader;
+    QSet<QByteArray> m_capabilities;
+    int m_tagCounter = 0;
+    int m_messageCount = 0;
+    bool m_selected = false;
+    std::set<quint32> m_deletedUids;
+    QString m_lastError;
+};

@@ -1,0 +1,239 @@
+#include "mail/MailSocket.h"
+
+#include "mail/HostResolver.h"
+
+#include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
+
+namespace {
+
+const QString kTimeout = QStringLiteral("Socket operation timeout.");
+const QString kClosed = QStringLiteral("Connection closed by the server.");
+const QString kNotConnected = QStringLiteral("Not connected.");
+
+} // namespace
+
+MailSocket::MailSocket() = default;
+
+MailSocket::~MailSocket()
+{
+    close();
+}
+
+void MailSocket::setTimeouts(int connectMs, int readMs)
+{
+    m_connectMs = qMax(1, connectMs);
+    m_readMs = qMax(1, readMs);
+}
+
+Status MailSocket::configureTls(const TlsOptions& tls)
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!tls.verifyPeer) {
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    } else {
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!tls.caFile.isEmpty()) {
+            const QList<QSslCertificate> extra = QSslCertificate::fromPath(tls.caFile, QSsl::Pem);
+            if (extra.isEmpty())
+                return Status::failure(QStringLiteral("The CA file could not be read: %1").arg(tls.caFile));
+            config.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+        }
+    }
+    m_socket->setSslConfiguration(config);
+    return Status::success();
+}
+
+Status MailSocket::connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls)
+{
+    close();
+    m_host = host;
+    // The look-up counts against the connect time-out; Qt's own look-up would not be bounded.
+    QElapsedTimer clock;
+    clock.start();
+    const QString address = HostResolver::lookup(host, m_connectMs);
+    if (address.isEmpty())
+        return Status::failure(clock.elapsed() >= m_connectMs ? kTimeout : QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found."));
+    const int remaining = int(qMax<qint64>(1, m_connectMs - clock.elapsed()));
+    m_socket = std::make_unique<QSslSocket>();
+    if (Status configured = configureTls(tls); !configured) {
+        m_socket.reset();
+        return configured;
+    }
+    // Certificates are checked against the name the user gave, not the address it resolved to.
+    m_socket->setPeerVerifyName(host);
+    if (implicitTls) {
+        m_socket->connectToHostEncrypted(address, port, host);
+        if (!m_socket->waitForEncrypted(remaining))
+            return socketFailure(true);
+    } else {
+        m_socket->connectToHost(address, port);
+        if (!m_socket->waitForConnected(remaining))
+            return socketFailure(true);
+    }
+    return Status::success();
+}
+
+Status MailSocket::startTls()
+{
+    if (!isOpen())
+        return Status::failure(kNotConnected);
+    // Bytes that arrived before the handshake would be plain text injected into the TLS session.
+    takeAvailable();
+    if (m_buffer.size() > m_bufferPos) {
+        close();
+        return Status::failure(QStringLiteral("Unexpected data before the TLS handshake."));
+    }
+    m_socket->startClientEncryption();
+    if (!m_socket->waitForEncrypted(m_connectMs))
+        return socketFailure(true);
+    return Status::success();
+}
+
+bool MailSocket::isOpen() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool MailSocket::isEncrypted() const
+{
+    return m_socket && m_socket->isEncrypted();
+}
+
+Status MailSocket::socketFailure(bool connecting)
+{
+    QString text;
+    switch (m_socket ? m_socket->error() : QAbstractSocket::UnknownSocketError) {
+    case QAbstractSocket::HostNotFoundError:
+        text = QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found.");
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+        text = QStringLiteral("Invalid hostname or port.");
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        text = kTimeout;
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        text = kClosed;
+        break;
+    case QAbstractSocket::SslHandshakeFailedError: {
+        QStringList reasons;
+        for (const QSslError& error : m_socket->sslHandshakeErrors())
+            reasons << error.errorString();
+        text = QStringLiteral("TLS handshake failed: %1")
+                   .arg(reasons.isEmpty() ? m_socket->errorString() : reasons.join(QStringLiteral("; ")));
+        break;
+    }
+    default:
+        // A wait that ends without an error code ran out of time.
+        if (m_socket && m_socket->error() == QAbstractSocket::UnknownSocketError
+            && m_socket->state() != QAbstractSocket::UnconnectedState)
+            text = kTimeout;
+        else
+            text = (connecting ? QStringLiteral("Connect failed: %1") : QStringLiteral("Socket error: %1"))
+                       .arg(m_socket ? m_socket->errorString() : kNotConnected);
+        break;
+    }
+    close();
+    return Status::failure(text);
+}
+
+void MailSocket::takeAvailable()
+{
+    if (!m_socket || m_socket->bytesAvailable() <= 0)
+        return;
+    // Drop what was consumed before growing, so reading a long reply line by line stays linear.
+    if (m_bufferPos > 0) {
+        m_buffer.remove(0, m_bufferPos);
+        m_bufferPos = 0;
+    }
+    m_buffer.append(m_socket->readAll());
+}
+
+Status MailSocket::waitForMoreData()
+{
+    if (!m_socket)
+        return Status::failure(kNotConnected);
+    if (m_socket->bytesAvailable() > 0) {
+        takeAvailable();
+        return Status::success();
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        close();
+        return Status::failure(kClosed);
+    }
+    if (!m_socket->waitForReadyRead(m_readMs)) {
+        if (m_socket->bytesAvailable() > 0) {
+            takeAvailable();
+            return Status::success();
+        }
+        return socketFailure(false);
+    }
+    takeAvailable();
+    return Status::success();
+}
+
+Status MailSocket::write(const QByteArray& bytes)
+{
+    if (!isOpen())
+        return Status::failure(kNotConnected);
+    if (m_socket->write(bytes) != bytes.size())
+        return socketFailure(false);
+    while (m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(m_readMs))
+            return socketFailure(false);
+    }
+    return Status::success();
+}
+
+Result<QByteArray> MailSocket::readLine(qsizetype maxLength)
+{
+    qsizetype searchFrom = m_bufferPos;
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n', searchFrom);
+        if (end >= 0) {
+            qsizetype lineEnd = end;
+            if (lineEnd > m_bufferPos && m_buffer.at(lineEnd - 1) == '\r')
+                --lineEnd;
+            if (lineEnd - m_bufferPos > maxLength)
+                return Result<QByteArray>::failure(QStringLiteral("Reply line too long."));
+            QByteArray line = m_buffer.mid(m_bufferPos, lineEnd - m_bufferPos);
+            m_bufferPos = end + 1;
+            return line;
+        }
+        if (m_buffer.size() - m_bufferPos > maxLength + 1)
+            return Result<QByteArray>::failure(QStringLiteral("Reply line too long."));
+        searchFrom = m_buffer.size();
+        const qsizetype consumed = m_bufferPos;
+        if (Status more = waitForMoreData(); !more)
+            return more;
+        searchFrom -= consumed - m_bufferPos;
+    }
+}
+
+Result<QByteArray> MailSocket::readBytes(qsizetype count)
+{
+    if (count < 0)
+        return Result<QByteArray>::failure(QStringLiteral("Invalid length."));
+    // The buffer grows with what arrives, never ahead of it, so a false length costs no memory.
+    while (m_buffer.size() - m_bufferPos < count) {
+        if (Status more = waitForMoreData(); !more)
+            return more;
+    }
+    QByteArray bytes = m_buffer.mid(m_bufferPos, count);
+    m_bufferPos += count;
+    return bytes;
+}
+
+void MailSocket::close()
+{
+    if (m_socket) {
+        m_socket->abort();
+        m_socket.reset();
+    }
+    m_buffer.clear();
+    m_bufferPos = 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Result.h"
+#include "mail/ImapByteSource.h"
+#include "mail/TlsOptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QSslSocket;
+
+// A blocking client socket for the mail sessions: plain, implicit TLS or upgraded by STARTTLS. Every call
+// waits on the calling thread, at most the connect or read time-out, and needs no event loop. Errors come
+// back with the short English texts that the run logs reduce to.
+class MailSocket : public ImapByteSource
+{
+public:
+    MailSocket();
+    ~MailSocket() override;
+    MailSocket(const MailSocket&) = delete;
+    MailSocket& operator=(const MailSocket&) = delete;
+
+    // Time-outs in milliseconds; the read time-out bounds every wait for the peer.
+    void setTimeouts(int connectMs, int readMs);
+
+    Status connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls);
+    // Turns the open plain connection into a TLS one (STARTTLS).
+    Status startTls();
+    bool isOpen() const;
+    bool isEncrypted() const;
+
+    Status write(const QByteArray& bytes);
+    Result<QByteArray> readLine(qsizetype maxLength) override;
+    Result<QByteArray> readBytes(qsizetype count) override;
+
+    // Closes the connection; no further reads or writes.
+    void close();
+
+private:
+    Status configureTls(const TlsOptions& tls);
+    Status waitForMoreData();
+    Status socketFailure(bool connecting);
+    void takeAvailable();
+
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_buffer;
+    qsizetype m_bufferPos = 0;  // bytes of m_buffer already handed out
+    QString m_host;
+    int m_connectMs = 30000;
+    int m_readMs = 30000;
+};

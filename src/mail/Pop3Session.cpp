@@ -1,0 +1,335 @@
+#include "mail/Pop3Session.h"
+
+namespace {
+
+constexpr qsizetype kMaxLine = 4 * 1024 * 1024;
+constexpr qsizetype kMaxMessage = 512 * 1024 * 1024;
+
+bool isSafeArgument(const QByteArray& value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+QString replyText(const QByteArray& line)
+{
+    return QString::fromUtf8(line).trimmed();
+}
+
+} // namespace
+
+Pop3Session::~Pop3Session()
+{
+    // Without QUIT the server keeps every message: dropping the connection cancels pending deletions.
+    dropSession();
+}
+
+void Pop3Session::setTimeouts(int connectMs, int readMs)
+{
+    m_connectMs = connectMs;
+    m_readMs = readMs;
+}
+
+bool Pop3Session::isConnected() const
+{
+    return m_loggedIn && m_socket.isOpen();
+}
+
+Status Pop3Session::track(Status status)
+{
+    if (!status)
+        m_lastError = status.error();
+    return status;
+}
+
+void Pop3Session::dropSession()
+{
+    m_socket.close();
+    m_loggedIn = false;
+    m_count = -1;
+    m_uidlsLoaded = false;
+    m_hasUidl = false;
+    m_uidlOfNumber.clear();
+    m_numberOfUidl.clear();
+}
+
+Status Pop3Session::ensureSession()
+{
+    if (isConnected())
+        return Status::success();
+    dropSession();
+    return openSession();
+}
+
+Status Pop3Session::openSession()
+{
+    m_socket.setTimeouts(m_connectMs, m_readMs);
+    if (Status connected = m_socket.connectToHost(m_host, m_port, m_ssl, m_tls); !connected)
+        return connected;
+    auto greeting = m_socket.readLine(kMaxLine);
+    if (!greeting) {
+        dropSession();
+        return greeting.status();
+    }
+    if (!greeting->startsWith("+OK")) {
+        dropSession();
+        return Status::failure(QStringLiteral("Server greeting: %1").arg(replyText(*greeting)));
+    }
+    if (Status loggedIn = login(); !loggedIn) {
+        dropSession();
+        return loggedIn;
+    }
+    m_loggedIn = true;
+    return Status::success();
+}
+
+Status Pop3Session::login()
+{
+    const QByteArray user = m_user.toUtf8();
+    const QByteArray password = m_password.toUtf8();
+    if (!isSafeArgument(user) || !isSafeArgument(password))
+        return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
+    const auto authFailure = [](const QString& reply) {
+        // Temporary server conditions are reported as they are; everything else is a refused login.
+        if (reply.contains(QLatin1String("[SYS/")) || reply.contains(QLatin1String("[IN-USE]")))
+            return Status::failure(QStringLiteral("PASS: %1").arg(reply));
+        return Status::failure(QStringLiteral("Authentication failed."));
+    };
+    if (Status written = m_socket.write("USER " + user + "\r\n"); !written)
+        return written;
+    auto userReply = m_socket.readLine(kMaxLine);
+    if (!userReply)
+        return userReply.status();
+    if (!userReply->startsWith("+OK"))
+        return authFailure(replyText(*userReply));
+    if (Status written = m_socket.write("PASS " + password + "\r\n"); !written)
+        return written;
+    auto passReply = m_socket.readLine(kMaxLine);
+    if (!passReply)
+        return passReply.status();
+    if (!passReply->startsWith("+OK"))
+        return authFailure(replyText(*passReply));
+    return Status::success();
+}
+
+Result<QByteArray> Pop3Session::command(const QByteArray& name, const QByteArray& arguments)
+{
+    QByteArray line = name;
+    if (!arguments.isEmpty())
+        line += ' ' + arguments;
+    if (Status written = m_socket.write(line + "\r\n"); !written) {
+        dropSession();
+        return written;
+    }
+    auto reply = m_socket.readLine(kMaxLine);
+    if (!reply) {
+        dropSession();
+        return reply.status();
+    }
+    if (!reply->startsWith("+OK"))
+        return Result<QByteArray>::failure(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), replyText(*reply)));
+    return reply;
+}
+
+Result<QByteArray> Pop3Session::readMultiLine()
+{
+    QByteArray data;
+    for (;;) {
+        auto line = m_socket.readLine(kMaxLine);
+        if (!line) {
+            dropSession();
+            return line.status();
+        }
+        if (*line == ".")
+            return data;
+        // Dot-stuffing: a leading dot was doubled by the server.
+        const qsizetype skip = line->startsWith('.') ? 1 : 0;
+        if (data.size() + line->size() + 2 > kMaxMessage) {
+            dropSession();
+            return Result<QByteArray>::failure(QStringLiteral("Message larger than allowed."));
+        }
+        data.append(line->constData() + skip, line->size() - skip);
+        data.append("\r\n");
+    }
+}
+
+Status Pop3Session::loadUidls()
+{
+    if (m_uidlsLoaded)
+        return Status::success();
+    auto reply = command("UIDL");
+    if (!reply) {
+        if (!m_socket.isOpen())
+            return reply.status();
+        // A server without UIDL: messages are known by number only.
+        m_hasUidl = false;
+        m_uidlsLoaded = true;
+        return Status::success();
+    }
+    auto listing = readMultiLine();
+    if (!listing)
+        return listing.status();
+    for (const QByteArray& entry : listing->split('\n')) {
+        const QList<QByteArray> fields = entry.trimmed().split(' ');
+        if (fields.size() != 2)
+            continue;
+        bool ok = false;
+        const int number = fields.at(0).toInt(&ok);
+        if (!ok || number < 1)
+            continue;
+        const QString uidl = QString::fromLatin1(fields.at(1));
+        m_uidlOfNumber.insert(number, uidl);
+        m_numberOfUidl.insert(uidl, number);
+    }
+    m_hasUidl = true;
+    m_uidlsLoaded = true;
+    return Status::success();
+}
+
+Result<int> Pop3Session::checkMail()
+{
+    m_lastError.clear();
+    if (Status session = ensureSession(); !session)
+        return track(Result<int>(session));
+    auto reply = command("STAT");
+    if (!reply)
+        return track(Result<int>(reply.status()));
+    const QList<QByteArray> fields = reply->split(' ');
+    bool ok = false;
+    const int count = fields.size() >= 2 ? fields.at(1).toInt(&ok) : -1;
+    if (!ok || count < 0)
+        return track(Result<int>::failure(QStringLiteral("STAT: %1").arg(replyText(*reply))));
+    m_count = count;
+    return count;
+}
+
+Result<MessageBundle> Pop3Session::getHeaders(int first, int last)
+{
+    if (m_count < 0 || !isConnected()) {
+        auto count = checkMail();
+        if (!count)
+            return count.status();
+    }
+    m_lastError.clear();
+    if (Status uidls = loadUidls(); !uidls)
+        return track(Result<MessageBundle>(uidls));
+    first = qMax(first, 0);
+    last = qMin(last, m_count - 1);
+    MessageBundle bundle;
+    for (int index = first; index <= last; ++index) {
+        const int number = index + 1;
+        auto reply = command("TOP", QByteArray::number(number) + " 2");
+        if (!reply) {
+            if (!m_socket.isOpen())
+                return track(Result<MessageBundle>(reply.status()));
+            // The server refuses this one message; the others are still worth having.
+            m_lastError = reply.error();
+            continue;
+        }
+        auto bytes = readMultiLine();
+        if (!bytes)
+            return track(Result<MessageBundle>(bytes.status()));
+        auto message = MailMessage::fromBytes(*bytes);
+        if (!message) {
+            m_lastError = message.error();
+            continue;
+        }
+        MailMessage header = std::move(message).value();
+        header.setUidl(m_uidlOfNumber.value(number));
+        header.setSequenceNumber(number);
+        bundle.append(std::move(header));
+    }
+    return bundle;
+}
+
+Result<int> Pop3Session::messageNumberOf(const MailMessage& header) const
+{
+    if (m_hasUidl && !header.uidl().isEmpty()) {
+        const auto it = m_numberOfUidl.constFind(header.uidl());
+        if (it == m_numberOfUidl.constEnd())
+            return Result<int>::failure(QStringLiteral("No message with UIDL %1 on the server.").arg(header.uidl()));
+        return it.value();
+    }
+    if (!m_hasUidl && header.sequenceNumber() >= 1 && header.sequenceNumber() <= m_count)
+        return header.sequenceNumber();
+    return Result<int>::failure(QStringLiteral("The message is not known to this session."));
+}
+
+Result<MailMessage> Pop3Session::getFullEmail(const MailMessage& header, bool peek)
+{
+    m_lastError.clear();
+    if (Status session = ensureSession(); !session)
+        return track(Result<MailMessage>(session));
+    if (m_count < 0) {
+        auto count = checkMail();
+        if (!count)
+            return count.status();
+    }
+    if (Status uidls = loadUidls(); !uidls)
+        return track(Result<MailMessage>(uidls));
+    auto number = messageNumberOf(header);
+    if (!number)
+        return track(Result<MailMessage>(number.status()));
+    auto reply = peek ? command("TOP", QByteArray::number(*number) + " 2147483647")
+                      : command("RETR", QByteArray::number(*number));
+    if (!reply)
+        return track(Result<MailMessage>(reply.status()));
+    auto bytes = readMultiLine();
+    if (!bytes)
+        return track(Result<MailMessage>(bytes.status()));
+    auto message = MailMessage::fromBytes(*bytes);
+    if (!message)
+        return track(std::move(message));
+    MailMessage full = std::move(message).value();
+    full.setUidl(m_uidlOfNumber.value(*number));
+    full.setSequenceNumber(*number);
+    return full;
+}
+
+Status Pop3Session::deleteMultiple(const QStringList& uidls)
+{
+    if (m_count < 0 || !isConnected()) {
+        auto count = checkMail();
+        if (!count)
+            return count.status();
+    }
+    m_lastError.clear();
+    if (Status loaded = loadUidls(); !loaded)
+        return track(loaded);
+    if (!m_hasUidl)
+        return track(Status::failure(QStringLiteral("The server does not support UIDL; no message was deleted.")));
+    int missing = 0;
+    for (const QString& uidl : uidls) {
+        const auto it = m_numberOfUidl.constFind(uidl);
+        if (it == m_numberOfUidl.constEnd()) {
+            ++missing;
+            continue;
+        }
+        auto reply = command("DELE", QByteArray::number(it.value()));
+        if (!reply)
+            return track(reply.status());
+    }
+    if (missing > 0)
+        return track(Status::failure(QStringLiteral("%1 message(s) to delete were not found on the server.").arg(missing)));
+    return Status::success();
+}
+
+Status Pop3Session::endSession()
+{
+    m_lastError.clear();
+    if (!m_socket.isOpen()) {
+        dropSession();
+        return Status::success();
+    }
+    auto reply = command("QUIT");
+    dropSession();
+    return track(reply.status());
+}
+
+Status Pop3Session::verifyLogin()
+{
+    m_lastError.clear();
+    dropSession();
+    if (Status opened = openSession(); !opened)
+        return track(opened);
+    return endSession();
+}

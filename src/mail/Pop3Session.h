@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/Result.h"
+#include "mail/MailMessage.h"
+#include "mail/MailSocket.h"
+#include "mail/MessageBundle.h"
+#include "mail/TlsOptions.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// A POP3 client session (RFC 1939) over a plain or implicit-TLS connection. Calls block the calling
+// thread for at most the time-outs. The first call that needs the server connects and logs in; marked
+// deletions take effect only when endSession() sends QUIT. Message numbers are 1-based on the wire,
+// header ranges 0-based. Every failed call leaves its reason in lastErrorText(); no text ever contains
+// the password.
+class Pop3Session
+{
+public:
+    Pop3Session() = default;
+    ~Pop3Session();
+    Pop3Session(const Pop3Session&) = delete;
+    Pop3Session& operator=(const Pop3Session&) = delete;
+
+    void setHost(const QString& host) { m_host = host; }
+    void setPort(quint16 port) { m_port = port; }
+    void setUser(const QString& user) { m_user = user; }
+    void setPassword(const QString& password) { m_password = password; }
+    void setSsl(bool implicitTls) { m_ssl = implicitTls; }
+    void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
+    void setTimeouts(int connectMs, int readMs);
+
+    // Number of messages in the mailbox.
+    Result<int> checkMail();
+    // Header messages (TOP n 2) of the messages first..last, 0-based and inclusive, clamped to the
+    // mailbox; each carries its UIDL (empty when the server has no UIDL) and its message number.
+    Result<MessageBundle> getHeaders(int first, int last);
+    // The whole message (RETR) that a header message of this mailbox stands for. With peek the message
+    // comes by TOP with an unlimited line count instead, which servers do not count as reading it (RETR
+    // marks it seen for IMAP clients of the same mailbox).
+    Result<MailMessage> getFullEmail(const MailMessage& header, bool peek = false);
+    // Marks the messages with these UIDLs for deletion; they go when endSession() succeeds.
+    Status deleteMultiple(const QStringList& uidls);
+    // Sends QUIT and closes the connection; without a session it does nothing.
+    Status endSession();
+    // Connects, logs in and ends the session again.
+    Status verifyLogin();
+
+    bool isConnected() const;
+    const QString& lastErrorText() const { return m_lastError; }
+
+private:
+    Status ensureSession();
+    Status openSession();
+    Status login();
+    Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
+    Result<QByteArray> readMultiLine();
+    Status loadUidls();
+    Result<int> messageNumberOf(const MailMessage& header) const;
+    Status track(Status status);
+    template <typename T>
+    Result<T> track(Result<T> result)
+    {
+        if (!result)
+            m_lastError = result.error();
+        return result;
+    }
+    void dropSession();
+
+    QString m_host;
+    quint16 m_port = 110;
+    QString m_user;
+    QString m_password;
+    bool m_ssl = false;
+    TlsOptions m_tls;
+    int m_connectMs = 30000;
+    int m_readMs = 30000;
+
+    MailSocket m_socket;
+    bool m_loggedIn = false;
+    int m_count = -1;
+    bool m_uidlsLoaded = false;
+    bool m_hasUidl = false;
+    QHash<int, QString> m_uidlOfNumber;
+    QHash<QString, int> m_numberOfUidl;
+    QString m_lastError;
+};

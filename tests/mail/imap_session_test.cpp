@@ -1,0 +1,238 @@
+#include "mail/GMimeInit.h"
+#include "mail/ImapSession.h"
+#include "support/CoreApplication.h"
+#include "support/FakeMailServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArrayList>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kShortMs = 1500;
+
+// A scripted IMAP server: a greeting, then for each command the reply of the first rule whose prefix
+// matches (with "TAG" standing for the command's tag); "<DROP>" at the end closes the connection.
+// Every command line is recorded.
+class ScriptedImap
+{
+public:
+    using Rules = std::vector<std::pair<QByteArray, QByteArray>>;
+
+    ScriptedImap(QByteArray greeting, Rules rules)
+        : m_server([this, greeting = std::move(greeting), rules = std::move(rules)](FakeMailServer::Connection& c) {
+              c.send(greeting);
+              while (auto line = c.readLine()) {
+                  record(*line);
+                  const qsizetype space = line->indexOf(' ');
+                  const QByteArray tag = line->left(space);
+                  const QByteArray command = space < 0 ? QByteArray() : line->mid(space + 1);
+                  QByteArray reply = tag + " BAD unknown command\r\n";
+                  for (const auto& [prefix, answer] : rules) {
+                      if (command.startsWith(prefix)) {
+                          reply = QByteArray(answer).replace("TAG", tag);
+                          break;
+                      }
+                  }
+                  if (reply.endsWith("<DROP>")) {
+                      c.send(reply.chopped(6));
+                      return;
+                  }
+                  c.send(reply);
+                  if (command == "LOGOUT")
+                      return;
+              }
+          })
+    {
+    }
+
+    quint16 port() const { return m_server.port(); }
+    QByteArrayList commands()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_commands;
+    }
+
+private:
+    void record(const QByteArray& line)
+    {
+        std::lock_guard lock(m_mutex);
+        const qsizetype space = line.indexOf(' ');
+        m_commands << (space < 0 ? line : line.mid(space + 1));
+    }
+
+    std::mutex m_mutex;
+    QByteArrayList m_commands;
+    FakeMailServer m_server;
+};
+
+const QByteArray kGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS UNSELECT] ready\r\n";
+const ScriptedImap::Rules kLoginAndSelect{
+    {"LOGIN", "TAG OK logged in\r\n"},
+    {"CAPABILITY", "* CAPABILITY IMAP4rev1\r\nTAG OK\r\n"},
+    {"SELECT", "* 2 EXISTS\r\nTAG OK [READ-WRITE] selected\r\n"},
+    {"LOGOUT", "* BYE bye\r\nTAG OK\r\n"},
+};
+
+class ImapSessionTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureCoreApplication();
+        InitMailLibrary();
+    }
+
+    static void configure(ImapSession& session, quint16 port)
+    {
+        session.setPort(port);
+        session.setTimeouts(kShortMs, kShortMs);
+    }
+
+    static void openInbox(ImapSession& session, quint16 port)
+    {
+        configure(session, port);
+        ASSERT_TRUE(session.connect(QStringLiteral("127.0.0.1")).ok()) << session.lastErrorText().toStdString();
+        ASSERT_TRUE(session.login(QStringLiteral("joe"), QStringLiteral("s3cret")).ok()) << session.lastErrorText().toStdString();
+        ASSERT_TRUE(session.selectMailbox(QStringLiteral("INBOX")).ok()) << session.lastErrorText().toStdString();
+    }
+};
+
+TEST_F(ImapSessionTest, BrokenServersGiveErrorsNotHangs)
+{
+    const struct
+    {
+        const char* name;
+        ScriptedImap::Rules fetchRule;
+        QString error;
+    } cases[] = {
+        {"malformed reply", {{"FETCH", "* 1 FETCH (UID 5 BODY[HEADER] \"unterminated\r\n"}},
+         QStringLiteral("Malformed server reply (unterminated quoted string).")},
+        {"literal beyond the limit", {{"FETCH", "* 1 FETCH (UID 5 BODY[HEADER] {999999999999}\r\n"}},
+         QStringLiteral("Server literal larger than allowed.")},
+        {"drop inside a literal", {{"FETCH", "* 1 FETCH (UID 5 BODY[HEADER] {1000}\r\nSubject: half<DROP>"}},
+         QStringLiteral("Connection closed by the server.")},
+        {"server falls silent", {{"FETCH", "* 1 FETCH (UID 5 BODY[HEADER] {1000}\r\nSubject: half"}},
+         QStringLiteral("Socket operation timeout.")},
+        {"unexpected BYE", {{"FETCH", "* BYE shutting down\r\n"}}, QStringLiteral("Server closed the connection: BYE shutting down")},
+        {"foreign tag", {{"FETCH", "zz9 OK what\r\n"}}, QStringLiteral("Unexpected tagged reply: zz9 OK what")},
+    };
+    for (const auto& c : cases) {
+        ScriptedImap::Rules rules = c.fetchRule;
+        rules.insert(rules.end(), kLoginAndSelect.begin(), kLoginAndSelect.end());
+        ScriptedImap server(kGreeting, rules);
+        ImapSession session;
+        openInbox(session, server.port());
+        auto headers = session.fetchSequenceHeaders(1, 2);
+        EXPECT_FALSE(headers.ok()) << c.name;
+        EXPECT_EQ(session.lastErrorText(), c.error) << c.name;
+        EXPECT_FALSE(session.isConnected()) << c.name;
+    }
+}
+
+TEST_F(ImapSessionTest, ConnectFailuresAndRefusals)
+{
+    FakeMailServer silent([](FakeMailServer::Connection& c) { c.waitForClose(); });
+    ScriptedImap bye("* BYE too many connections\r\n", {});
+    ScriptedImap noStartTls(kGreeting, {{"STARTTLS", "TAG NO not now\r\n"}});
+    ScriptedImap wrongLogin(kGreeting, {{"LOGIN", "TAG NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"}});
+    ScriptedImap unavailable(kGreeting, {{"LOGIN", "TAG NO [UNAVAILABLE] Try later\r\n"}});
+    const struct
+    {
+        const char* name;
+        quint16 port;
+        bool startTls;
+        QString error;
+    } cases[] = {
+        {"silent server", silent.port(), false, QStringLiteral("Socket operation timeout.")},
+        {"greeting BYE", bye.port(), false, QStringLiteral("Server greeting: BYE too many connections")},
+        {"STARTTLS refused", noStartTls.port(), true, QStringLiteral("STARTTLS failed: NO not now")},
+        {"wrong password", wrongLogin.port(), false, QStringLiteral("Authentication failed.")},
+        {"login unavailable", unavailable.port(), false, QStringLiteral("LOGIN failed: NO [UNAVAILABLE] Try later")},
+    };
+    for (const auto& c : cases) {
+        ImapSession session;
+        configure(session, c.port);
+        session.setStartTls(c.startTls);
+        const bool ok = session.connect(QStringLiteral("127.0.0.1")).ok()
+                        && session.login(QStringLiteral("joe"), QStringLiteral("s3cret")).ok();
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(session.lastErrorText(), c.error) << c.name;
+    }
+    // A refused STARTTLS never falls back to sending the password in clear.
+    EXPECT_FALSE(noStartTls.commands().join('\n').contains("LOGIN"));
+}
+
+TEST_F(ImapSessionTest, LogoutAcceptsAServerThatClosesAfterBye)
+{
+    ScriptedImap::Rules rules{{"LOGOUT", "* BYE see you\r\n<DROP>"}};
+    rules.insert(rules.end(), kLoginAndSelect.begin(), kLoginAndSelect.end());
+    ScriptedImap server(kGreeting, rules);
+    ImapSession session;
+    openInbox(session, server.port());
+    EXPECT_TRUE(session.logout().ok()) << session.lastErrorText().toStdString();
+    EXPECT_FALSE(session.isConnected());
+}
+
+TEST_F(ImapSessionTest, NeverSendsThePasswordWhenLoginIsDisabled)
+{
+    ScriptedImap server("* OK [CAPABILITY IMAP4rev1 LOGINDISABLED STARTTLS] ready\r\n", kLoginAndSelect);
+    ImapSession session;
+    configure(session, server.port());
+    ASSERT_TRUE(session.connect(QStringLiteral("127.0.0.1")).ok());
+    EXPECT_FALSE(session.login(QStringLiteral("joe"), QStringLiteral("s3cret")).ok());
+    session.disconnect();
+    EXPECT_FALSE(server.commands().join('\n').contains("s3cret"));
+}
+
+TEST_F(ImapSessionTest, ExpungeRemovesOnlyOwnMarksWhenTheServerCan)
+{
+    const ScriptedImap::Rules headers{
+        {"FETCH 1:2 (UID FLAGS BODY.PEEK[HEADER])",
+         "* 1 FETCH (UID 7 FLAGS (\\Seen) BODY[HEADER] {12}\r\nSubject: a\r\n)\r\n"
+         "* 1 FETCH (FLAGS (\\Seen \\Recent))\r\n"
+         "* 2 FETCH (UID 9 FLAGS (\\Deleted) BODY[HEADER] {12}\r\nSubject: b\r\n)\r\nTAG OK done\r\n"},
+        {"UID STORE", "* 1 FETCH (FLAGS (\\Deleted))\r\nTAG OK\r\n"},
+        {"UID EXPUNGE", "* 1 EXPUNGE\r\nTAG OK\r\n"},
+        {"EXPUNGE", "TAG OK\r\n"},
+        {"UNSELECT", "TAG OK\r\n"},
+        {"CLOSE", "TAG OK\r\n"},
+    };
+    for (const bool uidplus : {true, false}) {
+        // The login reply carries no capabilities, so the session asks again after the login.
+        ScriptedImap::Rules rules{{"CAPABILITY", uidplus ? "* CAPABILITY IMAP4rev1 UIDPLUS UNSELECT\r\nTAG OK\r\n"
+                                                         : "* CAPABILITY IMAP4rev1\r\nTAG OK\r\n"}};
+        rules.insert(rules.end(), headers.begin(), headers.end());
+        rules.insert(rules.end(), kLoginAndSelect.begin(), kLoginAndSelect.end());
+        ScriptedImap server(uidplus ? kGreeting : "* OK [CAPABILITY IMAP4rev1] ready\r\n", rules);
+        ImapSession session;
+        openInbox(session, server.port());
+        auto bundle = session.fetchSequenceHeaders(1, 2);
+        ASSERT_TRUE(bundle.ok()) << session.lastErrorText().toStdString();
+        ASSERT_EQ(bundle->messageCount(), 2);
+        EXPECT_EQ(bundle->at(0).uid(), 7u);
+        EXPECT_EQ(bundle->at(0).subject(), QStringLiteral("a"));
+        EXPECT_FALSE(ImapSession::getMailFlag(bundle->at(0), QStringLiteral("Deleted")));
+        EXPECT_TRUE(ImapSession::getMailFlag(bundle->at(1), QStringLiteral("Deleted")));
+        ASSERT_TRUE(session.setMailFlag(bundle->at(0), QStringLiteral("Deleted"), true).ok());
+        ASSERT_TRUE(session.expungeAndClose().ok()) << session.lastErrorText().toStdString();
+        EXPECT_TRUE(session.logout().ok());
+        const QByteArrayList commands = server.commands();
+        EXPECT_TRUE(commands.contains("UID STORE 7 +FLAGS (\\Deleted)"));
+        if (uidplus) {
+            EXPECT_TRUE(commands.contains("UID EXPUNGE 7"));
+            EXPECT_TRUE(commands.contains("UNSELECT"));
+            EXPECT_FALSE(commands.contains("CLOSE"));
+            EXPECT_FALSE(commands.contains("EXPUNGE"));
+        } else {
+            EXPECT_TRUE(commands.contains("EXPUNGE"));
+            EXPECT_TRUE(commands.contains("CLOSE"));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QString>
+
+// A throw-away certificate authority and a server certificate signed by it, for "localhost" and
+// "127.0.0.1", made with the openssl command in a folder of the caller.
+class TestCa
+{
+public:
+    static Result<TestCa> create(const QString& folder);
+
+    QString caFile() const { return m_folder + QStringLiteral("/ca.pem"); }
+    QString certFile() const { return m_folder + QStringLiteral("/server.pem"); }
+    QString keyFile() const { return m_folder + QStringLiteral("/server.key"); }
+
+    // Runs a program to its end; gives its standard output, or its error output on failure.
+    static Result<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs = 30000);
+
+private:
+    explicit TestCa(QString folder) : m_folder(std::move(folder)) {}
+    QString m_folder;
+};
