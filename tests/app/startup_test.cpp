@@ -1,5 +1,6 @@
 #include "app/ComputerName.h"
 #include "app/InstanceLock.h"
+#include "app/LanguageTexts.h"
 #include "support/TempHome.h"
 
 #include <QDate>
@@ -111,6 +112,30 @@ TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
     m_home.writeFile("res/english.lang", QByteArray("\xFF\xFE\x00\xD8garbage%s%n%d\n", 18));
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\n");
     EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartupLanguage, ShippedFilesGiveEnglishAndGermanLines)
+{
+    for (const char* file : {"english.lang", "deutsch.lang"}) {
+        SCOPED_TRACE(file);
+        TempHome home;
+        home.installShippedResources();
+        home.writeFile("config/Dravik/Tavrolin/config.ini", QByteArray("[CONFIG]\nLANGFILE=") + file + "\n");
+        ASSERT_EQ(runProgram({"/silent"}).exitCode, 0);
+        QFile log(home.dataHome() + "/Dravik Tavrolin/logs/" + GetComputerNameString() + "/"
+                  + QDate::currentDate().toString("yyyy-MM-dd") + ".txt");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        LanguageTexts texts;
+        ASSERT_TRUE(texts.LoadLanguageFile(home.resDir() + "/" + file));
+        EXPECT_TRUE(text.contains(" " + texts.text(1400) + " Dravik Tavrolin 5.0.0 /silent\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains(" " + texts.text(1432) + "\n"));
+        EXPECT_FALSE(texts.text(1432).isEmpty());
+    }
 }
 
 }  // namespace

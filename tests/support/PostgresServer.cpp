@@ -131,13 +131,22 @@ bool PostgresServer::start()
             m_error = QStringLiteral("no free port");
             return false;
         }
-        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 "
-                                               "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
-                                    .arg(m_port)
-                                    .arg(m_socketDir);
-        started = run(binary("pg_ctl"), {"-D", m_dataDir, "-o", options, "-l", m_dataDir + "/server.log", "-w",
-                                         "-t", "60", "start"});
+        started = launch();
     }
+    if (!started)
+        return false;
+    return psql(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(user(), password()))
+           && psql(QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8'").arg(database(), user()));
+}
+
+bool PostgresServer::launch()
+{
+    const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 "
+                                           "-c fsync=off -c synchronous_commit=off -c full_page_writes=off")
+                                .arg(m_port)
+                                .arg(m_socketDir);
+    const bool started = run(binary("pg_ctl"), {"-D", m_dataDir, "-o", options, "-l", m_dataDir + "/server.log",
+                                                "-w", "-t", "60", "start"});
     m_pid = readPid();
     if (!started) {
         stop();  // a server that came up after pg_ctl gave up
@@ -147,8 +156,12 @@ bool PostgresServer::start()
         m_error = QStringLiteral("server started without a pid file");
         return false;
     }
-    return psql(QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(user(), password()))
-           && psql(QStringLiteral("CREATE DATABASE %1 OWNER %2 ENCODING 'UTF8'").arg(database(), user()));
+    return true;
+}
+
+bool PostgresServer::resume()
+{
+    return isRunning() || launch();
 }
 
 bool PostgresServer::psql(const QString& sql)

@@ -21,6 +21,8 @@ public:
     // Creates the cluster, starts the server, creates the database and the user. False with an error text.
     bool start();
     void stop();
+    // Starts a stopped server again on the same cluster and port.
+    bool resume();
     bool isRunning() const { return m_pid > 0; }
     const QString& error() const { return m_error; }
 
@@ -37,6 +39,7 @@ public:
     bool psql(const QString& sql);
 
 private:
+    bool launch();
     bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
     QString binary(const QString& name) const;
     bool prepareFolder();

@@ -8,6 +8,7 @@
 #include "app/FontChoice.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "store/CredentialCipher.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -78,6 +79,10 @@ std::optional<int> AppSettings::LoadSettings()
 
     m_bAnonymizeEmail = ini.readInt(kConfig, QStringLiteral("ANONYMIZEEMAIL"), 0) == 1;
     m_bAnonymizeSubject = ini.readInt(kConfig, QStringLiteral("ANONYMIZESUBJECT"), 0) == 1;
+
+    m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
+    m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
+    CredentialCipher::loadProcessPieceFromIni(m_strIniPath);
 
     if (const auto fatal = BootstrapConfigDatabase(*this))
         return fatal;

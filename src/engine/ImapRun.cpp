@@ -1,0 +1,163 @@
+#include "engine/ImapRun.h"
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "app/TextFormat.h"
+#include "engine/MailAccount.h"
+#include "engine/MailErrorText.h"
+#include "engine/MailboxRunSteps.h"
+#include "engine/MessageFilter.h"
+#include "mail/ImapSession.h"
+#include "store/CTAVROLIN_ACCOUNTS.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 30000;
+const QString kDeleted = QStringLiteral("Deleted");
+
+class ImapRun
+{
+public:
+    ImapRun(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+        : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
+          m_filter(MessageFilter::fromRecords(account, connection)), m_steps(settings, connection, account, m_filter)
+    {
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
+    }
+
+    void run()
+    {
+        if (!m_session.connect(m_account.host)) {
+            logError(1414);
+            return;
+        }
+        if (m_account.wantsIdCommand())
+            m_session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));
+        if (!m_session.login(m_account.user, m_account.password)) {
+            logError(1410);
+            m_session.disconnect();
+            return;
+        }
+        createMoveFolder();
+        if (!selectSourceFolder()) {
+            m_session.disconnect();
+            return;
+        }
+        const int n = m_session.messageCount();
+        m_settings.AddLogLine(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
+        if (n == 0) {
+            m_session.disconnect();
+            return;
+        }
+        for (int start = 1; start <= n; start += m_account.batchSize) {
+            if (m_settings.m_bStopRequested)
+                continue;
+            if (!runBatch(start, std::min(start + m_account.batchSize - 1, n))) {
+                m_session.disconnect();
+                return;
+            }
+        }
+        if (m_expunge && m_session.expungeAndClose())
+            m_settings.AddLogLine(lang(1413));
+        m_settings.AddLogLine(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
+        m_session.disconnect();
+    }
+
+private:
+    QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
+    void logError(int slot) { m_settings.AddLogLine(lang(slot) + ' ' + simplifiedError()); }
+
+    void createMoveFolder()
+    {
+        if (m_connection.m_OLDMSG != 2)
+            return;
+        const QString folder = m_connection.m_OLDFOLDER.trimmed();
+        if (!folder.isEmpty() && m_session.createMailbox(folder))
+            m_settings.AddLogLine(lang(1409) + ' ' + folder);
+    }
+
+    bool selectSourceFolder()
+    {
+        const QString named = NamedSourceFolder(m_connection.m_TEXT[0]);
+        if (!named.isEmpty()) {
+            m_settings.AddLogLine(lang(1428) + ' ' + named);
+            if (!m_session.selectMailbox(named)) {
+                logError(1416);
+                return false;
+            }
+            return true;
+        }
+        if (!m_session.selectMailbox(QStringLiteral("Inbox"))) {
+            logError(1411);
+            return false;
+        }
+        return true;
+    }
+
+    // False when the batch could not be had: the run ends without the count line.
+    bool runBatch(int start, int end)
+    {
+        m_settings.AddLogLine(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
+        const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
+        if (!bundle) {
+            logError(1412);
+            return false;
+        }
+        for (int i = 0; i < bundle->messageCount(); ++i) {
+            if (m_settings.m_bStopRequested)
+                continue;
+            runMessage(bundle->at(i));
+        }
+        return true;
+    }
+
+    void runMessage(const MailMessage& header)
+    {
+        if (ImapSession::getMailFlag(header, kDeleted)) {
+            m_expunge = false;  // another client's mark: do not expunge what it marked
+            return;
+        }
+        const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
+        if (!m_steps.wantsMessage(texts))
+            return;
+        const Result<MailMessage> full = m_session.fetchSingle(header.uid(), false);
+        if (!full || !m_steps.importMessage(full.value(), texts))
+            return;
+        if (m_connection.m_OLDMSG == 1) {
+            if (m_session.setMailFlag(header, kDeleted, true)) {
+                m_expunge = true;
+                m_settings.AddLogLine(lang(1426) + m_steps.describe(texts));
+            }
+        } else if (m_connection.m_OLDMSG == 2) {
+            if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
+                m_expunge = true;
+                m_settings.AddLogLine(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
+                m_session.setMailFlag(header, kDeleted, true);
+            }
+        }
+    }
+
+    AppSettings& m_settings;
+    const CTAVROLIN_CONNECTS& m_connection;
+    MailAccount m_account;
+    MessageFilter m_filter;
+    MailboxRunSteps m_steps;
+    ImapSession m_session;
+    bool m_expunge = false;
+};
+
+}  // namespace
+
+void RunImapConnection(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+{
+    if (settings.m_bStopRequested)
+        return;
+    if (!HasStartMarker(connection)) {
+        settings.AddLogLine(lang(426));
+        return;
+    }
+    ImapRun(settings, connection, account).run();
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Reduce a mail session's last-error text to a short explanation for the log and message boxes: one of
+// the fixed English results (host not found, nothing listening, time-out, authentication failed) or the
+// server's reply line.
+QString SimplifyPop3Error(const QString& errorText);
+QString SimplifyImapError(const QString& errorText);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+class AppSettings;
+class CTAVROLIN_ACCOUNTS;
+class CTAVROLIN_CONNECTS;
+class MailMessage;
+class MessageFilter;
+
+// The header texts a mailbox run works with for one message.
+struct HeaderTexts
+{
+    QString from;
+    QString subject;
+    QString to;
+    QString muid;   // the server's id, reduced to id characters
+    QString msgid;  // the Message-ID, reduced to id characters
+
+    static HeaderTexts of(const MailMessage& header, const QString& serverId);
+};
+
+// The steps one message goes through in a run, shared by the POP3 and the IMAP run.
+class MailboxRunSteps
+{
+public:
+    MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection,
+                    const CTAVROLIN_ACCOUNTS& account, const MessageFilter& filter);
+
+    // Whether the filter takes the message and the journal says it is new. A journal that cannot be
+    // read passes the message over, so nothing is imported twice.
+    bool wantsMessage(const HeaderTexts& header) const;
+
+    // Saves, imports, logs and counts a fetched message. True when the row reached the target: only then
+    // may the message be deleted or moved on the server.
+    bool importMessage(const MailMessage& full, const HeaderTexts& header);
+
+    int importedCount() const { return m_imported; }
+    QString describe(const HeaderTexts& header) const;
+
+private:
+    AppSettings& m_settings;
+    const CTAVROLIN_CONNECTS& m_connection;
+    const CTAVROLIN_ACCOUNTS& m_account;
+    const MessageFilter& m_filter;
+    int m_imported = 0;
+};
+
+// Whether the connection's field map has a field with a start marker: without one a run does not
+// connect at all.
+bool HasStartMarker(const CTAVROLIN_CONNECTS& connection);

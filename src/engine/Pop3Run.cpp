@@ -1,0 +1,115 @@
+#include "engine/Pop3Run.h"
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "app/TextFormat.h"
+#include "engine/MailAccount.h"
+#include "engine/MailErrorText.h"
+#include "engine/MailboxRunSteps.h"
+#include "engine/MessageFilter.h"
+#include "mail/Pop3Session.h"
+#include "store/CTAVROLIN_ACCOUNTS.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRunTimeoutMs = 30000;
+
+class Pop3Run
+{
+public:
+    Pop3Run(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+        : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
+          m_filter(MessageFilter::fromRecords(account, connection)), m_steps(settings, connection, account, m_filter)
+    {
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
+    }
+
+    void run()
+    {
+        const Result<int> count = m_session.checkMail();
+        if (!count) {
+            logError(1415);
+            m_session.endSession();
+            return;
+        }
+        const int n = count.value();
+        m_settings.AddLogLine(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
+        if (n == 0) {
+            m_session.endSession();
+            return;
+        }
+        for (int start = 1; start <= n; start += m_account.batchSize) {
+            if (!m_settings.m_bStopRequested)
+                runBatch(start, std::min(start + m_account.batchSize - 1, n));
+        }
+        m_settings.AddLogLine(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
+        deleteImported();
+        m_session.endSession();
+    }
+
+private:
+    QString simplifiedError() const { return SimplifyPop3Error(m_session.lastErrorText()); }
+    void logError(int slot) { m_settings.AddLogLine(lang(slot) + ' ' + simplifiedError()); }
+
+    void runBatch(int start, int end)
+    {
+        m_settings.AddLogLine(formatText(QStringLiteral("%s %d-%d"), {lang(1408), start, end}));
+        const Result<MessageBundle> bundle = m_session.getHeaders(start - 1, end - 1);
+        if (!bundle) {
+            logError(1417);
+            return;
+        }
+        for (int i = 0; i < bundle->messageCount(); ++i) {
+            if (m_settings.m_bStopRequested)
+                continue;
+            runMessage(bundle->at(i));
+        }
+    }
+
+    void runMessage(const MailMessage& header)
+    {
+        const HeaderTexts texts = HeaderTexts::of(header, header.uidl());
+        if (!m_steps.wantsMessage(texts))
+            return;
+        const Result<MailMessage> full = m_session.getFullEmail(header);
+        if (!full || !m_steps.importMessage(full.value(), texts))
+            return;
+        if (m_connection.m_OLDMSG == 1 && !header.uidl().isEmpty()) {
+            m_deleteUidls << header.uidl();
+            m_settings.AddLogLine(lang(1425) + m_steps.describe(texts));
+        }
+    }
+
+    void deleteImported()
+    {
+        if (m_connection.m_OLDMSG != 1 || m_deleteUidls.isEmpty())
+            return;
+        m_settings.AddLogLine(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
+        if (!m_session.deleteMultiple(m_deleteUidls))
+            m_settings.AddLogLine(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
+    }
+
+    AppSettings& m_settings;
+    const CTAVROLIN_CONNECTS& m_connection;
+    MailAccount m_account;
+    MessageFilter m_filter;
+    MailboxRunSteps m_steps;
+    Pop3Session m_session;
+    QStringList m_deleteUidls;
+};
+
+}  // namespace
+
+void RunPop3Connection(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+{
+    if (settings.m_bStopRequested)
+        return;
+    if (!HasStartMarker(connection)) {
+        settings.AddLogLine(lang(426));
+        return;
+    }
+    Pop3Run(settings, connection, account).run();
+}

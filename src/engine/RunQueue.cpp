@@ -1,0 +1,33 @@
+#include "engine/RunQueue.h"
+
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "app/MessageBox.h"
+#include "engine/ConnectionProcessor.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/ConfigDatabase.h"
+
+std::vector<unsigned> QueueEnabledConnections(AppSettings& settings)
+{
+    std::vector<unsigned> queue;
+    if (!OpenConfigDatabase())
+        return queue;
+    CTAVROLIN_CONNECTS connections(configDatabase());
+    connections.m_sort = RecordSort(QStringLiteral("NAME"));
+    if (const Status opened = connections.Open(); !opened) {
+        ShowMessageBox(opened.error(), QString(), MessageIcon::Stop);
+        return queue;
+    }
+    for (; !connections.IsEOF(); connections.MoveNext()) {
+        if (connections.m_ENABLED == 1)
+            queue.push_back(static_cast<unsigned>(connections.m_ID));
+        else
+            settings.AddLogLine(lang(1450) + ' ' + connections.m_NAME);
+    }
+    return queue;
+}
+
+void ProcessQueuedConnection(int connectionId, AppSettings& settings)
+{
+    ProcessConnection(settings, connectionId);
+}

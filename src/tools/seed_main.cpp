@@ -1,0 +1,92 @@
+// tavrolin-seed: writes a demo account or connection into the configuration database of the data folder.
+//   tavrolin-seed account key=value...     prints the new account id
+//   tavrolin-seed connection key=value...  prints the new connection id
+// The password is read from the environment variable that password-env= names, never from the command line.
+
+#include "app/AppPaths.h"
+#include "mail/GMimeInit.h"
+#include "store/ConfigDatabase.h"
+#include "tools/ConfigSeed.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <cstdio>
+
+namespace {
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "tavrolin-seed: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
+ConfigSeed::Field parseField(const QString& spec)
+{
+    const QStringList parts = spec.split('|');
+    ConfigSeed::Field field;
+    field.column = parts.value(0);
+    field.startMarker = parts.value(1);
+    field.endMarker = parts.value(2);
+    if (parts.size() > 3)
+        field.mode = parts[3].toInt();
+    return field;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    InitMailLibrary();
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty())
+        return fail(QStringLiteral("usage: tavrolin-seed account|connection key=value..."));
+    const QString what = arguments.takeFirst();
+    QHash<QString, QString> values;
+    std::vector<ConfigSeed::Field> fields;
+    for (const QString& argument : arguments) {
+        const qsizetype eq = argument.indexOf('=');
+        if (eq < 0)
+            return fail(QStringLiteral("not key=value: ") + argument);
+        const QString key = argument.left(eq);
+        if (key == QLatin1String("field"))
+            fields.push_back(parseField(argument.mid(eq + 1)));
+        else
+            values[key] = argument.mid(eq + 1);
+    }
+
+    ConfigDatabase database;
+    const QString dataFolder = values.value(QStringLiteral("data"), AppPaths::defaultDataFolder());
+    AppPaths::makeFolder(dataFolder);
+    if (const Status opened = ConfigSeed::OpenDatabase(database, dataFolder); !opened)
+        return fail(opened.error());
+
+    Result<int> id = Result<int>::failure(QStringLiteral("unknown kind: ") + what);
+    if (what == QLatin1String("account")) {
+        ConfigSeed::Account account;
+        account.email = values.value(QStringLiteral("email"));
+        account.serverType = values.value(QStringLiteral("type"), QStringLiteral("0")).toInt();
+        account.host = values.value(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+        account.port = values.value(QStringLiteral("port"), QStringLiteral("143")).toInt();
+        account.user = values.value(QStringLiteral("user"));
+        account.password = qEnvironmentVariable(values.value(QStringLiteral("password-env")).toUtf8().constData());
+        account.maxMessages = values.value(QStringLiteral("maxmsg"), QStringLiteral("100")).toInt();
+        id = ConfigSeed::AddAccount(database, account);
+    } else if (what == QLatin1String("connection")) {
+        ConfigSeed::Connection connection;
+        connection.name = values.value(QStringLiteral("name"));
+        connection.accountId = values.value(QStringLiteral("account"), QStringLiteral("-1")).toInt();
+        connection.odbc = values.value(QStringLiteral("odbc"));
+        connection.table = values.value(QStringLiteral("table"));
+        connection.oldMessages = values.value(QStringLiteral("oldmsg"), QStringLiteral("0")).toInt();
+        connection.oldFolder = values.value(QStringLiteral("oldfolder"));
+        connection.sourceFolder = values.value(QStringLiteral("folder"));
+        connection.fields = fields;
+        id = ConfigSeed::AddConnection(database, connection);
+    }
+    if (!id)
+        return fail(id.error());
+    std::printf("%d\n", id.value());
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "engine/MailErrorText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MailErrorText, ReducesToShortForms)
+{
+    struct Case
+    {
+        QString input;
+        QString pop3;
+        QString imap;
+    };
+    const Case cases[] = {
+        {"MailKitLog:\r\n  Connect failed\r\n  WSAHOST_NOT_FOUND for mail.example.invalid",
+         "WSAHOST_NOT_FOUND: Hostname not found.", "WSAHOST_NOT_FOUND: Hostname not found."},
+        {"Connect function failed. Nothing is listening at the remote host:port 127.0.0.1:1",
+         "Invalid hostname or port.", "Invalid hostname or port."},
+        {"read: Socket operation timeout.", "Socket operation timeout.", "Socket operation timeout."},
+        {"serverResponse: -ERR [AUTH] Authentication failed.", "Authentication failed.", "Authentication failed."},
+        {"loginResponse: a2 NO [AUTHENTICATIONFAILED] Authentication failed.", "Authentication failed.",
+         "Authentication failed."},
+        {"PopCmdResp: -ERR mailbox locked", "-ERR mailbox locked", "PopCmdResp: -ERR mailbox locked"},
+        {"serverResponse: a3 NO Mailbox doesn't exist: Orders", "a3 NO Mailbox doesn't exist: Orders",
+         "a3 NO Mailbox doesn't exist: Orders"},
+        {"line one\r\nline two For more information see nowhere", "line one; line two", "line one; line two"},
+        {"bad MailKit reply https://www.tavrolin.example/mailkit/e42", "bad  reply https://www.tavrolin.example/support",
+         "bad  reply https://www.tavrolin.example/support"},
+        {"resolving hostname: x.invalid failed", "hostname: x.invalid failed", "hostname: x.invalid failed"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(SimplifyPop3Error(c.input), c.pop3);
+        EXPECT_EQ(SimplifyImapError(c.input), c.imap);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// The real program in command-line mode against a private Dovecot and real SQLite targets.
+
+#include "app/ComputerName.h"
+#include "mail/GMimeInit.h"
+#include "store/ConfigDatabase.h"
+#include "support/CoreApplication.h"
+#include "support/DovecotServer.h"
+#include "support/SqlProbe.h"
+#include "support/TempHome.h"
+#include "support/TestLanguageFile.h"
+#include "tools/ConfigSeed.h"
+
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray orderMessage(int number, const QByteArray& from = "Shop <shop@webshop.example>")
+{
+    return "From: " + from + "\r\nTo: orders@demo.example\r\nSubject: Order " + QByteArray::number(number)
+           + "\r\nMessage-ID: <order-" + QByteArray::number(number) + "@webshop.example>\r\n"
+           + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           + "Order number: " + QByteArray::number(number) + "\r\nCustomer: Jürgen Weiß\r\n";
+}
+
+quint16 closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// One test's private world: XDG home, test language file, configuration database, SQLite target.
+class RunEndToEnd : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureCoreApplication();
+        InitMailLibrary();
+        s_mail = std::make_unique<DovecotServer>();
+        const Status started = s_mail->start();
+        s_startError = started.error();
+        if (!started)
+            s_mail.reset();
+    }
+    static void TearDownTestSuite() { s_mail.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_mail) << s_startError.toStdString();
+        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
+        m_home.writeFile("config/Dravik/Tavrolin/config.ini",
+                         ("[CONFIG]\nTLSCAFILE=" + s_mail->caFile() + "\n").toUtf8());
+        const Status opened = ConfigSeed::OpenDatabase(m_config, dataFolder());
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+        m_target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
+        ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "order_number INTEGER, customer VARCHAR(100), mime BLOB)")
+                        .ok());
+    }
+    void TearDown() override { m_config.close(); }
+
+    QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
+
+    // A new mailbox user holding the messages.
+    QString mailbox(const QList<QByteArray>& messages, const QString& flags = {})
+    {
+        const QString user = QStringLiteral("user%1").arg(++s_users);
+        EXPECT_TRUE(s_mail->addUser(user, "pw-" + user).ok());
+        if (!messages.isEmpty()) {
+            EXPECT_TRUE(s_mail->addMessages(user, "INBOX", messages, flags).ok());
+        }
+        return user;
+    }
+
+    int account(const QString& user, int serverType, const QString& password = {}, int maxMessages = 2)
+    {
+        ConfigSeed::Account account;
+        account.email = user + "@demo.example";
+        account.serverType = serverType;
+        account.host = s_mail->host();
+        const quint16 ports[] = {s_mail->imapPort(), s_mail->imapsPort(), s_mail->imapPort(), s_mail->pop3Port(),
+                                 s_mail->pop3sPort()};
+        account.port = ports[serverType];
+        account.user = user;
+        account.password = password.isEmpty() ? "pw-" + user : password;
+        account.maxMessages = maxMessages;
+        const Result<int> id = ConfigSeed::AddAccount(m_config, account);
+        EXPECT_TRUE(id.ok()) << id.error().toStdString();
+        return id.valueOr(-1);
+    }
+
+    int connection(const QString& name, int accountId, const std::function<void(ConfigSeed::Connection&)>& adjust = {})
+    {
+        ConfigSeed::Connection connection;
+        connection.name = name;
+        connection.accountId = accountId;
+        connection.odbc = m_target;
+        connection.table = "orders";
+        connection.fields = {{"order_number", 1000, "Order number:", {}}, {"customer", 1000, "Customer:", {}},
+                             {"mime", 2000, {}, {}}};
+        if (adjust)
+            adjust(connection);
+        const Result<int> id = ConfigSeed::AddConnection(m_config, connection);
+        EXPECT_TRUE(id.ok()) << id.error().toStdString();
+        return id.valueOr(-1);
+    }
+
+    int run(const QStringList& arguments = {"/silent"})
+    {
+        QProcess process;
+        process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -100;
+        }
+        return process.exitCode();
+    }
+
+    QString log() const
+    {
+        QFile file(dataFolder() + "logs/" + GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd")
+                   + ".txt");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    long long targetRows() const { return SqlProbe::scalar(m_target, "SELECT COUNT(*) FROM orders"); }
+    long long journalCount(int connectionId) const
+    {
+        return SqlProbe::scalar(SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db"),
+                                QStringLiteral("SELECT COUNT(*) FROM TAVROLIN_EML WHERE CONID=%1 AND RECORDS=1")
+                                    .arg(connectionId));
+    }
+    QList<QByteArray> emlFiles() const
+    {
+        QList<QByteArray> files;
+        QDirIterator it(dataFolder() + "eml", {"*.eml"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                files << file.readAll();
+        }
+        return files;
+    }
+
+    static std::unique_ptr<DovecotServer> s_mail;
+    static QString s_startError;
+    static int s_users;
+    TempHome m_home;
+    ConfigDatabase m_config;
+    QString m_target;
+};
+
+std::unique_ptr<DovecotServer> RunEndToEnd::s_mail;
+QString RunEndToEnd::s_startError;
+int RunEndToEnd::s_users = 0;
+
+TEST_F(RunEndToEnd, EveryServerTypeImportsOnceAndKeepsExactCopies)
+{
+    const char* names[] = {"IMAP plain", "IMAP TLS", "IMAP STARTTLS", "POP3 plain", "POP3 TLS"};
+    const QList<QByteArray> messages = {orderMessage(101), orderMessage(102), orderMessage(103)};
+    QList<int> connections;
+    for (int type = 0; type <= 4; ++type)
+        connections << connection(names[type], account(mailbox(messages), type));
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(targetRows(), 15) << log().toStdString();
+    for (int type = 0; type <= 4; ++type) {
+        SCOPED_TRACE(names[type]);
+        EXPECT_EQ(journalCount(connections[type]), 3);
+    }
+    const auto rows = SqlProbe::rows(m_target, "SELECT order_number, customer FROM orders ORDER BY id");
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows->first(), (QStringList{"101", QStringLiteral("Jürgen Weiß")}));
+    EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(*) FROM orders WHERE length(mime) > 200"), 15);
+
+    const QList<QByteArray> copies = emlFiles();
+    EXPECT_EQ(copies.size(), 15);
+    for (const QByteArray& copy : copies)
+        EXPECT_TRUE(messages.contains(copy)) << copy.left(200).toStdString();
+    EXPECT_TRUE(log().contains("3 #1406 ")) << log().toStdString();
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(targetRows(), 15);
+    EXPECT_EQ(emlFiles().size(), 15);
+    EXPECT_EQ(log().count("\n") > 0 && log().contains(" 0 #1431\n"), true);
+}
+
+TEST_F(RunEndToEnd, ImapKeepDeleteAndMove)
+{
+    const QString keepUser = mailbox({orderMessage(201), orderMessage(202)});
+    connection("keep", account(keepUser, 0));
+    // Another client's message already marked deleted comes first; it must survive our expunge.
+    const QString deleteUser = mailbox({orderMessage(299)}, "T");
+    s_mail->addMessages(deleteUser, "INBOX", {orderMessage(211), orderMessage(212), orderMessage(213)});
+    connection("delete", account(deleteUser, 0), [](auto& c) { c.oldMessages = 1; });
+    const QString moveUser = mailbox({orderMessage(221), orderMessage(222)});
+    connection("move", account(moveUser, 0), [](auto& c) {
+        c.oldMessages = 2;
+        c.oldFolder = "Archive";
+    });
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(targetRows(), 7) << log().toStdString();
+    EXPECT_EQ(s_mail->messageCount(keepUser, "INBOX").valueOr(-1), 2);
+    EXPECT_TRUE(s_mail->flags(keepUser, "INBOX", 1).valueOr({}).contains("\\Seen"));
+    EXPECT_FALSE(s_mail->flags(keepUser, "INBOX", 1).valueOr({}).contains("\\Deleted"));
+    EXPECT_EQ(s_mail->messageCount(deleteUser, "INBOX").valueOr(-1), 1);
+    EXPECT_TRUE(s_mail->flags(deleteUser, "INBOX", 1).valueOr({}).contains("\\Deleted"));
+    EXPECT_TRUE(s_mail->mailboxes(moveUser).valueOr({}).contains("Archive"));
+    EXPECT_EQ(s_mail->messageCount(moveUser, "Archive").valueOr(-1), 2);
+    EXPECT_EQ(s_mail->messageCount(moveUser, "INBOX").valueOr(-1), 0);
+    EXPECT_TRUE(log().contains("#1409 Archive"));
+    EXPECT_TRUE(log().contains("#1413"));
+}
+
+TEST_F(RunEndToEnd, Pop3DeletesOnlyWhatItImported)
+{
+    const QString user = mailbox({orderMessage(301), orderMessage(302, "Other <other@example.org>"), orderMessage(303)});
+    connection("pop3 delete", account(user, 3), [](auto& c) {
+        c.oldMessages = 1;
+        c.senders = "webshop";
+    });
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(targetRows(), 2) << log().toStdString();
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1);  // the rejected one stays
+    EXPECT_TRUE(log().contains("#1438 2")) << log().toStdString();
+}
+
+TEST_F(RunEndToEnd, FilterRejectsSomeMessages)
+{
+    const QString user = mailbox({orderMessage(401), orderMessage(402, "Spam <spam@junk.example>"), orderMessage(403)});
+    const int id = connection("filtered", account(user, 0), [](auto& c) {
+        c.senders = "*; WEBSHOP ;";
+        c.ignores = "403";
+    });
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}),
+              (QList<QStringList>{{"401"}}));
+    EXPECT_EQ(journalCount(id), 1);
+}
+
+TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
+{
+    const int first = connection("first", account(mailbox({orderMessage(501)}), 0));
+    const int second = connection("second", account(mailbox({orderMessage(502)}), 0));
+    const int disabled = connection("disabled", account(mailbox({orderMessage(503)}), 0),
+                                    [](auto& c) { c.enabled = false; });
+    ASSERT_EQ(run({"/silent", QStringLiteral("/conid=%1").arg(second)}), 0);
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"502"}}));
+    EXPECT_EQ(journalCount(first), 0);
+
+    ASSERT_EQ(run({"/silent", QStringLiteral("/conid=%1").arg(disabled)}), 0);
+    EXPECT_TRUE(log().contains("#1402 disabled\n"));
+    EXPECT_TRUE(log().contains("#1441\n"));
+    EXPECT_EQ(targetRows(), 1);
+
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(log().contains("#1450 disabled\n"));
+    EXPECT_EQ(targetRows(), 2);
+}
+
+TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
+{
+    connection("a wrong password", account(mailbox({orderMessage(601)}), 0, "not-the-password"));
+    ConfigSeed::Account closed;
+    closed.email = "closed@demo.example";
+    closed.host = "127.0.0.1";
+    closed.port = closedPort();
+    closed.user = "nobody";
+    closed.password = "x";
+    connection("b closed port", ConfigSeed::AddAccount(m_config, closed).valueOr(-1));
+    const int badTarget = connection("c bad target", account(mailbox({orderMessage(603)}), 3));
+    connection("d good", account(mailbox({orderMessage(604)}), 4));
+    // The target of "c" goes away after its connection was made.
+    ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db"),
+                                  QStringLiteral("UPDATE TAVROLIN_CONNECTS SET [TABLE]='vanished' WHERE ID=%1")
+                                      .arg(badTarget))
+                    .ok());
+
+    ASSERT_EQ(run(), 0);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("#1410 Authentication failed.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("#1414 Invalid hostname or port.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("#1440 ")) << text.toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"604"}}));
+    EXPECT_FALSE(text.contains("pw-user")) << "a password reached the log";
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The sample-message loaders against a private Dovecot: the newest message the filter takes, and nothing
+// changed on the server.
+
+#include "app/LanguageTexts.h"
+#include "engine/SampleLoader.h"
+#include "mail/GMimeInit.h"
+#include "store/CTAVROLIN_ACCOUNTS.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/ConfigDatabase.h"
+#include "store/CredentialCipher.h"
+#include "store/StoredText.h"
+#include "store/TaggedText.h"
+#include "support/CoreApplication.h"
+#include "support/DovecotServer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray message(int number, const char* date)
+{
+    return "From: Shop <shop@webshop.example>\r\nTo: orders@demo.example\r\nSubject: Order " + QByteArray::number(number)
+           + "\r\nMessage-ID: <sample-" + QByteArray::number(number) + "@webshop.example>\r\nDate: " + date
+           + "\r\n\r\nOrder number: " + QByteArray::number(number) + "\r\n";
+}
+
+class SampleLoader : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureCoreApplication();
+        InitMailLibrary();
+        s_mail = std::make_unique<DovecotServer>();
+        if (!s_mail->start()) {
+            s_mail.reset();
+            return;
+        }
+        s_mail->addUser("sample", "pw");
+        // Message 1 is the newest by date although it came first.
+        s_mail->addMessages("sample", "INBOX",
+                            {message(1, "Fri, 11 Dec 2026 09:00:00 +0000"), message(2, "Mon, 7 Dec 2026 09:00:00 +0000"),
+                             message(3, "Tue, 8 Dec 2026 09:00:00 +0000"), message(4, "Wed, 9 Dec 2026 09:00:00 +0000"),
+                             message(5, "Thu, 10 Dec 2026 09:00:00 +0000")});
+    }
+    static void TearDownTestSuite() { s_mail.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_mail);
+        languageTexts().setText(410, "#410");
+        languageTexts().setText(412, "#412");
+        languageTexts().setText(413, "#413");
+        languageTexts().setText(414, "#414");
+    }
+
+    void configure(int serverType, const QString& password, const QString& subjects)
+    {
+        const quint16 ports[] = {s_mail->imapPort(), s_mail->imapsPort(), s_mail->imapPort(), s_mail->pop3Port(),
+                                 s_mail->pop3sPort()};
+        m_account.m_SERVERTYPE = serverType;
+        m_account.m_SERVER = "127.0.0.1";
+        m_account.m_Port = ports[serverType];
+        m_account.m_USER = StoreTextInBinary(EncryptText("sample"));
+        m_account.m_PASS = StoreTextInBinary(EncryptText(password));
+        m_account.m_MAXMSG = 2;
+        m_connection.m_FILTER = StoreTextInBinary(XmlElement("SUBJECT", subjects));
+    }
+
+    SampleLoadResult load() const
+    {
+        return m_account.m_SERVERTYPE >= 3 ? LoadSampleMessagePop3(m_connection, m_account)
+                                           : LoadSampleMessageImap(m_connection, m_account);
+    }
+
+    static std::unique_ptr<DovecotServer> s_mail;
+    ConfigDatabase m_unused;
+    CTAVROLIN_ACCOUNTS m_account{m_unused};
+    CTAVROLIN_CONNECTS m_connection{m_unused};
+};
+
+std::unique_ptr<DovecotServer> SampleLoader::s_mail;
+
+TEST_F(SampleLoader, FindsTheNewestTakenMessageAndChangesNothing)
+{
+    struct Case
+    {
+        int serverType;
+        QString subjects;
+        QString expectedSubject;
+    };
+    const Case cases[] = {
+        {0, "", "Order 5"},        {3, "", "Order 5"},        // the newest of the last range
+        {0, "Order 1", "Order 1"}, {3, "Order 1", "Order 1"},  // found as the first message
+        {0, "Order 9", ""},        {3, "Order 9", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("type %1, subjects %2").arg(c.serverType).arg(c.subjects).toStdString());
+        configure(c.serverType, "pw", c.subjects);
+        const SampleLoadResult result = load();
+        EXPECT_TRUE(result.errorText.isEmpty()) << result.errorText.toStdString();
+        EXPECT_EQ(result.message ? result.message->subject() : QString(), c.expectedSubject);
+    }
+    EXPECT_EQ(s_mail->messageCount("sample", "INBOX").valueOr(-1), 5);
+    for (quint32 uid = 1; uid <= 5; ++uid)
+        EXPECT_EQ(s_mail->flags("sample", "INBOX", uid).valueOr({"?"}).join(' ').toStdString(), "") << uid;
+}
+
+TEST_F(SampleLoader, LoginFailuresComeBackAsTexts)
+{
+    configure(0, "wrong", "");
+    SampleLoadResult imap = load();
+    EXPECT_FALSE(imap.message);
+    EXPECT_EQ(imap.errorText, "#412Authentication failed.");
+    EXPECT_EQ(imap.errorCaption, "#410");
+    configure(3, "wrong", "");
+    SampleLoadResult pop3 = load();
+    EXPECT_FALSE(pop3.message);
+    EXPECT_EQ(pop3.errorText, "#414Authentication failed.");
+    EXPECT_EQ(pop3.errorCaption, "#413");
+}
+
+}  // namespace

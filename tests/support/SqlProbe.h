@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Runs SQL on an ODBC data source for checks in tests: one connection per call, rows as texts.
+namespace SqlProbe {
+
+Status execute(const QString& connectString, const QString& sql);
+// Every row of the query, each column as text (NULL as the empty text).
+Result<QList<QStringList>> rows(const QString& connectString, const QString& sql);
+// The first column of the first row as a number; -1 on failure.
+long long scalar(const QString& connectString, const QString& sql);
+QString sqliteConnectString(const QString& path);
+
+}  // namespace SqlProbe
