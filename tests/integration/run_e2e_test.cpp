@@ -3,6 +3,7 @@
 #include "app/ComputerName.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionFields.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
 #include "support/SqlProbe.h"
@@ -292,21 +293,28 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
     closed.user = "nobody";
     closed.password = "x";
     connection("b closed port", ConfigSeed::AddAccount(m_config, closed).valueOr(-1));
-    const int badTarget = connection("c bad target", account(mailbox({orderMessage(603)}), 3));
+    const int missingTable = connection("c missing table", account(mailbox({orderMessage(603)}), 3));
+    const int unreachable = connection("c unreachable target", account(mailbox({orderMessage(605)}), 0));
     connection("d good", account(mailbox({orderMessage(604)}), 4));
-    // The target of "c" goes away after its connection was made.
+    // After the connections were made, one table goes away and one database cannot be reached.
     ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db"),
                                   QStringLiteral("UPDATE TAVROLIN_CONNECTS SET [TABLE]='vanished' WHERE ID=%1")
-                                      .arg(badTarget))
+                                      .arg(missingTable))
                     .ok());
+    SetConnectionOdbc(unreachable,
+                      QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
+                                     "Pwd=target-secret;")
+                          .arg(closedPort()),
+                      m_config);
 
     ASSERT_EQ(run(), 0);
     const QString text = log();
     EXPECT_TRUE(text.contains("#1410 Authentication failed.")) << text.toStdString();
     EXPECT_TRUE(text.contains("#1414 Invalid hostname or port.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("#1440 ")) << text.toStdString();
+    EXPECT_EQ(text.count("#1440 "), 2) << text.toStdString();
     EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"604"}}));
     EXPECT_FALSE(text.contains("pw-user")) << "a password reached the log";
+    EXPECT_FALSE(text.contains("target-secret")) << "a password reached the log";
 }
 
 }  // namespace
