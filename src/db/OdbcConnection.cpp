@@ -66,8 +66,12 @@ void OdbcConnection::close()
 {
     if (!m_dbc)
         return;
-    if (m_connected)
+    // A driver refuses to disconnect while a transaction is open; it is rolled back, or the connection
+    // (and its locks) would outlive the handle we drop.
+    if (m_connected && !odbctext::succeeded(SQLDisconnect(m_dbc))) {
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
         SQLDisconnect(m_dbc);
+    }
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     m_dbc = nullptr;
     m_connected = false;

@@ -85,7 +85,7 @@ QString CredentialCipher::pieceFromSetting(const QString& value)
     if (piece.size() < 10)
         return builtInPiece();
     for (QChar c : piece) {
-        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return builtInPiece();
     }
     return piece;

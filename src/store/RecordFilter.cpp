@@ -66,7 +66,10 @@ Result<QString> RecordSort::toSql(const QStringList& allowedColumns) const
         const QString column = knownColumn(allowedColumns, key.column);
         if (column.isEmpty())
             return Result<QString>::failure(QStringLiteral("Unknown sort column: %1").arg(key.column));
-        parts << QStringLiteral("[%1] %2").arg(column, key.ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
+        // Names and addresses sort without regard to letter case, as users expect of a list; numbers and
+        // times are not affected by the collation.
+        parts << QStringLiteral("[%1] COLLATE NOCASE %2")
+                     .arg(column, key.ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     }
     return parts.join(QLatin1Char(','));
 }

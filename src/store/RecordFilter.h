@@ -62,7 +62,7 @@ public:
         return *this;
     }
     bool isEmpty() const { return m_keys.empty(); }
-    // "[A] ASC,[B] DESC"; fails on an unknown column.
+    // "[A] COLLATE NOCASE ASC,[B] COLLATE NOCASE DESC"; fails on an unknown column.
     Result<QString> toSql(const QStringList& allowedColumns) const;
 
 private:

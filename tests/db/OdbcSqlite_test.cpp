@@ -170,6 +170,24 @@ TEST_F(OdbcSqliteTest, TransactionsCommitAndRollBack)
     EXPECT_EQ(st.value(1, SqlValue::Kind::Int32).value().toInt(), 2);
 }
 
+TEST_F(OdbcSqliteTest, ClosingWithAnOpenTransactionRollsBackAndReleasesTheFile)
+{
+    exec("CREATE TABLE t (v INTEGER)");
+    ASSERT_TRUE(m_db.setAutoCommit(false).ok());
+    exec("INSERT INTO t VALUES (1)");
+    m_db.close();
+    EXPECT_FALSE(m_db.isOpen());
+
+    // A connection left behind would still hold the write lock.
+    OdbcConnection other;
+    ASSERT_TRUE(other.open(sqliteConnectString(m_dir.filePath("t.db")) + ";Timeout=200").ok());
+    ASSERT_TRUE(other.execute("INSERT INTO t VALUES (2)").ok());
+    OdbcStatement st(other);
+    ASSERT_TRUE(st.execute("SELECT SUM(v) FROM t").ok());
+    ASSERT_TRUE(st.fetch().value());
+    EXPECT_EQ(st.value(1, SqlValue::Kind::Int32).value().toInt(), 2);
+}
+
 TEST(OdbcInstaller, FindsTheSqliteDriverByPattern)
 {
     EXPECT_TRUE(OdbcInstaller::installedDrivers().contains("SQLite3"));

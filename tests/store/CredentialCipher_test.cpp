@@ -65,6 +65,9 @@ TEST(CredentialCipher, PassPhraseAndPieceSetting)
     EXPECT_EQ(CredentialCipher::pieceFromSetting("short"), CredentialCipher::builtInPiece());
     EXPECT_EQ(CredentialCipher::pieceFromSetting(QString::fromUtf8("ääääääääääääää")), CredentialCipher::builtInPiece());
     EXPECT_EQ(CredentialCipher::pieceFromSetting(" my-own-piece-1234 "), "my-own-piece-1234");
+    // A blank is printable: a piece with inner blanks is the user's piece, not silently the built-in one.
+    EXPECT_EQ(CredentialCipher::pieceFromSetting("my own piece 1234"), "my own piece 1234");
+    EXPECT_EQ(CredentialCipher::pieceFromSetting("my\town\tpiece"), CredentialCipher::builtInPiece());
 
     TempHome home;
     const QString ini = home.configHome() + "/config.ini";

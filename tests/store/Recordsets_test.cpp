@@ -260,7 +260,7 @@ TEST_F(RecordsetTest, EditWritesOnlyChangedColumnsAndDeleteMovesOn)
 
 TEST_F(RecordsetTest, AccountsFilterAndSort)
 {
-    for (const char* email : {"zed@example.com", "amy@example.com", "other@example.com"}) {
+    for (const char* email : {"Zed@example.com", "amy@example.com", "other@example.com", "Bob@example.com"}) {
         CTAVROLIN_ACCOUNTS rs(configDatabase());
         ASSERT_TRUE(rs.Open().ok());
         ASSERT_TRUE(rs.AddNew().ok());
@@ -281,7 +281,8 @@ TEST_F(RecordsetTest, AccountsFilterAndSort)
         EXPECT_EQ(rs.m_Port, 993);
         EXPECT_EQ(LoadTextFromBinary(rs.m_USER), "user");
     }
-    EXPECT_EQ(emails, QStringList({"amy@example.com", "zed@example.com"}));
+    // Without regard to letter case.
+    EXPECT_EQ(emails, QStringList({"amy@example.com", "Bob@example.com", "Zed@example.com"}));
 }
 
 }  // namespace
