@@ -1,5 +1,7 @@
 #include "engine/EmlArchive.h"
 
+#include "app/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +106,8 @@ Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& local
     if (m_root.isEmpty())
         return Result<QString>::failure(QStringLiteral("no .eml folder"));
     const QString folder = dayFolder(localNow);
-    if (!QDir().mkpath(m_root + folder))
+    // The copies hold mail: every folder level made here is private to the user.
+    if (!AppPaths::makeFolder(m_root + folder))
         return Result<QString>::failure(QStringLiteral("cannot make folder ") + m_root + folder);
 
     QByteArray temp = QFile::encodeName(m_root + folder + QStringLiteral("/.eml-XXXXXX"));

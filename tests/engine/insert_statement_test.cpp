@@ -1,3 +1,6 @@
+#include "app/AppSettings.h"
+#include "app/LanguageTexts.h"
+#include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
 #include "engine/MessageParts.h"
 #include "engine/RecordInserter.h"
@@ -89,6 +92,33 @@ TEST(InsertStatement, ParameterSizesFollowTheColumnType)
     timestamp.sqlType = 93;
     timestamp.precision = 0x10001A;  // only the low 16 bits are digits
     EXPECT_EQ(ParameterTypeFor(timestamp).decimalDigits, 0x1A);
+}
+
+TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
+{
+    appSettings().m_bGerman = false;
+    for (int slot : {259, 275, 1421})
+        languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
+    appSettings().activityLog().clearList();
+
+    FieldMap map;
+    map.m_fields = {field(FieldMode::Text, "A:"), field(FieldMode::Text), field(FieldMode::AttachmentData + 1)};
+    map.m_fields[0].column = FieldColumn{1, 20, 0, 12, 0, QStringLiteral(" a b")};
+    map.m_fields[2].column = FieldColumn{1, 300, 0, -4, 0, QStringLiteral("data")};
+    map.ResetValues();
+    map.m_paramNumbers = {1, 0, 2};
+    map.PrepareValues();
+    OdbcConnection closed;  // every bind on it fails
+    OdbcStatement statement(closed);
+    map.BindParameters(statement);
+
+    const QStringList lines = appSettings().activityLog().listLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" #1421 FIELD:  a b TYPE: #259: VARCHAR (20 B)")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" #1421 FIELD: data TYPE: #275: LONGVARBINARY (300 B)")))
+        << lines[1].toStdString();
+    appSettings().activityLog().clearList();
 }
 
 TEST(InsertStatement, QualifyingAttachmentsFillThirtySlotsInMessageOrder)

@@ -53,6 +53,22 @@ TEST(EmlArchiveSave, BytesExactAndNamesUniqueWithinOneMillisecond)
     EXPECT_EQ(entries.size(), 3) << entries.join(' ').toStdString();
 }
 
+TEST(EmlArchiveSave, CopiesAndTheFoldersMadeForThemArePrivate)
+{
+    QTemporaryDir dir;
+    const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
+    const QDateTime now(QDate(2026, 3, 10), QTime(14, 5, 9, 123), Qt::LocalTime);
+    const Result<QString> saved = archive.save("Subject: x\r\n\r\nbody\r\n", now);
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const auto anyone = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const char* folder : {"/HOST1", "/HOST1/2026-03-10"})
+        EXPECT_EQ(QFile::permissions(dir.path() + folder) & anyone, ownerOnly) << folder;
+    EXPECT_EQ(QFile::permissions(archive.fullPath(saved.value())) & anyone,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST(EmlArchiveSave, FailsWhenTheDayFolderCannotBeMade)
 {
     QTemporaryDir dir;
