@@ -37,9 +37,29 @@ QString runtimeDir()
     const QString value = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!value.isEmpty() && QDir::isAbsolutePath(value) && QFileInfo(value).isDir())
         return withSeparator(value);
-    const QString fallback = QStringLiteral("/tmp/tavrolin-%1/").arg(::getuid());
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    return fallback;
+    // Without the variable (cron, su) the login session's folder is still where a window instance of
+    // this user keeps its locks: an import started there must find the same lock files.
+    const QString session = QStringLiteral("/run/user/%1/").arg(::getuid());
+    if (isPrivateFolder(session))
+        return session;
+    const QString shared = QStringLiteral("/tmp/tavrolin-%1/").arg(::getuid());
+    ::mkdir(QFile::encodeName(shared).constData(), 0700);
+    // Any user may create that name in /tmp first and then hold or redirect our locks: use it only
+    // when it is ours alone, else a folder in the user's own settings tree.
+    if (isPrivateFolder(shared))
+        return shared;
+    const QString own = settingsFolder() + QStringLiteral("run/");
+    makeFolder(own);
+    return own;
+}
+
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    if (::lstat(path.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
 QString settingsFolder() { return configHome() + QStringLiteral("Dravik/Tavrolin/"); }

@@ -31,7 +31,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept
 InstanceLock InstanceLock::acquire(const QString& name)
 {
     const QString path = AppPaths::runtimeDir() + name + QStringLiteral(".lock");
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
