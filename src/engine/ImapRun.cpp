@@ -52,10 +52,11 @@ public:
             m_session.disconnect();
             return;
         }
-        for (int start = 1; start <= n; start += m_account.batchSize) {
+        // 64-bit steps: the largest batch size must not wrap the sequence number around.
+        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
             if (m_settings.m_bStopRequested)
                 continue;
-            if (!runBatch(start, std::min(start + m_account.batchSize - 1, n))) {
+            if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)))) {
                 m_session.disconnect();
                 return;
             }
@@ -106,10 +107,19 @@ private:
             logError(1412);
             return false;
         }
-        for (int i = 0; i < bundle->messageCount(); ++i) {
+        const QString headerError = MissingHeaderError(simplifiedError());
+        const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
+        for (size_t i = 0; i < headers.size(); ++i) {
             if (m_settings.m_bStopRequested)
                 continue;
-            runMessage(bundle->at(i));
+            if (!headers[i]) {
+                // What could not be read may be another client's marked message: do not expunge it.
+                m_expunge = false;
+                m_settings.AddLogLine(formatText(QStringLiteral("%s %d(%d). E: %s"),
+                                                 {lang(1423), static_cast<int>(i), start, headerError}));
+                continue;
+            }
+            runMessage(*headers[i]);
         }
         return true;
     }

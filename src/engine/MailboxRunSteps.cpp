@@ -7,6 +7,7 @@
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
 #include "mail/MailMessage.h"
+#include "mail/MessageBundle.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/MessageTextHelpers.h"
@@ -61,4 +62,21 @@ bool HasStartMarker(const CTAVROLIN_CONNECTS& connection)
     map.Load(LoadTextFromBinary(connection.m_FIELDS));
     return std::any_of(map.m_fields.begin(), map.m_fields.end(),
                        [](const FieldMapEntry& field) { return !field.rule.startMarker.isEmpty(); });
+}
+
+std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last)
+{
+    std::vector<const MailMessage*> headers(static_cast<size_t>(std::max(0, last - first + 1)), nullptr);
+    for (int i = 0; i < bundle.messageCount(); ++i) {
+        const MailMessage& header = bundle.at(i);
+        const int number = header.sequenceNumber();
+        if (number >= first && number <= last)
+            headers[static_cast<size_t>(number - first)] = &header;
+    }
+    return headers;
+}
+
+QString MissingHeaderError(const QString& lastError)
+{
+    return lastError.isEmpty() ? QStringLiteral("The server sent no header for this message.") : lastError;
 }

@@ -2,10 +2,13 @@
 
 #include <QString>
 
+#include <vector>
+
 class AppSettings;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
 class MailMessage;
+class MessageBundle;
 class MessageFilter;
 
 // The header texts a mailbox run works with for one message.
@@ -49,3 +52,10 @@ private:
 // Whether the connection's field map has a field with a start marker: without one a run does not
 // connect at all.
 bool HasStartMarker(const CTAVROLIN_CONNECTS& connection);
+
+// The header messages of the numbers first..last in order, null where the batch holds none (the server
+// refused or left out that header), so that a run can report each missing one by its number.
+std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last);
+
+// Why a header of a batch is missing: the session's last error, or that the server sent none.
+QString MissingHeaderError(const QString& lastError);

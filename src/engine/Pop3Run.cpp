@@ -41,9 +41,10 @@ public:
             m_session.endSession();
             return;
         }
-        for (int start = 1; start <= n; start += m_account.batchSize) {
+        // 64-bit steps: the largest batch size must not wrap the message number around.
+        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
             if (!m_settings.m_bStopRequested)
-                runBatch(start, std::min(start + m_account.batchSize - 1, n));
+                runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
         }
         m_settings.AddLogLine(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         deleteImported();
@@ -62,10 +63,17 @@ private:
             logError(1417);
             return;
         }
-        for (int i = 0; i < bundle->messageCount(); ++i) {
+        const QString headerError = MissingHeaderError(simplifiedError());
+        const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
+        for (size_t i = 0; i < headers.size(); ++i) {
             if (m_settings.m_bStopRequested)
                 continue;
-            runMessage(bundle->at(i));
+            if (!headers[i]) {
+                m_settings.AddLogLine(formatText(QStringLiteral("%s %d E: %s"),
+                                                 {lang(1424), start + static_cast<int>(i), headerError}));
+                continue;
+            }
+            runMessage(*headers[i]);
         }
     }
 

@@ -202,6 +202,7 @@ TEST_F(RunEndToEnd, EveryServerTypeImportsOnceAndKeepsExactCopies)
     for (const QByteArray& copy : copies)
         EXPECT_TRUE(messages.contains(copy)) << copy.left(200).toStdString();
     EXPECT_TRUE(log().contains("3 #1406 ")) << log().toStdString();
+    EXPECT_FALSE(log().contains("#1423") || log().contains("#1424")) << "a header reported missing";
 
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(targetRows(), 15);
