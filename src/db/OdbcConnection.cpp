@@ -5,6 +5,7 @@
 #include "db/OdbcStatement.h"
 #include "db/OdbcText.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +27,23 @@ OdbcConnection::OdbcConnection()
 OdbcConnection::~OdbcConnection()
 {
     close();
+}
+
+OdbcConnection::OdbcConnection(OdbcConnection&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+OdbcConnection& OdbcConnection::operator=(OdbcConnection&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_dbc = std::exchange(other.m_dbc, nullptr);
+        m_connected = std::exchange(other.m_connected, false);
+        m_queryTimeout = std::exchange(other.m_queryTimeout, 0);
+        m_completed = std::exchange(other.m_completed, QString());
+    }
+    return *this;
 }
 
 Status OdbcConnection::open(const QString& connectString, const OdbcConnectOptions& options)

@@ -21,6 +21,9 @@ public:
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
+    // Hands an open connection on; the source is left closed.
+    OdbcConnection(OdbcConnection&& other) noexcept;
+    OdbcConnection& operator=(OdbcConnection&& other) noexcept;
 
     // Opens with SQLDriverConnectW (no prompt). An open connection is closed first. The failure text
     // holds the driver's diagnostics; it never contains the connection string.

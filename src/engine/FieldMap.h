@@ -38,6 +38,8 @@ public:
     QString m_strTable;
     // The connection to the target through which the INSERT runs.
     OdbcConnection m_database;
+    // Leaves m_database open after a successful INSERT, for the next message of the same run.
+    bool m_bKeepTargetOpen = false;
     // The text of the last INSERT.
     QString m_strInsertSql;
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.

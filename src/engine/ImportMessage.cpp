@@ -1,5 +1,6 @@
 #include "engine/ImportMessage.h"
 
+#include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
 #include "engine/MessageTextDocument.h"
 #include "engine/TableColumns.h"
@@ -24,10 +25,11 @@ void FieldMap::LoadMessageParts(const MailMessage& message)
     }
 }
 
-bool ImportMessage(const CTAVROLIN_CONNECTS& connection, const MailMessage& message, const AppSettings& settings,
-                   const QString& emlPath)
+namespace {
+
+bool ImportIntoMap(FieldMap& map, const CTAVROLIN_CONNECTS& connection, const MailMessage& message,
+                   const AppSettings& settings, const QString& emlPath)
 {
-    FieldMap map;
     map.m_nConnectionMode = 0;
     map.m_strConnect = DecryptText(LoadTextFromBinary(connection.m_ODBC));
     map.m_strTable = connection.m_TABLE;
@@ -44,4 +46,20 @@ bool ImportMessage(const CTAVROLIN_CONNECTS& connection, const MailMessage& mess
     if (!map.ExtractValues(document))
         return false;
     return map.InsertRecord();
+}
+
+}  // namespace
+
+bool ImportMessage(const CTAVROLIN_CONNECTS& connection, const MailMessage& message, const AppSettings& settings,
+                   const QString& emlPath, OdbcConnection* target)
+{
+    FieldMap map;
+    if (target) {
+        map.m_database = std::move(*target);
+        map.m_bKeepTargetOpen = true;
+    }
+    const bool imported = ImportIntoMap(map, connection, message, settings, emlPath);
+    if (target)
+        *target = std::move(map.m_database);
+    return imported;
 }

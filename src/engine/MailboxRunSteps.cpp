@@ -44,7 +44,7 @@ bool MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& 
     if (!SaveMessageAndLog(m_settings, full, m_connection, m_account, header.from, header.subject, header.to, 0,
                            header.muid, header.msgid, emlPath))
         return false;
-    if (!ImportMessage(m_connection, full, m_settings, emlPath))
+    if (!ImportMessage(m_connection, full, m_settings, emlPath, &m_target))
         return false;
     m_settings.AddLogLine(lang(1422) + describe(header));
     // The row is in the target now. A journal that cannot count it is logged; the message is still

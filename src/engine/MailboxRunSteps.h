@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/OdbcConnection.h"
+
 #include <QString>
 
 #include <vector>
@@ -46,6 +48,8 @@ private:
     const CTAVROLIN_CONNECTS& m_connection;
     const CTAVROLIN_ACCOUNTS& m_account;
     const MessageFilter& m_filter;
+    // The target stays open between the messages of one run and closes with it.
+    OdbcConnection m_target;
     int m_imported = 0;
 };
 

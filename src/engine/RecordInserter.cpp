@@ -139,6 +139,8 @@ bool FieldMap::InsertRecord()
         appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
                                  + QStringLiteral(" SQL: ") + m_strInsertSql);
     FreeBuffers();
-    m_database.close();
+    // A failed INSERT may mean a broken connection: the next message opens a fresh one.
+    if (!status.ok() || !m_bKeepTargetOpen)
+        m_database.close();
     return status.ok();
 }

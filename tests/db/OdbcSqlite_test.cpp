@@ -197,3 +197,16 @@ TEST(OdbcInstaller, FindsTheSqliteDriverByPattern)
 }
 
 }  // namespace
+
+TEST_F(OdbcSqliteTest, AMovedConnectionWorksAndLeavesItsSourceClosed)
+{
+    exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    OdbcConnection moved(std::move(m_db));
+    EXPECT_FALSE(m_db.isOpen());
+    ASSERT_TRUE(moved.isOpen());
+    OdbcConnection assigned;
+    assigned = std::move(moved);
+    EXPECT_FALSE(moved.isOpen());
+    OdbcStatement statement(assigned);
+    EXPECT_TRUE(statement.execute(QStringLiteral("INSERT INTO t VALUES (1)")).ok());
+}

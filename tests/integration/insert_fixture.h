@@ -135,10 +135,11 @@ private:
     CTAVROLIN_CONNECTS m_record;
 };
 
-inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message)
+inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message,
+                   OdbcConnection* target = nullptr)
 {
     ConnectionRecord record(connect, table, fields);
-    return ImportMessage(record.record(), message, appSettings(), QString());
+    return ImportMessage(record.record(), message, appSettings(), QString(), target);
 }
 
 inline void useTestLanguage()

@@ -100,6 +100,25 @@ TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsSt
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
 }
 
+TEST_F(SqliteInsert, ARunKeepsTheTargetOpenUntilAnInsertFails)
+{
+    const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
+    OdbcConnection target;
+    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
+    EXPECT_TRUE(target.isOpen());  // handed back for the next message
+    const void* handle = target.handle();
+    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
+    EXPECT_EQ(target.handle(), handle);  // the same connection, not a new one
+
+    MessageValues tooLong;
+    tooLong.name = QStringLiteral("A name of more than twenty characters");
+    EXPECT_FALSE(import(connect(), QStringLiteral("orders"), fields, message(tooLong), &target));
+    EXPECT_FALSE(target.isOpen());  // after a failure the next message opens a fresh connection
+    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+    takeLogLines();
+}
+
 TEST_F(SqliteInsert, ATableNameWithAQuoteIsQuotedAndAPasswordIsNeverLogged)
 {
     ASSERT_TRUE(m_db.execute(QStringLiteral("CREATE TABLE \"we\"\"ird tab\" (id INTEGER PRIMARY KEY AUTOINCREMENT, "
