@@ -284,6 +284,228 @@ private:
     std::vector<int> m_cellsInRow;
 };
 
+// Hostile markup must not make the parser's work grow faster than the input: its stack scans grow with
+// the nesting depth and, without a limit, it keeps a copy of the open elements for every parse error.
+// Attributes are not used for the text, and without them the parser merges repeated inline elements
+// instead of reopening each of them at every new block. Beyond kMaxTags the tags are dropped and only
+// their text is kept, which bounds the nesting work of a message of any size.
+constexpr int kMaxTags = 30000;
+
+bool isHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Elements whose content the parser reads as text up to their end tag.
+bool isRawTextElement(const QByteArray& name)
+{
+    static const char* const names[] = {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"};
+    for (const char* raw : names) {
+        if (name == raw)
+            return true;
+    }
+    return false;
+}
+
+struct TagEnd
+{
+    qsizetype next = -1;  // index after the closing '>', -1 when the text ends inside the tag
+    bool selfClosing = false;
+};
+
+// Finds the '>' that ends a tag whose attributes start at i, following the attribute states of the
+// HTML tokenizer, so that a '>' inside a quoted value does not end it.
+TagEnd scanAttributes(const QByteArray& s, qsizetype i)
+{
+    enum class State { BeforeName, Name, AfterName, BeforeValue, Quoted, Unquoted, AfterQuoted };
+    State state = State::BeforeName;
+    char quote = 0;
+    bool slash = false;
+    for (; i < s.size(); ++i) {
+        const char c = s.at(i);
+        const bool wasSlash = slash;
+        slash = false;
+        switch (state) {
+        case State::BeforeName:
+            if (c == '>')
+                return {i + 1, wasSlash};
+            if (c == '/')
+                slash = true;
+            else if (!isHtmlSpace(c))
+                state = State::Name;
+            break;
+        case State::Name:
+        case State::AfterName:
+            if (c == '>')
+                return {i + 1, false};
+            if (c == '/') {
+                state = State::BeforeName;
+                slash = true;
+            } else if (c == '=') {
+                state = State::BeforeValue;
+            } else if (isHtmlSpace(c)) {
+                state = State::AfterName;
+            } else {
+                state = State::Name;
+            }
+            break;
+        case State::BeforeValue:
+            if (c == '>')
+                return {i + 1, false};
+            if (c == '"' || c == '\'') {
+                quote = c;
+                state = State::Quoted;
+            } else if (!isHtmlSpace(c)) {
+                state = State::Unquoted;
+            }
+            break;
+        case State::Quoted:
+            if (c == quote)
+                state = State::AfterQuoted;
+            break;
+        case State::Unquoted:
+            if (c == '>')
+                return {i + 1, false};
+            if (isHtmlSpace(c))
+                state = State::BeforeName;
+            break;
+        case State::AfterQuoted:
+            if (c == '>')
+                return {i + 1, false};
+            if (c == '/') {
+                state = State::BeforeName;
+                slash = true;
+            } else {
+                state = isHtmlSpace(c) ? State::BeforeName : State::Name;
+            }
+            break;
+        }
+    }
+    return {};
+}
+
+// Rewrites every tag as its bare name ("<b>", "</b>", "<br/>"), keeps all other text as it is and drops
+// the tags beyond kMaxTags. Inside raw-text elements (script, style, ...) a tag ends at its first '>' and
+// never reaches past the element's end tag, so that the end tag is always found as the parser finds it.
+class MarkupCleaner
+{
+public:
+    explicit MarkupCleaner(const QByteArray& html) : m_in(html) { m_out.reserve(html.size()); }
+
+    QByteArray clean()
+    {
+        qsizetype i = 0;
+        while (i < m_in.size()) {
+            const qsizetype lt = m_in.indexOf('<', i);
+            if (lt < 0) {
+                m_out.append(m_in.constData() + i, m_in.size() - i);
+                break;
+            }
+            m_out.append(m_in.constData() + i, lt - i);
+            i = tagAt(lt, m_in.size(), false);
+            if (i < 0)
+                break;
+        }
+        return m_out;
+    }
+
+private:
+    // Handles the '<' at lt; gives the index to go on from, or -1 when the text is used up.
+    qsizetype tagAt(qsizetype lt, qsizetype limit, bool inRawText)
+    {
+        if (!inRawText && m_in.mid(lt, 4) == "<!--")
+            return comment(lt);
+        const bool end = lt + 1 < limit && m_in.at(lt + 1) == '/';
+        const qsizetype nameStart = lt + (end ? 2 : 1);
+        if (nameStart >= limit || !isAsciiAlpha(m_in.at(nameStart))) {
+            m_out.append('<');
+            return lt + 1;
+        }
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < limit && !isHtmlSpace(m_in.at(nameEnd)) && m_in.at(nameEnd) != '/' && m_in.at(nameEnd) != '>')
+            ++nameEnd;
+        const QByteArray name = m_in.mid(nameStart, nameEnd - nameStart).toLower();
+        TagEnd tagEnd;
+        if (inRawText) {
+            qsizetype gt = nameEnd;
+            while (gt < limit && m_in.at(gt) != '>')
+                ++gt;
+            tagEnd.next = gt < limit ? gt + 1 : limit;
+        } else {
+            tagEnd = scanAttributes(m_in, nameEnd);
+            if (tagEnd.next < 0)
+                return -1;  // a tag cut off by the end of the text is dropped, as the parser does
+        }
+        const bool kept = m_tags < kMaxTags;
+        if (kept) {
+            ++m_tags;
+            m_out.append(end ? "</" : "<").append(name).append(tagEnd.selfClosing ? "/>" : ">");
+        }
+        if (!end && !inRawText && isRawTextElement(name))
+            return rawText(tagEnd.next, name, kept);
+        return tagEnd.next;
+    }
+
+    // Copies a comment as it is, up to the first place where the parser may end it.
+    qsizetype comment(qsizetype lt)
+    {
+        qsizetype end = m_in.size();
+        if (m_in.mid(lt + 4, 1) == ">") {
+            end = lt + 5;
+        } else if (m_in.mid(lt + 4, 2) == "->") {
+            end = lt + 6;
+        } else {
+            // "-->" or "--!>"; the search never passes the end it finds, so comments cost linear time.
+            for (qsizetype at = lt + 4; (at = m_in.indexOf("--", at)) >= 0; ++at) {
+                if (m_in.mid(at + 2, 1) == ">" || m_in.mid(at + 2, 2) == "!>") {
+                    end = at + (m_in.at(at + 2) == '>' ? 3 : 4);
+                    break;
+                }
+            }
+        }
+        m_out.append(m_in.constData() + lt, end - lt);
+        return end;
+    }
+
+    // Copies the content of a raw-text element up to its end tag, cleaning what looks like tags in it.
+    // The content of a dropped element is dropped too: scripts and styles never become text.
+    qsizetype rawText(qsizetype from, const QByteArray& name, bool keep)
+    {
+        const QByteArray closing = "</" + name;
+        qsizetype limit = m_in.size();
+        for (qsizetype at = from; (at = m_in.indexOf("</", at)) >= 0; at += 2) {
+            const qsizetype after = at + closing.size();
+            if (m_in.mid(at, closing.size()).toLower() == closing
+                && (after >= m_in.size() || isHtmlSpace(m_in.at(after)) || m_in.at(after) == '/' || m_in.at(after) == '>')) {
+                limit = at;
+                break;
+            }
+        }
+        if (!keep)
+            return limit;
+        qsizetype i = from;
+        while (i < limit) {
+            const qsizetype lt = m_in.indexOf('<', i);
+            if (lt < 0 || lt >= limit) {
+                m_out.append(m_in.constData() + i, limit - i);
+                break;
+            }
+            m_out.append(m_in.constData() + i, lt - i);
+            i = tagAt(lt, limit, true);
+        }
+        return limit;
+    }
+
+    const QByteArray m_in;
+    QByteArray m_out;
+    int m_tags = 0;
+};
+
 QString trimLineEnds(const QString& text)
 {
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -296,20 +518,21 @@ QString trimLineEnds(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Breaks a line at the last blank within the width; a word longer than the width stays whole.
+// Breaks a line at the last blank within the width; a word longer than the width stays whole. Works on
+// positions in the line, so that a very long line costs linear time, not a copy of its rest per break.
 void wrapLine(const QString& line, int width, QStringList& out)
 {
-    QString rest = line;
-    while (rest.size() > width) {
-        qsizetype cut = rest.lastIndexOf(QLatin1Char(' '), width);
-        if (cut <= 0)
-            cut = rest.indexOf(QLatin1Char(' '), width);
-        if (cut <= 0)
+    qsizetype start = 0;
+    while (line.size() - start > width) {
+        qsizetype cut = line.lastIndexOf(QLatin1Char(' '), start + width);
+        if (cut <= start)
+            cut = line.indexOf(QLatin1Char(' '), start + width);
+        if (cut <= start)
             break;
-        out << rest.left(cut);
-        rest = rest.mid(cut + 1);
+        out << line.mid(start, cut - start);
+        start = cut + 1;
     }
-    out << rest;
+    out << line.mid(start);
 }
 
 QString wrapLines(const QString& text, int width)
@@ -326,9 +549,11 @@ QString wrapLines(const QString& text, int width)
 
 QString HtmlToText::toText(const QString& html) const
 {
-    const QByteArray utf8 = html.toUtf8();
-    GumboOutputPtr output(gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(),
-                                                   static_cast<size_t>(utf8.size())));
+    const QByteArray utf8 = MarkupCleaner(html.toUtf8()).clean();
+    // The parse errors are not used; recording them costs a copy of the open elements each.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutputPtr output(gumbo_parse_with_options(&options, utf8.constData(), static_cast<size_t>(utf8.size())));
     if (!output)
         return QString();
     QString text = trimLineEnds(Renderer().render(output->document));

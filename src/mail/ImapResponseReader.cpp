@@ -42,6 +42,7 @@ Status ImapResponseReader::nextLine()
 Result<ImapResponse> ImapResponseReader::readResponse()
 {
     m_total = 0;
+    m_items = 0;
     if (Status read = nextLine(); !read)
         return read;
     ImapResponse response;
@@ -129,6 +130,8 @@ Status ImapResponseReader::parseItems(QList<ImapValue>& items, int depth)
             ++m_pos;
             return Status::success();
         }
+        if (++m_items > m_limits.maxItems)
+            return Status::failure(QStringLiteral("Server reply larger than allowed."));
         if (c == '(') {
             if (depth + 1 > m_limits.maxDepth)
                 return malformed("lists nested too deeply");

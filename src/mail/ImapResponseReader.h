@@ -28,4 +28,5 @@ private:
     QByteArray m_line;
     qsizetype m_pos = 0;
     qsizetype m_total = 0;
+    qsizetype m_items = 0;
 };

@@ -1,8 +1,11 @@
 #include "mail/HtmlToText.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -28,6 +31,8 @@ const Case kCases[] = {
      "<body><script>var x = '<p>no</p>';</script><p>visible</p><style>.a{}</style></body></html>",
      "visible"},
     {"comments are dropped", "a<!-- hidden -->b", "ab"},
+    {"a comment ends at its first end, also with a quote in a tag inside",
+     "<!--[if mso]><v:rect style=\"w:1\"><![endif]-->a<!-- <b title=\"x --> b <!--->c<!-->d", "a b cd"},
     {"table rows are lines, cells are tab-separated",
      "<table><tr><th>Name</th><th>Qty</th></tr><tr><td> Apple </td><td>3</td></tr>"
      "<tr><td>Pear</td><td>12</td></tr></table>after",
@@ -40,6 +45,11 @@ const Case kCases[] = {
     {"pre keeps its blanks and lines", "<p>a</p><pre>  x  y\n    z</pre><p>b</p>", "a\n\n  x  y\n    z\n\nb"},
     {"unclosed tags; a block closes the open paragraph", "<p>open <b>bold <div>block", "open bold\n\nblock"},
     {"plain text passes", "just text", "just text"},
+    {"a '>' inside a quoted attribute does not end the tag", "<a title=\"x > y\" href='a>b'>link</a> <img alt=\">\">after",
+     "link after"},
+    {"tags inside scripts and styles do not end them early",
+     "<style>p > a { content: \"</div>\" }</style><script>if (a<b) x = '<p title=\"'; y = \"</b>\";</script>after",
+     "after"},
     {"empty", "", ""},
 };
 
@@ -90,4 +100,41 @@ TEST(HtmlToText, RendersDeeplyNestedElements)
     const QString html = QStringLiteral("<div>").repeated(10000) + QStringLiteral("deep") +
                          QStringLiteral("</div>").repeated(10000);
     EXPECT_EQ(HtmlToText().toText(html), QStringLiteral("deep"));
+}
+
+TEST(HtmlToText, TagsBeyondTheLimitAreDroppedAndTheirTextKept)
+{
+    // 40000 tags: the first 30000 make 15000 lines, the rest of the text runs on in one line.
+    const QString html = QStringLiteral("<div>a</div>").repeated(20000);
+    const QStringList lines = HtmlToText().toText(html).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 15001);
+    EXPECT_EQ(lines.first(), QStringLiteral("a"));
+    EXPECT_EQ(lines.last(), QStringLiteral("a").repeated(5000));
+}
+
+// Converts under an address-space limit of 512 MB above what the process holds already, and exits
+// with 0 when the text came out whole.
+[[noreturn]] static void convertWithBoundedMemory(const QString& html, int expectedX)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    qlonglong pages = 0;
+    if (statm.open(QIODevice::ReadOnly))
+        pages = statm.readLine().split(' ').value(0).toLongLong();
+    const rlim_t limit = rlim_t(pages) * 4096 + 512ull * 1024 * 1024;
+    const rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+    const QString text = HtmlToText().toText(html);
+    std::_Exit(text.count(QLatin1Char('x')) == expectedX ? 0 : 1);
+}
+
+// Reopened inline elements that differ only in their attributes once made the parser build a tree
+// that grows with the square of the input: 60 kB of such markup needed gigabytes. The conversion runs
+// in the death test's child process, so a regression ends that process instead of the machine.
+TEST(HtmlToTextDeathTest, HostileMarkupStaysWithinBoundedMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QString html;
+    for (int i = 0; i < 4000; ++i)
+        html += QStringLiteral("<p><b id=%1>x").arg(i);
+    EXPECT_EXIT(convertWithBoundedMemory(html, 4000), ::testing::ExitedWithCode(0), "");
 }

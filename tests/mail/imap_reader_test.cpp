@@ -125,3 +125,18 @@ TEST(ImapResponseReader, CountsAllLinesOfOneResponseAgainstItsLimit)
 }
 
 } // namespace
+
+TEST(ImapResponseReader, CountsTheItemsOfOneResponseAgainstTheirLimit)
+{
+    // Tiny items cost far more memory than their bytes: "()" is two bytes on the wire and a list in memory.
+    ImapReaderLimits limits;
+    limits.maxItems = 1000;
+    // "1", "FETCH", the outer list, 600 lists, the literal and 396 lists: 1000 items.
+    const QByteArray lists = "* 1 FETCH (" + QByteArray("()").repeated(600) + " {0}\r\n" + QByteArray("()").repeated(396) + ")\r\n";
+    EXPECT_TRUE(readOne(lists, limits).ok());
+    const QByteArray more = "* 1 FETCH (" + QByteArray("()").repeated(600) + " {0}\r\n" + QByteArray("()").repeated(397) + ")\r\n";
+    auto refused = readOne(more, limits);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), QStringLiteral("Server reply larger than allowed."));
+    EXPECT_FALSE(readOne("* X " + QByteArray("a ").repeated(1001) + "\r\n", limits).ok());
+}

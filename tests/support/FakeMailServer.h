@@ -23,6 +23,8 @@ public:
         // Waits until the client closes the connection (or the time runs out), reading nothing.
         void waitForClose(int timeoutMs = 10000);
         void close();
+        // The connected socket, for scripts that hand it to a TLS socket of their own (as a duplicate).
+        int descriptor() const { return m_fd; }
 
     private:
         int m_fd;

@@ -23,7 +23,7 @@ Result<QByteArray> TestCa::run(const QString& program, const QStringList& argume
     return process.readAllStandardOutput();
 }
 
-Result<TestCa> TestCa::create(const QString& folder)
+Result<TestCa> TestCa::create(const QString& folder, const QString& subjectAltName)
 {
     if (!QDir().mkpath(folder))
         return Result<TestCa>::failure(QStringLiteral("cannot create %1").arg(folder));
@@ -36,7 +36,7 @@ Result<TestCa> TestCa::create(const QString& folder)
         ext.write("basicConstraints=CA:FALSE\n"
                   "keyUsage=critical,digitalSignature,keyEncipherment\n"
                   "extendedKeyUsage=serverAuth\n"
-                  "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+                  "subjectAltName=" + subjectAltName.toUtf8() + "\n");
     }
     const QString openssl = QStringLiteral("openssl");
     const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),

@@ -4,12 +4,13 @@
 
 #include <QString>
 
-// A throw-away certificate authority and a server certificate signed by it, for "localhost" and
-// "127.0.0.1", made with the openssl command in a folder of the caller.
+// A throw-away certificate authority and a server certificate signed by it, by default for "localhost"
+// and "127.0.0.1", made with the openssl command in a folder of the caller.
 class TestCa
 {
 public:
-    static Result<TestCa> create(const QString& folder);
+    static Result<TestCa> create(const QString& folder,
+                                 const QString& subjectAltName = QStringLiteral("DNS:localhost,IP:127.0.0.1"));
 
     QString caFile() const { return m_folder + QStringLiteral("/ca.pem"); }
     QString certFile() const { return m_folder + QStringLiteral("/server.pem"); }
