@@ -16,7 +16,7 @@ postgres_start() {
   "${run_as[@]}" "$bin/initdb" -D "$POSTGRES_DIR/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 -N >/dev/null
   "${run_as[@]}" "$bin/pg_ctl" -D "$POSTGRES_DIR/data" -l "$POSTGRES_DIR/server.log" -w -o \
-    "-c listen_addresses=127.0.0.1 -p $POSTGRES_PORT -c unix_socket_directories=$POSTGRES_DIR -c fsync=off" \
+    "-c listen_addresses=127.0.0.1 -p $POSTGRES_PORT -c unix_socket_directories=$POSTGRES_DIR" \
     start >/dev/null
   postgres_sql "CREATE USER bench PASSWORD 'bench-pw'"
   postgres_sql "CREATE DATABASE bench OWNER bench ENCODING 'UTF8'"
