@@ -206,7 +206,7 @@ TEST_P(ImapDovecot, AccountCheckAndItsShortErrorTexts)
         QString error;  // prefix; empty means success
     } cases[] = {
         {"good", s_server->host(), 0, {}, {s_server->caFile(), true}, QString()},
-        {"closed port", QStringLiteral("127.0.0.1"), closedPort(), {}, {s_server->caFile(), true},
+        {"closed port", QStringLiteral("127.0.0.1"), freeLoopbackPort(), {}, {s_server->caFile(), true},
          QStringLiteral("Invalid hostname or port.")},
         {"unknown host", QStringLiteral("imap.tavrolin-test.invalid"), 0, {}, {s_server->caFile(), true},
          QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found.")},

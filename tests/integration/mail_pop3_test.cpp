@@ -202,7 +202,7 @@ TEST_P(Pop3Dovecot, LoginCheckAndItsShortErrorTexts)
         TlsOptions tls;
         QString error;  // prefix; empty means success
     } cases[] = {
-        {"closed port", QStringLiteral("127.0.0.1"), closedPort(), {}, {s_server->caFile(), true},
+        {"closed port", QStringLiteral("127.0.0.1"), freeLoopbackPort(), {}, {s_server->caFile(), true},
          QStringLiteral("Invalid hostname or port.")},
         {"unknown host", QStringLiteral("mail.tavrolin-test.invalid"), 0, {}, {s_server->caFile(), true},
          QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found.")},

@@ -6,6 +6,7 @@
 #include "store/ConnectionFields.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
+#include "support/LoopbackPorts.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
@@ -20,10 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -36,19 +33,6 @@ QByteArray orderMessage(int number, const QByteArray& from = "Shop <shop@webshop
            + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
            + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
            + "Order number: " + QByteArray::number(number) + "\r\nCustomer: Jürgen Weiß\r\n";
-}
-
-quint16 closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // One test's private world: XDG home, test language file, configuration database, SQLite target.
@@ -290,7 +274,7 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
     ConfigSeed::Account closed;
     closed.email = "closed@demo.example";
     closed.host = "127.0.0.1";
-    closed.port = closedPort();
+    closed.port = freeLoopbackPort();
     closed.user = "nobody";
     closed.password = "x";
     connection("b closed port", ConfigSeed::AddAccount(m_config, closed).valueOr(-1));
@@ -305,7 +289,7 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
     SetConnectionOdbc(unreachable,
                       QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
                                      "Pwd=target-secret;")
-                          .arg(closedPort()),
+                          .arg(freeLoopbackPort()),
                       m_config);
 
     ASSERT_EQ(run(), 0);

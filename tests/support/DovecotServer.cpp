@@ -1,5 +1,7 @@
 #include "support/DovecotServer.h"
 
+#include "support/LoopbackPorts.h"
+
 #include "support/TestCa.h"
 
 #include <QDateTime>
@@ -24,31 +26,6 @@
 #include <vector>
 
 namespace {
-
-// Free loopback ports: bound together so that they differ, then released for Dovecot.
-std::vector<quint16> freePorts(int count)
-{
-    std::vector<int> sockets;
-    std::vector<quint16> ports;
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-            || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            break;
-        }
-        sockets.push_back(fd);
-        ports.push_back(ntohs(address.sin_port));
-    }
-    for (int fd : sockets)
-        ::close(fd);
-    return ports;
-}
 
 bool processGone(pid_t pid)
 {
@@ -221,7 +198,7 @@ Status DovecotServer::start()
 
 Status DovecotServer::launch()
 {
-    const std::vector<quint16> ports = freePorts(4);
+    const std::vector<quint16> ports = freeLoopbackPorts(4);
     if (ports.size() != 4)
         return Status::failure(QStringLiteral("no free ports"));
     m_imapPort = ports[0];

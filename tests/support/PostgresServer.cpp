@@ -1,5 +1,7 @@
 #include "PostgresServer.h"
 
+#include "support/LoopbackPorts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,14 +17,6 @@
 namespace {
 
 const char* const kBinDir = "/usr/lib/postgresql/15/bin/";
-
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 // A zombie (an exited server that nobody has reaped yet) counts as gone.
 bool processAlive(qint64 pid)
