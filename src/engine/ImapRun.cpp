@@ -6,7 +6,6 @@
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
-#include "engine/MessageFilter.h"
 #include "mail/ImapSession.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -23,7 +22,7 @@ class ImapRun
 public:
     ImapRun(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
         : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_filter(MessageFilter::fromRecords(account, connection)), m_steps(settings, connection, account, m_filter)
+          m_steps(settings, connection, account)
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
     }
@@ -153,7 +152,6 @@ private:
     AppSettings& m_settings;
     const CTAVROLIN_CONNECTS& m_connection;
     MailAccount m_account;
-    MessageFilter m_filter;
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;

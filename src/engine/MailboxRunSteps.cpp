@@ -21,8 +21,9 @@ HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
 }
 
 MailboxRunSteps::MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection,
-                                 const CTAVROLIN_ACCOUNTS& account, const MessageFilter& filter)
-    : m_settings(settings), m_connection(connection), m_account(account), m_filter(filter)
+                                 const CTAVROLIN_ACCOUNTS& account)
+    : m_settings(settings), m_connection(connection), m_account(account),
+      m_filter(MessageFilter::fromRecords(account, connection))
 {
 }
 

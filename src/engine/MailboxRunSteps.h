@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/OdbcConnection.h"
+#include "engine/MessageFilter.h"
 
 #include <QString>
 
@@ -11,7 +12,6 @@ class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
 class MailMessage;
 class MessageBundle;
-class MessageFilter;
 
 // The header texts a mailbox run works with for one message.
 struct HeaderTexts
@@ -29,8 +29,8 @@ struct HeaderTexts
 class MailboxRunSteps
 {
 public:
-    MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection,
-                    const CTAVROLIN_ACCOUNTS& account, const MessageFilter& filter);
+    // The connection's filter is parsed here, once for the whole run.
+    MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
 
     // Whether the filter takes the message and the journal says it is new. A journal that cannot be
     // read passes the message over, so nothing is imported twice.
@@ -47,7 +47,7 @@ private:
     AppSettings& m_settings;
     const CTAVROLIN_CONNECTS& m_connection;
     const CTAVROLIN_ACCOUNTS& m_account;
-    const MessageFilter& m_filter;
+    const MessageFilter m_filter;
     // The target stays open between the messages of one run and closes with it.
     OdbcConnection m_target;
     int m_imported = 0;

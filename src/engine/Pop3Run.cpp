@@ -6,7 +6,6 @@
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
-#include "engine/MessageFilter.h"
 #include "mail/Pop3Session.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -22,7 +21,7 @@ class Pop3Run
 public:
     Pop3Run(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
         : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_filter(MessageFilter::fromRecords(account, connection)), m_steps(settings, connection, account, m_filter)
+          m_steps(settings, connection, account)
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
     }
@@ -103,7 +102,6 @@ private:
     AppSettings& m_settings;
     const CTAVROLIN_CONNECTS& m_connection;
     MailAccount m_account;
-    MessageFilter m_filter;
     MailboxRunSteps m_steps;
     Pop3Session m_session;
     QStringList m_deleteUidls;

@@ -36,12 +36,8 @@ void CTAVROLIN_ACCOUNTS::DoFieldExchange(FieldExchange& fx)
     fx.field(QStringLiteral("USER"), m_USER);
     fx.field(QStringLiteral("PASS"), m_PASS);
     fx.field(QStringLiteral("MAXMSG"), m_MAXMSG);
-    for (int i = 0; i < 10; ++i)
-        fx.textField(QStringLiteral("TEXT%1").arg(i), m_TEXT[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("INT%1").arg(i), m_INT[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("MEMO%1").arg(i), m_MEMO[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("DATE%1").arg(i), m_DATE[i]);
+    fx.textFields("TEXT", m_TEXT);
+    fx.fields("INT", m_INT);
+    fx.fields("MEMO", m_MEMO);
+    fx.fields("DATE", m_DATE);
 }

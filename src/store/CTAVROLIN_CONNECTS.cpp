@@ -42,14 +42,10 @@ void CTAVROLIN_CONNECTS::DoFieldExchange(FieldExchange& fx)
     fx.field(QStringLiteral("SAMPLEMESSAGE"), m_SAMPLEMESSAGE);
     fx.field(QStringLiteral("OLDMSG"), m_OLDMSG);
     fx.textField(QStringLiteral("OLDFOLDER"), m_OLDFOLDER);
-    for (int i = 0; i < 10; ++i)
-        fx.textField(QStringLiteral("TEXT%1").arg(i), m_TEXT[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("INT%1").arg(i), m_INT[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("MEMO%1").arg(i), m_MEMO[i]);
-    for (int i = 0; i < 10; ++i)
-        fx.field(QStringLiteral("DATE%1").arg(i), m_DATE[i]);
+    fx.textFields("TEXT", m_TEXT);
+    fx.fields("INT", m_INT);
+    fx.fields("MEMO", m_MEMO);
+    fx.fields("DATE", m_DATE);
 }
 
 void CopyConnectRecord(const CTAVROLIN_CONNECTS& source, CTAVROLIN_CONNECTS& target)

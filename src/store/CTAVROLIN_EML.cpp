@@ -43,9 +43,7 @@ void CTAVROLIN_EML::DoFieldExchange(FieldExchange& fx)
     fx.textField(QStringLiteral("FILE"), m_FILE);
     fx.textField(QStringLiteral("MUID"), m_MUID);
     fx.textField(QStringLiteral("MSGID"), m_MSGID);
-    for (int i = 0; i < 3; ++i)
-        fx.textField(QStringLiteral("TEXT%1").arg(i), m_TEXT[i]);
-    for (int i = 0; i < 3; ++i)
-        fx.field(QStringLiteral("INT%1").arg(i), m_INT[i]);
+    fx.textFields("TEXT", m_TEXT);
+    fx.fields("INT", m_INT);
     fx.field(QStringLiteral("MEMO0"), m_MEMO0);
 }

@@ -17,6 +17,8 @@
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -140,6 +142,31 @@ inline bool import(const QString& connect, const QString& table, const QString& 
 {
     ConnectionRecord record(connect, table, fields);
     return ImportMessage(record.record(), message, appSettings(), QString(), target);
+}
+
+// The columns 0 to 18 of the full test row (see the SELECTs of the insert tests) after importing message().
+inline void expectConvertedRow(const std::vector<SqlValue>& row, const MailMessage& mail, const QString& trueText)
+{
+    const MessageValues v;
+    EXPECT_EQ(row[0].toString(), QStringLiteral("42"));
+    EXPECT_EQ(row[1].toString(), QStringLiteral("1234.56"));
+    EXPECT_EQ(row[2].toString(), QStringLiteral("0.5"));
+    EXPECT_EQ(row[3].toString(), v.name);
+    EXPECT_EQ(row[4].toString(), v.note);
+    EXPECT_EQ(row[5].toString(), QStringLiteral("2020-12-31"));
+    EXPECT_EQ(row[6].toString(), QStringLiteral("14:05:00"));
+    EXPECT_EQ(row[7].toString().left(19), QStringLiteral("2020-12-31 14:05:09"));
+    EXPECT_EQ(row[8].toString(), trueText);
+    EXPECT_EQ(row[9].toByteArray(), messageBytes(v));
+    EXPECT_EQ(row[10].toString(), QString::fromUtf8(messageBytes(v)));
+    EXPECT_EQ(row[11].toString(), mail.body());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$")).match(row[12].toString()).hasMatch());
+    EXPECT_EQ(row[13].toString(), QStringLiteral("daten.bin"));
+    EXPECT_EQ(row[14].toString(), QStringLiteral("1048576"));
+    EXPECT_EQ(row[15].toString(), QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(row[16].toByteArray(), attachmentBytes());
+    EXPECT_TRUE(row[17].isNull());  // an empty attachment slot
+    EXPECT_TRUE(row[18].isNull());  // a column without a rule is not in the INSERT
 }
 
 inline void useTestLanguage()

@@ -69,26 +69,7 @@ TEST_F(PostgresInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
         {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
          K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
     ASSERT_EQ(row.size(), 20u);
-    const MessageValues v;
-    EXPECT_EQ(row[0].toString(), QStringLiteral("42"));
-    EXPECT_EQ(row[1].toString(), QStringLiteral("1234.56"));
-    EXPECT_EQ(row[2].toString(), QStringLiteral("0.5"));
-    EXPECT_EQ(row[3].toString(), v.name);
-    EXPECT_EQ(row[4].toString(), v.note);
-    EXPECT_EQ(row[5].toString(), QStringLiteral("2020-12-31"));
-    EXPECT_EQ(row[6].toString(), QStringLiteral("14:05:00"));
-    EXPECT_EQ(row[7].toString(), QStringLiteral("2020-12-31 14:05:09"));
-    EXPECT_EQ(row[8].toString(), QStringLiteral("true"));
-    EXPECT_EQ(row[9].toByteArray(), messageBytes(v));
-    EXPECT_EQ(row[10].toString(), QString::fromUtf8(messageBytes(v)));
-    EXPECT_EQ(row[11].toString(), mail.body());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$")).match(row[12].toString()).hasMatch());
-    EXPECT_EQ(row[13].toString(), QStringLiteral("daten.bin"));
-    EXPECT_EQ(row[14].toString(), QStringLiteral("1048576"));
-    EXPECT_EQ(row[15].toString(), QStringLiteral("application/octet-stream"));
-    EXPECT_EQ(row[16].toByteArray(), attachmentBytes());
-    EXPECT_TRUE(row[17].isNull());  // an empty attachment slot
-    EXPECT_TRUE(row[18].isNull());  // a column without a rule is not in the INSERT
+    expectConvertedRow(row, mail, QStringLiteral("true"));
     EXPECT_EQ(row[19].toString(), QStringLiteral("1"));
     EXPECT_TRUE(takeLogLines().isEmpty());
 }

@@ -7,7 +7,7 @@
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
 #include "support/CoreApplication.h"
-#include "support/FakeMailServer.h"
+#include "support/ScriptedServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
@@ -20,8 +20,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <mutex>
 
 namespace {
 
@@ -31,46 +29,6 @@ QByteArray orderMessage(int number)
            + "\r\nMessage-ID: <scripted-" + QByteArray::number(number) + "@webshop.example>\r\n"
            + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n\r\nOrder number: " + QByteArray::number(number) + "\r\n";
 }
-
-// A scripted server whose answers come from a function of the command line; every command is recorded.
-class ScriptedServer
-{
-public:
-    // The reply to one command line; an empty reply ends the connection.
-    using Answer = std::function<QByteArray(const QByteArray& command)>;
-
-    ScriptedServer(QByteArray greeting, Answer answer)
-        : m_server([this, greeting = std::move(greeting), answer = std::move(answer)](FakeMailServer::Connection& c) {
-              c.send(greeting);
-              while (auto line = c.readLine()) {
-                  record(*line);
-                  const QByteArray reply = answer(*line);
-                  if (reply.isEmpty())
-                      return;
-                  c.send(reply);
-              }
-          })
-    {
-    }
-
-    quint16 port() const { return m_server.port(); }
-    QByteArrayList commands()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_commands;
-    }
-
-private:
-    void record(const QByteArray& line)
-    {
-        std::lock_guard lock(m_mutex);
-        m_commands << line;
-    }
-
-    std::mutex m_mutex;
-    QByteArrayList m_commands;
-    FakeMailServer m_server;
-};
 
 // POP3 with three messages; the server refuses the header of message 2.
 QByteArray pop3Answer(const QByteArray& line)

@@ -2,12 +2,12 @@
 #include "mail/ImapSession.h"
 #include "support/CoreApplication.h"
 #include "support/FakeMailServer.h"
+#include "support/ScriptedServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,59 +15,51 @@ namespace {
 
 constexpr int kShortMs = 1500;
 
-// A scripted IMAP server: a greeting, then for each command the reply of the first rule whose prefix
-// matches (with "TAG" standing for the command's tag); "<DROP>" at the end closes the connection.
-// Every command line is recorded.
+// A scripted IMAP server: for each command the reply of the first rule whose prefix matches (with "TAG"
+// standing for the command's tag); a reply ending in "<DROP>" closes the connection after it. The
+// recorded commands are without their tags.
 class ScriptedImap
 {
 public:
     using Rules = std::vector<std::pair<QByteArray, QByteArray>>;
 
     ScriptedImap(QByteArray greeting, Rules rules)
-        : m_server([this, greeting = std::move(greeting), rules = std::move(rules)](FakeMailServer::Connection& c) {
-              c.send(greeting);
-              while (auto line = c.readLine()) {
-                  record(*line);
-                  const qsizetype space = line->indexOf(' ');
-                  const QByteArray tag = line->left(space);
-                  const QByteArray command = space < 0 ? QByteArray() : line->mid(space + 1);
-                  QByteArray reply = tag + " BAD unknown command\r\n";
-                  for (const auto& [prefix, answer] : rules) {
-                      if (command.startsWith(prefix)) {
-                          reply = QByteArray(answer).replace("TAG", tag);
-                          break;
-                      }
-                  }
-                  if (reply.endsWith("<DROP>")) {
-                      c.send(reply.chopped(6));
-                      return;
-                  }
-                  c.send(reply);
-                  if (command == "LOGOUT")
-                      return;
-              }
-          })
+        : m_server(std::move(greeting), [rules = std::move(rules)](const QByteArray& line) { return reply(rules, line); })
     {
     }
 
     quint16 port() const { return m_server.port(); }
-    QByteArrayList commands()
+    QByteArrayList commands() const
     {
-        std::lock_guard lock(m_mutex);
-        return m_commands;
+        QByteArrayList commands;
+        for (const QByteArray& line : m_server.commands())
+            commands << untagged(line);
+        return commands;
     }
 
 private:
-    void record(const QByteArray& line)
+    static QByteArray untagged(const QByteArray& line)
     {
-        std::lock_guard lock(m_mutex);
         const qsizetype space = line.indexOf(' ');
-        m_commands << (space < 0 ? line : line.mid(space + 1));
+        return space < 0 ? line : line.mid(space + 1);
     }
 
-    std::mutex m_mutex;
-    QByteArrayList m_commands;
-    FakeMailServer m_server;
+    static QByteArray reply(const Rules& rules, const QByteArray& line)
+    {
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray tag = line.left(space);
+        const QByteArray command = space < 0 ? QByteArray() : line.mid(space + 1);
+        for (const auto& [prefix, answer] : rules) {
+            if (command.startsWith(prefix)) {
+                const QByteArray filled = QByteArray(answer).replace("TAG", tag);
+                return command == "LOGOUT" && !filled.endsWith(ScriptedServer::kDrop) ? filled + ScriptedServer::kDrop
+                                                                                       : filled;
+            }
+        }
+        return tag + " BAD unknown command\r\n" + (command == "LOGOUT" ? ScriptedServer::kDrop : "");
+    }
+
+    ScriptedServer m_server;
 };
 
 const QByteArray kGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS UNSELECT] ready\r\n";
