@@ -1,6 +1,6 @@
 #include "app/ActivityLog.h"
 
-#include "app/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <QFile>
 

@@ -60,8 +60,6 @@ void AppSettings::reset()
     m_strConfigConnect.clear();
     m_strTlsCaFile.clear();
     m_bTlsVerify = true;
-    m_dnsProbeAnswers.clear();
-    m_bDnsProbed = false;
     m_log.clearList();
 }
 

@@ -91,10 +91,6 @@ public:
     bool m_bTlsVerify = true;
     // The configuration database itself is owned by the store (ConfigDatabase).
 
-    std::mutex m_dnsProbeMutex;
-    QStringList m_dnsProbeAnswers;
-    bool m_bDnsProbed = false;
-
     ActivityLog& activityLog() { return m_log; }
 
 private:

@@ -1,7 +1,7 @@
 #include "engine/ConnectionProcessor.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "db/OdbcStatement.h"
 #include "engine/ColumnSync.h"
 #include "engine/FieldMap.h"

@@ -1,7 +1,7 @@
 #include "engine/FieldColumnText.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "engine/FieldMap.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "engine/FieldMapTokens.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 
 namespace {
 

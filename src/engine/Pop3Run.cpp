@@ -1,8 +1,8 @@
 #include "engine/Pop3Run.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/TextFormat.h"
+#include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"

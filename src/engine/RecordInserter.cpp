@@ -1,7 +1,7 @@
 #include "engine/RecordInserter.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "db/ConnectionStringMask.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"

@@ -1,9 +1,9 @@
 #include "engine/RunControl.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/MessageBox.h"
-#include "app/TextFormat.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
+#include "base/TextFormat.h"
 #include "app/UiHooks.h"
 #include "engine/RunQueue.h"
 

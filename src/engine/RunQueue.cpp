@@ -1,8 +1,8 @@
 #include "engine/RunQueue.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/MessageBox.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
 #include "engine/ConnectionProcessor.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"

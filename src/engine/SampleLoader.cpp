@@ -1,7 +1,7 @@
 #include "engine/SampleLoader.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MessageFilter.h"

@@ -1,11 +1,13 @@
 #include "mail/HostCheck.h"
 
-#include "app/AppSettings.h"
 #include "mail/HostResolver.h"
 
 bool HostExists(const QString& host)
 {
-    AppSettings& settings = appSettings();
-    return HostExists(host, {settings.m_dnsProbeMutex, settings.m_dnsProbeAnswers, settings.m_bDnsProbed},
+    // The probe answers belong to the process: every check shares them.
+    static std::mutex probeMutex;
+    static QStringList probeAnswers;
+    static bool probed = false;
+    return HostExists(host, {probeMutex, probeAnswers, probed},
                       [](const QString& name, int timeoutMs) { return HostResolver::lookup(name, timeoutMs); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Result.h"
+#include "base/Result.h"
 #include "mail/ImapReaderLimits.h"
 #include "mail/ImapResponse.h"
 #include "mail/ImapResponseReader.h"

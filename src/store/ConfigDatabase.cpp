@@ -1,8 +1,8 @@
 #include "store/ConfigDatabase.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/MessageBox.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
 #include "db/OdbcInstaller.h"
 #include "store/ConfigSchema.h"
 

@@ -1,8 +1,8 @@
 #include "store/MessageTextHelpers.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/TextFormat.h"
+#include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 
 QString KeepIdChars(const QString& text)
 {

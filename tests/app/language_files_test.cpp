@@ -1,5 +1,5 @@
-#include "app/LanguageTexts.h"
-#include "app/TextFormat.h"
+#include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 #include "app/TextSlots.h"
 #include "support/TestLanguageFile.h"
 

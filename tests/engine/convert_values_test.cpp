@@ -1,5 +1,5 @@
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldExtractor.h"
 #include "engine/FieldMap.h"

@@ -1,5 +1,5 @@
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
 #include "engine/MessageParts.h"

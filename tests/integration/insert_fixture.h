@@ -4,7 +4,7 @@
 // target table's real columns, and a connection record that points at the target.
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"

@@ -1,7 +1,7 @@
 // Run control in-process: stop requests, one worker at a time, the end-of-run notification.
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "app/UiHooks.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"

@@ -2,7 +2,7 @@
 // batch that does not come back.
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"

@@ -1,7 +1,7 @@
 // The sample-message loaders against a private Dovecot: the newest message the filter takes, and nothing
 // changed on the server.
 
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "engine/SampleLoader.h"
 #include "mail/GMimeInit.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"

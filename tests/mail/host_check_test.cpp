@@ -1,6 +1,5 @@
 #include "mail/HostCheck.h"
 
-#include "app/AppSettings.h"
 #include "mail/HostResolver.h"
 
 #include <gtest/gtest.h>
@@ -121,9 +120,6 @@ TEST(HostCheck, ProcessWideCheckKnowsLocalhostAndRefusesInvalidNames)
     // Real look-ups: the probes and the second name stay under .invalid, localhost comes from the hosts file.
     EXPECT_TRUE(HostExists(QStringLiteral("localhost")));
     EXPECT_FALSE(HostExists(QStringLiteral("no-such-host.tavrolin-test.invalid")));
-    std::lock_guard<std::mutex> lock(appSettings().m_dnsProbeMutex);
-    EXPECT_TRUE(appSettings().m_bDnsProbed);
-    EXPECT_EQ(appSettings().m_dnsProbeAnswers.size(), 9);
 }
 
 TEST(HostResolver, ResolvesLocalhostToALoopbackAddress)

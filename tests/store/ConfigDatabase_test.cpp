@@ -1,8 +1,8 @@
 #include "store/support/ConfigDbFixture.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/MessageBox.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"

@@ -1,7 +1,7 @@
 #include "store/MessageTextHelpers.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestLanguageFile.h"
 
-#include "app/LanguageTexts.h"
-#include "app/TextFormat.h"
+#include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 #include "app/TextSlots.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/MessageBox.h"
+#include "base/MessageBox.h"
 
-#include "app/AppSettings.h"
+#include "base/LogSink.h"
 
 #include <atomic>
 #include <cstdio>
@@ -16,12 +16,11 @@ void setMessageBoxPresenter(MessageBoxPresenter presenter)
 
 void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon)
 {
-    if (MessageBoxPresenter presenter = g_presenter.load(); presenter && !appSettings().m_bSilent) {
+    if (MessageBoxPresenter presenter = g_presenter.load()) {
         presenter(text, caption, icon);
         return;
     }
     const QString flat = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
     std::fprintf(stderr, "tavrolin: %s\n", flat.toUtf8().constData());
-    if (!appSettings().m_strLogFolder.isEmpty())
-        appSettings().AddLogLine(QString(flat).replace('\n', ' '));
+    addLogLine(QString(flat).replace('\n', ' '));
 }

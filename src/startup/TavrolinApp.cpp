@@ -1,10 +1,10 @@
-#include "app/startup/TavrolinApp.h"
+#include "startup/TavrolinApp.h"
 
 #include "app/AppSettings.h"
-#include "app/LanguageTexts.h"
-#include "app/MessageBox.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
 #include "app/ShowWindowChannel.h"
-#include "app/TextFormat.h"
+#include "base/TextFormat.h"
 #include "engine/RunControl.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "app/TextFormat.h"
+#include "base/TextFormat.h"
 
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/ComputerName.h"
 #include "app/InstanceLock.h"
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 #include "support/TempHome.h"
 
 #include <QDate>

@@ -1,5 +1,5 @@
 #include "app/CommandLine.h"
-#include "app/startup/TavrolinApp.h"
+#include "startup/TavrolinApp.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/LanguageTexts.h"
+#include "base/LanguageTexts.h"
 
 #include <QFile>
 #include <QStringDecoder>

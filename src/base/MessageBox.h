@@ -4,8 +4,8 @@
 
 enum class MessageIcon { Information, Warning, Stop, Question };
 
-// A message box without owner. In command-line mode (or before a window exists) it never blocks:
-// the text goes to stderr and the activity log. The window mode installs a presenter.
+// A message box without owner. Without a presenter (command-line mode, or before a window exists) it
+// never blocks: the text goes to stderr and to the activity log. The window installs its presenter.
 void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon);
 
 using MessageBoxPresenter = void (*)(const QString& text, const QString& caption, MessageIcon icon);
