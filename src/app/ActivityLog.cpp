@@ -31,12 +31,15 @@ bool ActivityLog::appendToFile(const QString& path, const QString& line)
     return written;
 }
 
-void ActivityLog::addToList(const QString& line)
+void ActivityLog::addLine(const QString& line)
 {
-    std::lock_guard lock(m_mutex);
-    m_lines.push_back(line);
-    while (m_lines.size() > kMaxListLines)
-        m_lines.pop_front();
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+        while (m_lines.size() > kMaxListLines)
+            m_lines.pop_front();
+    }
+    emit lineAdded(line);
 }
 
 QStringList ActivityLog::listLines() const

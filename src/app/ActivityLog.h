@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -8,8 +9,10 @@
 #include <mutex>
 
 // The lines of the activity log: the newest 201 for the window's list, and one file per day.
-class ActivityLog
+class ActivityLog : public QObject
 {
+    Q_OBJECT
+
 public:
     static constexpr int kMaxListLines = 201;
 
@@ -21,9 +24,14 @@ public:
     // cannot be written; nothing else happens then.
     static bool appendToFile(const QString& path, const QString& line);
 
-    void addToList(const QString& line);
+    // Keeps the line in the list and tells the listeners, outside the list's lock.
+    void addLine(const QString& line);
     QStringList listLines() const;
     void clearList();
+
+signals:
+    // Emitted on the thread that logs; the window connects queued.
+    void lineAdded(const QString& line);
 
 private:
     mutable std::mutex m_mutex;

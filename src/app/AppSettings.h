@@ -3,19 +3,12 @@
 #include "app/ActivityLog.h"
 #include "app/FontChoice.h"
 #include "app/WindowPlacement.h"
+#include "base/LogSink.h"
 
-#include <QDateTime>
 #include <QString>
-#include <QStringList>
 
-#include <atomic>
-#include <cstdint>
+#include <functional>
 #include <mutex>
-#include <optional>
-#include <thread>
-#include <vector>
-
-class UiHooks;
 
 // Numbers read from the update information; -1 until known.
 struct UpdateInfo
@@ -25,24 +18,10 @@ struct UpdateInfo
     int build = -1;
 };
 
-// The one process-wide settings and context object.
-class AppSettings
+// The values of the settings: the folders, the settings file's switches, the fonts and the window's
+// measures. A plain value: copies are consistent snapshots.
+struct SettingsValues
 {
-public:
-    AppSettings();
-    ~AppSettings();
-    AppSettings(const AppSettings&) = delete;
-    AppSettings& operator=(const AppSettings&) = delete;
-
-    // The start-up load. Its fatal failures give the exit code with which the process must end.
-    std::optional<int> LoadSettings();
-
-    // Stamps a text with the time of day, shows it in the window's list and appends it to the day's file.
-    void AddLogLine(const QString& text);
-
-    // Restores construction defaults (tests).
-    void reset();
-
     // Folders (each ends with '/').
     QString m_strProgramFolder;
     QString m_strDefaultDataFolder;
@@ -61,39 +40,51 @@ public:
     int m_nMinWidth = 1000;
     int m_nMinHeight = 570;
     int m_nCompactWidth = 0;
-    UiHooks* m_pUi = nullptr;  // the main window's browser, log list, tray and buttons; null without a window
     bool m_bSilent = false;
     bool m_bAutoMode = false;
     bool m_bGerman = false;
     bool m_bTrayNotification = false;
-    std::atomic<int> m_nImported{0};
     bool m_bShowConHelp = true;
     UiFonts m_fonts;
-    int m_nCurrentConnection = 0;
-
-    // Run state: written by the run control and its worker.
-    std::thread m_runThread;
-    std::mutex m_runMutex;  // guards m_runQueue and the thread handle
-    std::vector<unsigned> m_runQueue;
-    std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bStopRequested{false};
     int m_nTimerMinutes = 0;
-    std::atomic<int64_t> m_tLastRun{0};
-
-    int m_nLogFilterConnection = -1;
-    QDateTime m_tLogFilterStart;
-    QDateTime m_tLogFilterEnd;
     bool m_bUsDateFormat = false;
     QString m_strAccessDriver;
     QString m_strConfigConnect;
     // TLS of the mail sessions: an extra trusted CA file, and whether peers are verified at all.
     QString m_strTlsCaFile;
     bool m_bTlsVerify = true;
-    // The configuration database itself is owned by the store (ConfigDatabase).
+
+    // The data folder (a separator added when missing) with the log folder "logs/<computer>/" and the
+    // .eml folder "eml/" inside it.
+    void setDataFolder(const QString& folder, const QString& computerName);
+};
+
+// The process-wide settings. The window's thread and the run worker share them, so every value is read
+// and changed through the lock: values() gives a snapshot at the moment of the call, change() edits in
+// one step. Run state, caches and page state live with their owners, not here.
+class AppSettings final : public LogSink
+{
+public:
+    AppSettings() = default;
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    SettingsValues values() const;
+    // The edit runs under the lock: it must not log or call back into the settings.
+    void change(const std::function<void(SettingsValues&)>& edit);
+
+    // Stamps a text with the time of day, appends it to the day's file (written before the call returns)
+    // and, with a window, to the list, whose listeners hear of it on the logging thread.
+    void AddLogLine(const QString& text) override;
+
+    // Construction defaults (tests).
+    void reset();
 
     ActivityLog& activityLog() { return m_log; }
 
 private:
+    mutable std::mutex m_mutex;
+    SettingsValues m_values;
     ActivityLog m_log;
 };
 

@@ -8,6 +8,7 @@
 #include "engine/ImapRun.h"
 #include "engine/MailAccount.h"
 #include "engine/Pop3Run.h"
+#include "engine/RunContext.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
@@ -60,8 +61,9 @@ bool TestTargetTable(const CTAVROLIN_CONNECTS& connection, AppSettings& settings
     return readable;
 }
 
-void ProcessConnection(AppSettings& settings, int connectionId)
+void ProcessConnection(RunContext& run, int connectionId)
 {
+    AppSettings& settings = run.settings();
     RefreshConnectionFields(settings, connectionId);
     if (!OpenConfigDatabase())
         return;
@@ -97,7 +99,7 @@ void ProcessConnection(AppSettings& settings, int connectionId)
         return;
     const MailAccount mailAccount = MailAccount::fromRecord(account);
     if (mailAccount.isImap())
-        RunImapConnection(settings, connection, account);
+        RunImapConnection(run, connection, account);
     else if (mailAccount.isPop3())
-        RunPop3Connection(settings, connection, account);
+        RunPop3Connection(run, connection, account);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 class AppSettings;
+class RunContext;
 class CTAVROLIN_CONNECTS;
 
 // Checks one queued connection step by step, tests its target and hands it to the mailbox run of its
 // account's server type. Every outcome has its log line; nothing here stops the run.
-void ProcessConnection(AppSettings& settings, int connectionId);
+void ProcessConnection(RunContext& run, int connectionId);
 
 // True when the target database opens and the target table can be read.
 bool TestTargetTable(const CTAVROLIN_CONNECTS& connection, AppSettings& settings);

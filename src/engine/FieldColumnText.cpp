@@ -11,12 +11,12 @@ namespace {
 
 QChar thousandsSeparator()
 {
-    return appSettings().m_bGerman ? QLatin1Char('.') : QLatin1Char(',');
+    return appSettings().values().m_bGerman ? QLatin1Char('.') : QLatin1Char(',');
 }
 
 QChar decimalSeparator()
 {
-    return appSettings().m_bGerman ? QLatin1Char(',') : QLatin1Char('.');
+    return appSettings().values().m_bGerman ? QLatin1Char(',') : QLatin1Char('.');
 }
 
 // Counts one below a power of two that are shown as that power.

@@ -39,7 +39,7 @@ FieldMap::~FieldMap()
 
 QString FieldMap::lineEndToken()
 {
-    return appSettings().m_bGerman ? QStringLiteral("[ZEILENENDE]") : QStringLiteral("[ENDOFLINE]");
+    return appSettings().values().m_bGerman ? QStringLiteral("[ZEILENENDE]") : QStringLiteral("[ENDOFLINE]");
 }
 
 void FieldMap::Clear()

@@ -1,11 +1,11 @@
 #include "engine/ImapRun.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
+#include "engine/RunContext.h"
 #include "mail/ImapSession.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -20,11 +20,11 @@ const QString kDeleted = QStringLiteral("Deleted");
 class ImapRun
 {
 public:
-    ImapRun(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
-        : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(settings, connection, account)
+    ImapRun(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+        : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
+          m_steps(run, connection, account)
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
     }
 
     void run()
@@ -46,14 +46,14 @@ public:
             return;
         }
         const int n = m_session.messageCount();
-        m_settings.AddLogLine(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
+        m_run.log(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
         if (n == 0) {
             m_session.disconnect();
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
         for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (m_settings.m_bStopRequested)
+            if (m_run.stopRequested())
                 continue;
             if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)))) {
                 m_session.disconnect();
@@ -61,14 +61,14 @@ public:
             }
         }
         if (m_expunge && m_session.expungeAndClose())
-            m_settings.AddLogLine(lang(1413));
-        m_settings.AddLogLine(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
+            m_run.log(lang(1413));
+        m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         m_session.disconnect();
     }
 
 private:
     QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
-    void logError(int slot) { m_settings.AddLogLine(lang(slot) + ' ' + simplifiedError()); }
+    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
 
     void createMoveFolder()
     {
@@ -76,14 +76,14 @@ private:
             return;
         const QString folder = m_connection.m_OLDFOLDER.trimmed();
         if (!folder.isEmpty() && m_session.createMailbox(folder))
-            m_settings.AddLogLine(lang(1409) + ' ' + folder);
+            m_run.log(lang(1409) + ' ' + folder);
     }
 
     bool selectSourceFolder()
     {
         const QString named = NamedSourceFolder(m_connection.m_TEXT[0]);
         if (!named.isEmpty()) {
-            m_settings.AddLogLine(lang(1428) + ' ' + named);
+            m_run.log(lang(1428) + ' ' + named);
             if (!m_session.selectMailbox(named)) {
                 logError(1416);
                 return false;
@@ -100,7 +100,7 @@ private:
     // False when the batch could not be had: the run ends without the count line.
     bool runBatch(int start, int end)
     {
-        m_settings.AddLogLine(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
+        m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
         const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
         if (!bundle) {
             logError(1412);
@@ -109,12 +109,12 @@ private:
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
         for (size_t i = 0; i < headers.size(); ++i) {
-            if (m_settings.m_bStopRequested)
+            if (m_run.stopRequested())
                 continue;
             if (!headers[i]) {
                 // What could not be read may be another client's marked message: do not expunge it.
                 m_expunge = false;
-                m_settings.AddLogLine(formatText(QStringLiteral("%s %d(%d). E: %s"),
+                m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
                                                  {lang(1423), static_cast<int>(i), start, headerError}));
                 continue;
             }
@@ -138,18 +138,18 @@ private:
         if (m_connection.m_OLDMSG == 1) {
             if (m_session.setMailFlag(header, kDeleted, true)) {
                 m_expunge = true;
-                m_settings.AddLogLine(lang(1426) + m_steps.describe(texts));
+                m_run.log(lang(1426) + m_steps.describe(texts));
             }
         } else if (m_connection.m_OLDMSG == 2) {
             if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
                 m_expunge = true;
-                m_settings.AddLogLine(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
+                m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
                 m_session.setMailFlag(header, kDeleted, true);
             }
         }
     }
 
-    AppSettings& m_settings;
+    RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
     MailAccount m_account;
     MailboxRunSteps m_steps;
@@ -159,13 +159,13 @@ private:
 
 }  // namespace
 
-void RunImapConnection(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
 {
-    if (settings.m_bStopRequested)
+    if (run.stopRequested())
         return;
     if (!HasStartMarker(connection)) {
-        settings.AddLogLine(lang(426));
+        run.log(lang(426));
         return;
     }
-    ImapRun(settings, connection, account).run();
+    ImapRun(run, connection, account).run();
 }

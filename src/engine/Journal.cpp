@@ -112,7 +112,7 @@ Status Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& en
 {
     emlPath.clear();
     const QDateTime now = QDateTime::currentDateTime();
-    const EmlArchive archive(m_settings.m_strEmlFolder, GetComputerNameString());
+    const EmlArchive archive(m_settings.values().m_strEmlFolder, GetComputerNameString());
     QString relative;
     if (keepCopy) {
         const Result<QString> saved = archive.save(rawMessage, now);
@@ -175,7 +175,7 @@ QString Journal::emlFile(int rowId)
     }
     if (file.trimmed().isEmpty())
         return {};
-    const EmlArchive archive(m_settings.m_strEmlFolder, QString());
+    const EmlArchive archive(m_settings.values().m_strEmlFolder, QString());
     const Result<QString> full = archive.resolve(file);
     if (!full)
         return {};

@@ -44,7 +44,7 @@ void MailAccount::configure(ImapSession& session, int timeoutMs, const TlsOption
 
 TlsOptions TlsOptionsOf(const AppSettings& settings)
 {
-    return TlsOptions{settings.m_strTlsCaFile, settings.m_bTlsVerify};
+    return TlsOptions{settings.values().m_strTlsCaFile, settings.values().m_bTlsVerify};
 }
 
 QString NamedSourceFolder(const QString& text0)

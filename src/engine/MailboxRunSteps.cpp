@@ -6,6 +6,7 @@
 #include "engine/ImportMessage.h"
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
+#include "engine/RunContext.h"
 #include "mail/MailMessage.h"
 #include "mail/MessageBundle.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
@@ -20,9 +21,9 @@ HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
     return {header.from(), header.subject(), header.firstTo(), KeepIdChars(serverId), KeepIdChars(header.messageId())};
 }
 
-MailboxRunSteps::MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection,
+MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
                                  const CTAVROLIN_ACCOUNTS& account)
-    : m_settings(settings), m_connection(connection), m_account(account),
+    : m_run(run), m_connection(connection), m_account(account),
       m_filter(MessageFilter::fromRecords(account, connection))
 {
 }
@@ -31,29 +32,29 @@ bool MailboxRunSteps::wantsMessage(const HeaderTexts& header) const
 {
     if (!m_filter.matches(header.from, header.subject, header.to))
         return false;
-    return IsMessageImported(m_connection.m_ID, m_settings, header.muid, header.msgid) == ImportCheck::NotImported;
+    return IsMessageImported(m_connection.m_ID, m_run.settings(), header.muid, header.msgid) == ImportCheck::NotImported;
 }
 
 QString MailboxRunSteps::describe(const HeaderTexts& header) const
 {
-    return FormatMessageInfo(header.from, header.subject, m_settings);
+    return FormatMessageInfo(header.from, header.subject, m_run.settings());
 }
 
 bool MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header)
 {
     QString emlPath;
-    if (!SaveMessageAndLog(m_settings, full, m_connection, m_account, header.from, header.subject, header.to, 0,
+    if (!SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from, header.subject, header.to, 0,
                            header.muid, header.msgid, emlPath))
         return false;
-    if (!ImportMessage(m_connection, full, m_settings, emlPath, &m_target))
+    if (!ImportMessage(m_connection, full, m_run.settings(), emlPath, &m_target))
         return false;
-    m_settings.AddLogLine(lang(1422) + describe(header));
+    m_run.log(lang(1422) + describe(header));
     // The row is in the target now. A journal that cannot count it is logged; the message is still
     // treated as imported, so deleting or moving it keeps the next run from importing it again.
-    if (const Status counted = AddMessageRecord(m_connection.m_ID, m_settings, header.muid, header.msgid); !counted)
-        m_settings.AddLogLine(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
+    if (const Status counted = AddMessageRecord(m_connection.m_ID, m_run.settings(), header.muid, header.msgid); !counted)
+        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
     ++m_imported;
-    ++m_settings.m_nImported;
+    m_run.countImported();
     return true;
 }
 

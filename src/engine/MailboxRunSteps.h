@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class AppSettings;
+class RunContext;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
 class MailMessage;
@@ -30,7 +30,7 @@ class MailboxRunSteps
 {
 public:
     // The connection's filter is parsed here, once for the whole run.
-    MailboxRunSteps(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
+    MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
 
     // Whether the filter takes the message and the journal says it is new. A journal that cannot be
     // read passes the message over, so nothing is imported twice.
@@ -44,7 +44,7 @@ public:
     QString describe(const HeaderTexts& header) const;
 
 private:
-    AppSettings& m_settings;
+    RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
     const CTAVROLIN_ACCOUNTS& m_account;
     const MessageFilter m_filter;

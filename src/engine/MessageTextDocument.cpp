@@ -140,8 +140,8 @@ QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const c
 
 QString MessageTextDocument::build(const AppSettings& settings, const MailMessage& message, const QString& emlPath)
 {
-    const char* dateTimeFormat = settings.m_bUsDateFormat ? "%m/%d/%Y %H:%M:%S" : "%d.%m.%Y %H:%M:%S";
-    const char* dateFormat = settings.m_bUsDateFormat ? "%m/%d/%Y" : "%d.%m.%Y";
+    const char* dateTimeFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y %H:%M:%S" : "%d.%m.%Y %H:%M:%S";
+    const char* dateFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y" : "%d.%m.%Y";
     const char* timeFormat = "%H:%M:%S";
     const QDateTime local = message.dateLocal();
     const QDateTime utc = message.dateUtc();
@@ -167,7 +167,7 @@ QString MessageTextDocument::build(const AppSettings& settings, const MailMessag
     appendLine(document, "Header-X-Mailer: ", message.header(QStringLiteral("X-Mailer")));
     appendLine(document, "Body-Source-Format: ", body.fromHtml ? QStringLiteral("HTML") : QStringLiteral("TEXT"));
     appendLine(document, "EML-Folder-Path: ", emlPath);
-    appendLine(document, "EML-Save-Path: ", emlPath.isEmpty() ? QString() : settings.m_strEmlFolder + emlPath);
+    appendLine(document, "EML-Save-Path: ", emlPath.isEmpty() ? QString() : settings.values().m_strEmlFolder + emlPath);
     document += QLatin1String("\nFULL-MESSAGE-START\n\n");
     document += body.text;
     document += QLatin1String("\n\nFULL-MESSAGE-END\n");

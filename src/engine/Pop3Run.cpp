@@ -1,11 +1,11 @@
 #include "engine/Pop3Run.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
 #include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
+#include "engine/RunContext.h"
 #include "mail/Pop3Session.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -19,11 +19,11 @@ constexpr int kRunTimeoutMs = 30000;
 class Pop3Run
 {
 public:
-    Pop3Run(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
-        : m_settings(settings), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(settings, connection, account)
+    Pop3Run(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+        : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
+          m_steps(run, connection, account)
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(settings));
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
     }
 
     void run()
@@ -35,28 +35,28 @@ public:
             return;
         }
         const int n = count.value();
-        m_settings.AddLogLine(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
+        m_run.log(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
         if (n == 0) {
             m_session.endSession();
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the message number around.
         for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (!m_settings.m_bStopRequested)
+            if (!m_run.stopRequested())
                 runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
         }
-        m_settings.AddLogLine(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
+        m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         deleteImported();
         m_session.endSession();
     }
 
 private:
     QString simplifiedError() const { return SimplifyPop3Error(m_session.lastErrorText()); }
-    void logError(int slot) { m_settings.AddLogLine(lang(slot) + ' ' + simplifiedError()); }
+    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
 
     void runBatch(int start, int end)
     {
-        m_settings.AddLogLine(formatText(QStringLiteral("%s %d-%d"), {lang(1408), start, end}));
+        m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1408), start, end}));
         const Result<MessageBundle> bundle = m_session.getHeaders(start - 1, end - 1);
         if (!bundle) {
             logError(1417);
@@ -65,10 +65,10 @@ private:
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
         for (size_t i = 0; i < headers.size(); ++i) {
-            if (m_settings.m_bStopRequested)
+            if (m_run.stopRequested())
                 continue;
             if (!headers[i]) {
-                m_settings.AddLogLine(formatText(QStringLiteral("%s %d E: %s"),
+                m_run.log(formatText(QStringLiteral("%s %d E: %s"),
                                                  {lang(1424), start + static_cast<int>(i), headerError}));
                 continue;
             }
@@ -86,7 +86,7 @@ private:
             return;
         if (m_connection.m_OLDMSG == 1 && !header.uidl().isEmpty()) {
             m_deleteUidls << header.uidl();
-            m_settings.AddLogLine(lang(1425) + m_steps.describe(texts));
+            m_run.log(lang(1425) + m_steps.describe(texts));
         }
     }
 
@@ -94,12 +94,12 @@ private:
     {
         if (m_connection.m_OLDMSG != 1 || m_deleteUidls.isEmpty())
             return;
-        m_settings.AddLogLine(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
+        m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
         if (!m_session.deleteMultiple(m_deleteUidls))
-            m_settings.AddLogLine(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
+            m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
     }
 
-    AppSettings& m_settings;
+    RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
     MailAccount m_account;
     MailboxRunSteps m_steps;
@@ -109,13 +109,13 @@ private:
 
 }  // namespace
 
-void RunPop3Connection(AppSettings& settings, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
 {
-    if (settings.m_bStopRequested)
+    if (run.stopRequested())
         return;
     if (!HasStartMarker(connection)) {
-        settings.AddLogLine(lang(426));
+        run.log(lang(426));
         return;
     }
-    Pop3Run(settings, connection, account).run();
+    Pop3Run(run, connection, account).run();
 }

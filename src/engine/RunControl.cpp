@@ -4,82 +4,103 @@
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "base/TextFormat.h"
-#include "app/UiHooks.h"
 #include "engine/RunQueue.h"
 
 #include <QDateTime>
 
 #include <system_error>
 
-void ShowTrayNotification(AppSettings& settings, const QString& text, const QString& title)
+RunControl::RunControl(AppSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_lastRun(QDateTime::currentSecsSinceEpoch())
 {
-    if (settings.m_pUi && settings.m_bTrayNotification)
-        settings.m_pUi->trayNotification(title, text);
+    // Passed on at once on the logging thread; the listeners choose their own connection.
+    connect(&settings.activityLog(), &ActivityLog::lineAdded, this, &RunControl::logLine, Qt::DirectConnection);
 }
 
-void StartRun(int connectionId, AppSettings& settings)
+RunControl::~RunControl()
 {
-    std::lock_guard lock(settings.m_runMutex);
+    RequestStop();
+    WaitForRunEnd();
+}
+
+void RunControl::ShowTrayNotification(const QString& text, const QString& title)
+{
+    if (m_settings.values().m_bTrayNotification)
+        emit balloon(title, text);
+}
+
+void RunControl::StartRun(int connectionId)
+{
+    std::unique_lock lock(m_mutex);
     // Active from the moment a worker exists: no second worker can share the queue and the counters.
-    if (settings.m_bRunning.exchange(true)) {
-        settings.AddLogLine(lang(1401));
+    if (m_running.exchange(true)) {
+        lock.unlock();
+        m_settings.AddLogLine(lang(1401));
         return;
     }
-    if (settings.m_runThread.joinable())
-        settings.m_runThread.join();  // the previous worker has ended; only its handle is left
-    settings.m_runQueue.clear();
-    settings.m_bStopRequested = false;
+    if (m_thread.joinable())
+        m_thread.join();  // the previous worker has ended; only its handle is left
+    auto context = std::make_shared<RunContext>(m_settings, [this](int count) { emit messageImported(count); });
+    m_context = context;
+    lock.unlock();
+
+    std::vector<unsigned> queue;
     if (connectionId != -1)
-        settings.m_runQueue.push_back(static_cast<unsigned>(connectionId));
+        queue.push_back(static_cast<unsigned>(connectionId));
     else
-        settings.m_runQueue = QueueEnabledConnections(settings);
+        queue = QueueEnabledConnections(*context);
+
+    lock.lock();
     try {
-        settings.m_runThread = std::thread([&settings] { RunThreadProc(settings); });
+        m_thread = std::thread([this, context, queue = std::move(queue)]() mutable {
+            RunThreadProc(std::move(context), std::move(queue));
+        });
     } catch (const std::system_error&) {
-        settings.m_bRunning = false;
+        m_running = false;
+        lock.unlock();
         ShowMessageBox(QStringLiteral("Process could not be started!"), QStringLiteral("Run"), MessageIcon::Stop);
     }
 }
 
-int RunThreadProc(AppSettings& settings)
+void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<unsigned> queue)
 {
-    settings.m_nImported = 0;
-    settings.m_bRunning = true;
-    if (settings.m_pUi)
-        settings.m_pUi->runStateChanged(true);
-    for (size_t i = 0;; ++i) {
-        unsigned id = 0;
-        {
-            std::lock_guard lock(settings.m_runMutex);
-            if (i >= settings.m_runQueue.size())
-                break;
-            id = settings.m_runQueue[i];
-        }
-        if (!settings.m_bStopRequested)
-            ProcessQueuedConnection(static_cast<int>(id), settings);
+    emit runStarted();
+    for (const unsigned id : queue) {
+        if (context->stopRequested())
+            break;
+        ProcessQueuedConnection(static_cast<int>(id), *context);
     }
-    if (settings.m_bStopRequested) {
-        settings.AddLogLine(lang(1404));
-        settings.m_bStopRequested = false;
-    }
-    if (settings.m_pUi)
-        settings.m_pUi->runStateChanged(false);
-    settings.AddLogLine(lang(1403));
-    settings.m_tLastRun = QDateTime::currentSecsSinceEpoch();
-    if (settings.m_nImported > 0)
-        ShowTrayNotification(settings, formatText(QStringLiteral("%d %s"), {settings.m_nImported.load(), lang(1308)}),
-                             lang(1300));
-    settings.m_bRunning = false;
-    return 0;
+    if (context->stopRequested())
+        m_settings.AddLogLine(lang(1404));
+    m_settings.AddLogLine(lang(1403));
+    m_lastRun = QDateTime::currentSecsSinceEpoch();
+    const int imported = context->imported();
+    if (imported > 0)
+        ShowTrayNotification(formatText(QStringLiteral("%d %s"), {imported, lang(1308)}), lang(1300));
+    m_running = false;
+    emit runFinished(imported);
 }
 
-void WaitForRunEnd(AppSettings& settings)
+void RunControl::RequestStop()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_context && m_running)
+        m_context->requestStop();
+}
+
+void RunControl::WaitForRunEnd()
 {
     std::thread worker;
     {
-        std::lock_guard lock(settings.m_runMutex);
-        worker = std::move(settings.m_runThread);
+        std::lock_guard lock(m_mutex);
+        worker = std::move(m_thread);
     }
     if (worker.joinable())
         worker.join();
+}
+
+int RunControl::importedCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_context ? m_context->imported() : 0;
 }

@@ -1,17 +1,60 @@
 #pragma once
 
+#include "engine/RunContext.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 class AppSettings;
-class QString;
 
-// Starts a run of one connection (or of every enabled one with -1) on the worker thread. A second start
-// while a run is active is refused with a log line. Callers that must wait join appSettings().m_runThread.
-void StartRun(int connectionId, AppSettings& settings);
+// Starts runs on one worker thread and reports them. The signals are emitted on the worker thread:
+// a window connects to them (queued, as Qt does across threads); the command-line mode needs none and
+// no event loop, it waits with WaitForRunEnd().
+class RunControl : public QObject
+{
+    Q_OBJECT
 
-// The worker: processes the queued connections until a stop is requested.
-int RunThreadProc(AppSettings& settings);
+public:
+    explicit RunControl(AppSettings& settings, QObject* parent = nullptr);
+    // Asks a running worker to stop and waits for it.
+    ~RunControl() override;
 
-// A tray balloon for ten seconds, when a tray icon exists and notifications are on.
-void ShowTrayNotification(AppSettings& settings, const QString& text, const QString& title);
+    // Starts a run of one connection (or of every enabled one with -1). A second start while a run is
+    // active is refused with a log line.
+    void StartRun(int connectionId);
+    // The stop button and the exit path: the worker stops before its next connection, batch or message.
+    void RequestStop();
+    bool isRunning() const { return m_running; }
+    // Waits for the current worker to end.
+    void WaitForRunEnd();
 
-// Waits for the current worker to end (command-line start, exit path).
-void WaitForRunEnd(AppSettings& settings);
+    // Messages imported by the current or last run; seconds since the epoch of the last run's end.
+    int importedCount() const;
+    qint64 lastRunTime() const { return m_lastRun; }
+
+    // A tray balloon, when notifications are on.
+    void ShowTrayNotification(const QString& text, const QString& title);
+
+signals:
+    void runStarted();
+    void logLine(const QString& line);
+    void messageImported(int importedSoFar);
+    void runFinished(int imported);
+    void balloon(const QString& title, const QString& text);
+
+private:
+    void RunThreadProc(std::shared_ptr<RunContext> context, std::vector<unsigned> queue);
+
+    AppSettings& m_settings;
+    mutable std::mutex m_mutex;  // guards the thread handle and the current context
+    std::thread m_thread;
+    std::shared_ptr<RunContext> m_context;
+    std::atomic<bool> m_running{false};
+    std::atomic<qint64> m_lastRun{0};
+};

@@ -1,13 +1,13 @@
 #include "engine/RunQueue.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "engine/ConnectionProcessor.h"
+#include "engine/RunContext.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
 
-std::vector<unsigned> QueueEnabledConnections(AppSettings& settings)
+std::vector<unsigned> QueueEnabledConnections(RunContext& run)
 {
     std::vector<unsigned> queue;
     if (!OpenConfigDatabase())
@@ -22,12 +22,12 @@ std::vector<unsigned> QueueEnabledConnections(AppSettings& settings)
         if (connections.m_ENABLED == 1)
             queue.push_back(static_cast<unsigned>(connections.m_ID));
         else
-            settings.AddLogLine(lang(1450) + ' ' + connections.m_NAME);
+            run.log(lang(1450) + ' ' + connections.m_NAME);
     }
     return queue;
 }
 
-void ProcessQueuedConnection(int connectionId, AppSettings& settings)
+void ProcessQueuedConnection(int connectionId, RunContext& run)
 {
-    ProcessConnection(settings, connectionId);
+    ProcessConnection(run, connectionId);
 }

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-class AppSettings;
+class RunContext;
 
 // The ids of the enabled connections in name order; every other connection is logged and left out.
-std::vector<unsigned> QueueEnabledConnections(AppSettings& settings);
+std::vector<unsigned> QueueEnabledConnections(RunContext& run);
 
 // Processes one queued connection of a run.
-void ProcessQueuedConnection(int connectionId, AppSettings& settings);
+void ProcessQueuedConnection(int connectionId, RunContext& run);

@@ -1,10 +1,11 @@
+#include "startup/LoadSettings.h"
+
 #include "app/AppPaths.h"
 #include "app/AppSettings.h"
 #include "app/ComputerName.h"
 #include "app/IniFile.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
-#include "app/UiHooks.h"
 #include "app/FontChoice.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
@@ -37,59 +38,65 @@ bool isPlainFileName(const QString& name)
 
 }  // namespace
 
-std::optional<int> AppSettings::LoadSettings()
+std::optional<int> LoadSettings(AppSettings& settings, const std::optional<ScreenFonts>& screen)
 {
     InitMailLibrary();  // before any worker thread exists
 
-    m_strProgramFolder = AppPaths::withSeparator(QCoreApplication::applicationDirPath());
-    m_strResFolder = AppPaths::resourceFolder();
+    SettingsValues v = settings.values();
+    v.m_strProgramFolder = AppPaths::withSeparator(QCoreApplication::applicationDirPath());
+    v.m_strResFolder = AppPaths::resourceFolder();
 
-    m_strDefaultDataFolder = AppPaths::defaultDataFolder();
-    AppPaths::makeFolder(m_strDefaultDataFolder);
+    v.m_strDefaultDataFolder = AppPaths::defaultDataFolder();
+    AppPaths::makeFolder(v.m_strDefaultDataFolder);
 
     AppPaths::makeFolder(AppPaths::settingsFolder());
-    m_strIniPath = AppPaths::settingsFolder() + QStringLiteral("config.ini");
-    const IniFile ini(m_strIniPath);
+    v.m_strIniPath = AppPaths::settingsFolder() + QStringLiteral("config.ini");
+    const IniFile ini(v.m_strIniPath);
     ini.ensureExists(kConfig);
 
-    m_strLangFile = ini.readString(kConfig, QStringLiteral("LANGFILE"), QStringLiteral("english.lang")).trimmed().toLower();
-    m_bGerman = m_strLangFile.contains(QLatin1String("deutsch.lang"));
-    m_bUsDateFormat = usesUsDateFormat(ini.readString(kConfig, QStringLiteral("DATEFORMAT"), QStringLiteral("DETECT")).trimmed(),
-                                       m_bGerman);
-    m_bTrayNotification = isOn(ini, "TRAYNOTIFICATION");
-    m_bShowConHelp = isOn(ini, "SHOWCONHELP");
+    v.m_strLangFile = ini.readString(kConfig, QStringLiteral("LANGFILE"), QStringLiteral("english.lang")).trimmed().toLower();
+    v.m_bGerman = v.m_strLangFile.contains(QLatin1String("deutsch.lang"));
+    v.m_bUsDateFormat = usesUsDateFormat(
+        ini.readString(kConfig, QStringLiteral("DATEFORMAT"), QStringLiteral("DETECT")).trimmed(), v.m_bGerman);
+    v.m_bTrayNotification = isOn(ini, "TRAYNOTIFICATION");
+    v.m_bShowConHelp = isOn(ini, "SHOWCONHELP");
 
-    if (!isPlainFileName(m_strLangFile) || !languageTexts().LoadLanguageFile(m_strResFolder + m_strLangFile)) {
+    if (!isPlainFileName(v.m_strLangFile) || !languageTexts().LoadLanguageFile(v.m_strResFolder + v.m_strLangFile)) {
+        settings.change([&](SettingsValues& values) { values = v; });
         ShowMessageBox(QStringLiteral("Language file not found or damaged.\nPlease re-install the software."),
                        QStringLiteral("Critical Error"), MessageIcon::Stop);
         return 0;
     }
 
-    m_bAutoUpdate = isOn(ini, "AUTOUPDATE");
-    m_nTimerMinutes = ini.readInt(kConfig, QStringLiteral("TIMER"), 0);
+    v.m_bAutoUpdate = isOn(ini, "AUTOUPDATE");
+    v.m_nTimerMinutes = ini.readInt(kConfig, QStringLiteral("TIMER"), 0);
 
     const QString data = ini.readString(kConfig, QStringLiteral("DATA"), QString()).trimmed();
-    m_strDataFolder = data.isEmpty() ? m_strDefaultDataFolder : AppPaths::withSeparator(data);
-
     const QString computer = GetComputerNameString();
-    m_strLogFolder = m_strDataFolder + QStringLiteral("logs/") + computer + '/';
-    AppPaths::makeFolder(m_strLogFolder);
-    m_strEmlFolder = m_strDataFolder + QStringLiteral("eml/");
-    AppPaths::makeFolder(m_strEmlFolder + computer);
+    v.setDataFolder(data.isEmpty() ? v.m_strDefaultDataFolder : data, computer);
+    AppPaths::makeFolder(v.m_strLogFolder);
+    AppPaths::makeFolder(v.m_strEmlFolder + computer);
 
-    m_bAnonymizeEmail = ini.readInt(kConfig, QStringLiteral("ANONYMIZEEMAIL"), 0) == 1;
-    m_bAnonymizeSubject = ini.readInt(kConfig, QStringLiteral("ANONYMIZESUBJECT"), 0) == 1;
+    v.m_bAnonymizeEmail = ini.readInt(kConfig, QStringLiteral("ANONYMIZEEMAIL"), 0) == 1;
+    v.m_bAnonymizeSubject = ini.readInt(kConfig, QStringLiteral("ANONYMIZESUBJECT"), 0) == 1;
 
-    m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
-    m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
-    CredentialCipher::loadProcessPieceFromIni(m_strIniPath);
+    v.m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
+    v.m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
+    CredentialCipher::loadProcessPieceFromIni(v.m_strIniPath);
 
-    if (const auto fatal = BootstrapConfigDatabase(*this))
-        return fatal;
+    if (!v.m_bSilent && screen)
+        v.m_fonts = ChooseUiFonts(ScaleForDpi(screen->dpi), screen->fontExists);
+    settings.change([&](SettingsValues& values) { values = v; });
 
-    if (m_bSilent || !m_pUi)
-        return std::nullopt;
-    m_fonts = ChooseUiFonts(ScaleForDpi(m_pUi->screenDpi()),
-                            [this](const QString& face) { return m_pUi->fontExists(face); });
+    switch (BootstrapConfigDatabase(settings)) {
+    case ConfigBootstrap::NoDriver:
+        ShowMessageBox(lang(66), lang(67), MessageIcon::Stop);
+        return -1;
+    case ConfigBootstrap::NotOpened:
+        ShowMessageBox(lang(69), lang(70), MessageIcon::Stop);
+        break;
+    case ConfigBootstrap::Opened:
+        break;
+    }
     return std::nullopt;
 }

@@ -2,10 +2,12 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "base/LogSink.h"
 #include "base/MessageBox.h"
 #include "app/ShowWindowChannel.h"
 #include "base/TextFormat.h"
 #include "engine/RunControl.h"
+#include "startup/LoadSettings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 int CTavrolinApp::InitInstance(const CommandLine& commandLine)
 {
+    installLogSink(&appSettings());
     return commandLine.silent ? runCommandLine(commandLine) : runWindow(commandLine);
 }
 
@@ -28,8 +31,8 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
     m_commandLineLock = InstanceLock::acquire(InstanceLock::kCommandLine);
 
     AppSettings& settings = appSettings();
-    settings.m_bSilent = true;
-    if (const auto fatal = settings.LoadSettings())
+    settings.change([](SettingsValues& values) { values.m_bSilent = true; });
+    if (const auto fatal = LoadSettings(settings))
         return *fatal;
 
     const int conId = commandLine.conId;
@@ -40,8 +43,9 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
         settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
                                        {lang(1400), kVersionMajor, kVersionMinor, kVersionBuild}));
 
-    StartRun(conId, settings);
-    WaitForRunEnd(settings);
+    RunControl runs(settings);
+    runs.StartRun(conId);
+    runs.WaitForRunEnd();
 
     if (commandLine.sleep) {
         settings.AddLogLine(QStringLiteral("Sleep 10 sec"));
@@ -54,11 +58,11 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
 int CTavrolinApp::runWindow(const CommandLine& commandLine)
 {
     AppSettings& settings = appSettings();
-    settings.m_bAutoMode = commandLine.autoMode;
+    settings.change([&](SettingsValues& values) { values.m_bAutoMode = commandLine.autoMode; });
     {
         InstanceLock probe = InstanceLock::acquire(InstanceLock::kCommandLine);
         if (!probe.held()) {
-            if (!settings.m_bAutoMode)
+            if (!commandLine.autoMode)
                 ShowMessageBox(QStringLiteral("The program is currently running in command line mode.\n"
                                               "Please wait till the current operation was completed."),
                                QStringLiteral("Dravik Tavrolin"), MessageIcon::Information);

@@ -1,8 +1,7 @@
 #include "store/ConfigDatabase.h"
 
 #include "app/AppSettings.h"
-#include "base/LanguageTexts.h"
-#include "base/MessageBox.h"
+#include "app/AppPaths.h"
 #include "db/OdbcInstaller.h"
 #include "store/ConfigSchema.h"
 
@@ -119,69 +118,60 @@ bool OpenConfigDatabase()
 
 namespace {
 
-// Creates the file when missing, opens the connection and makes the tables; shows nothing.
-bool openOrCreateQuietly(AppSettings& settings)
+// Creates the file when missing, opens the connection and makes the tables.
+bool openOrCreate(const QString& dataFolder, const QString& connectString)
 {
     ConfigDatabase& db = configDatabase();
     auto guard = db.lock();
     // A failed create is not fatal here: the open decides.
-    CreateConfigDatabaseFile(ConfigDatabasePath(settings.m_strDataFolder));
-    db.setConnectString(settings.m_strConfigConnect);
+    CreateConfigDatabaseFile(ConfigDatabasePath(dataFolder));
+    db.setConnectString(connectString);
     if (!db.open())
         return false;
     db.createTables();
     return true;
 }
 
-void showOpenFailure()
-{
-    ShowMessageBox(lang(69), lang(70), MessageIcon::Stop);
-}
-
 }  // namespace
 
 bool OpenOrCreateConfigDatabase(AppSettings& settings)
 {
-    if (openOrCreateQuietly(settings))
-        return true;
-    showOpenFailure();
-    return false;
+    const SettingsValues values = settings.values();
+    return openOrCreate(values.m_strDataFolder, values.m_strConfigConnect);
 }
 
-std::optional<int> BootstrapConfigDatabase(AppSettings& settings)
+ConfigBootstrap BootstrapConfigDatabase(AppSettings& settings)
 {
-    settings.m_strAccessDriver = FindOdbcDriver(kConfigDriverPattern);
-    if (settings.m_strAccessDriver.isEmpty()) {
-        ShowMessageBox(lang(66), lang(67), MessageIcon::Stop);
-        return -1;
-    }
-    settings.m_strConfigConnect =
-        ConfigConnectString(settings.m_strAccessDriver, ConfigDatabasePath(settings.m_strDataFolder));
-    OpenOrCreateConfigDatabase(settings);
-    return std::nullopt;
+    const QString driver = FindOdbcDriver(kConfigDriverPattern);
+    settings.change([&](SettingsValues& values) {
+        values.m_strAccessDriver = driver;
+        if (!driver.isEmpty())
+            values.m_strConfigConnect = ConfigConnectString(driver, ConfigDatabasePath(values.m_strDataFolder));
+    });
+    if (driver.isEmpty())
+        return ConfigBootstrap::NoDriver;
+    return OpenOrCreateConfigDatabase(settings) ? ConfigBootstrap::Opened : ConfigBootstrap::NotOpened;
 }
 
-bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder)
+bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder, const QString& computerName)
 {
+    const QString folder = AppPaths::withSeparator(newDataFolder);
     ConfigDatabase& db = configDatabase();
-    bool opened = false;
-    {
-        auto guard = db.lock();
-        const QString oldFolder = settings.m_strDataFolder;
-        const QString oldConnect = settings.m_strConfigConnect;
-        db.close();
-        settings.m_strDataFolder = newDataFolder;
-        settings.m_strConfigConnect =
-            ConfigConnectString(settings.m_strAccessDriver, ConfigDatabasePath(newDataFolder));
-        opened = openOrCreateQuietly(settings);
-        if (!opened) {
-            settings.m_strDataFolder = oldFolder;
-            settings.m_strConfigConnect = oldConnect;
-            db.setConnectString(oldConnect);
-        }
+    // Holding the database lock keeps a running import out of the connection while it moves.
+    auto guard = db.lock();
+    const SettingsValues old = settings.values();
+    db.close();
+    const QString connect = ConfigConnectString(old.m_strAccessDriver, ConfigDatabasePath(folder));
+    if (!openOrCreate(folder, connect)) {
+        db.setConnectString(old.m_strConfigConnect);  // reopened by the next "open if closed"
+        return false;
     }
-    // The box may block; the worker must not wait for it.
-    if (!opened)
-        showOpenFailure();
-    return opened;
+    settings.change([&](SettingsValues& values) {
+        values.setDataFolder(folder, computerName);
+        values.m_strConfigConnect = connect;
+    });
+    const SettingsValues now = settings.values();
+    AppPaths::makeFolder(now.m_strLogFolder);
+    AppPaths::makeFolder(now.m_strEmlFolder + computerName);
+    return true;
 }

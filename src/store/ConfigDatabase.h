@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <mutex>
-#include <optional>
 
 class AppSettings;
 
@@ -69,16 +68,21 @@ bool CreateConfigDatabaseFile(const QString& path);
 // "Open if closed" on the process-wide connection.
 bool OpenConfigDatabase();
 
-// Creates the file if needed, sets settings.m_strConfigConnect, opens the process-wide connection and
-// creates the tables. On failure to open: message box text 69 / caption 70, error icon; false.
+// Creates the file if needed and opens the process-wide connection with the settings' connection string,
+// then creates the tables. False when it cannot be opened: the caller says so (text 69, caption 70).
 bool OpenOrCreateConfigDatabase(AppSettings& settings);
 
-// The start-up steps of the configuration database: find the "SQLite3" driver (none: message box
-// text 66 / caption 67, error icon, and the exit code -1 is returned; the caller exits with it),
-// then OpenOrCreateConfigDatabase, whose result does not stop the start. Nothing on success.
-std::optional<int> BootstrapConfigDatabase(AppSettings& settings);
+enum class ConfigBootstrap {
+    Opened,
+    NoDriver,   // no "SQLite3" driver: the start-up shows text 66 / caption 67 and exits with -1
+    NotOpened,  // the database cannot be opened: text 69 / caption 70; the start goes on
+};
 
-// The data-folder change: closes the connection, opens (creating) in newDataFolder; on failure the
-// previous data folder and connection string come back (reopened by the next "open if closed").
-// True when the new folder is in effect.
-bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder);
+// The start-up steps of the configuration database: find the "SQLite3" driver, set the connection
+// string, then OpenOrCreateConfigDatabase.
+ConfigBootstrap BootstrapConfigDatabase(AppSettings& settings);
+
+// The data-folder change, in one step: the database is opened (created) in the new folder first; only
+// when that works do the data, log and .eml folders and the connection string change together, so a
+// running import never sees half a change. On failure nothing changes (the caller shows text 69 / 70).
+bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder, const QString& computerName);

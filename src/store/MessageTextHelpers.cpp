@@ -53,12 +53,12 @@ QString MaskSubjectText(const QString& text)
 
 QString MaskAddress(const AppSettings& settings, const QString& text)
 {
-    return settings.m_bAnonymizeEmail ? MaskAddressText(text) : text;
+    return settings.values().m_bAnonymizeEmail ? MaskAddressText(text) : text;
 }
 
 QString MaskSubject(const AppSettings& settings, const QString& text)
 {
-    return settings.m_bAnonymizeSubject ? MaskSubjectText(text) : text;
+    return settings.values().m_bAnonymizeSubject ? MaskSubjectText(text) : text;
 }
 
 QString FormatMessageInfo(const QString& sender, const QString& subject, const AppSettings& settings)

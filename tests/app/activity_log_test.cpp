@@ -25,7 +25,7 @@ TEST(ActivityLog, ListKeepsNewest201)
 {
     ActivityLog log;
     for (int i = 0; i < 250; ++i)
-        log.addToList(QString::number(i));
+        log.addLine(QString::number(i));
     const QStringList lines = log.listLines();
     ASSERT_EQ(lines.size(), 201);
     EXPECT_EQ(lines.first(), "49");
@@ -58,21 +58,21 @@ TEST(ActivityLog, AddLogLineInBothModes)
     QTemporaryDir dir;
     AppSettings& settings = appSettings();
     settings.reset();
-    settings.m_strLogFolder = dir.path() + "/";
-    settings.m_bSilent = true;
+    settings.change([&](SettingsValues& v) { v.m_strLogFolder = dir.path() + "/"; });
+    settings.change([&](SettingsValues& v) { v.m_bSilent = true; });
     settings.AddLogLine("silent line");
     EXPECT_TRUE(settings.activityLog().listLines().isEmpty());
-    settings.m_bSilent = false;
+    settings.change([&](SettingsValues& v) { v.m_bSilent = false; });
     settings.AddLogLine("window line");
     ASSERT_EQ(settings.activityLog().listLines().size(), 1);
     EXPECT_TRUE(settings.activityLog().listLines().first().endsWith(" window line"));
-    QFile file(ActivityLog::dayFilePath(settings.m_strLogFolder, QDate::currentDate()));
+    QFile file(ActivityLog::dayFilePath(settings.values().m_strLogFolder, QDate::currentDate()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     EXPECT_TRUE(content.contains(" silent line\n"));
     EXPECT_TRUE(content.contains(" window line\n"));
 
-    settings.m_strLogFolder = dir.path() + "/gone/";
+    settings.change([&](SettingsValues& v) { v.m_strLogFolder = dir.path() + "/gone/"; });
     settings.AddLogLine("only in the list");
     EXPECT_TRUE(settings.activityLog().listLines().last().endsWith("only in the list"));
     settings.reset();

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(kConversions));
 class Preparation : public ::testing::Test
 {
 protected:
-    void SetUp() override { appSettings().m_bGerman = false; }
+    void SetUp() override { appSettings().change([](SettingsValues& v) { v.m_bGerman = false; }); }
 
     static FieldMapEntry field(int mode, int sqlType, const QString& defaultValue = QString())
     {
@@ -158,21 +158,21 @@ TEST(ByteSize, FormatsWithUnitsAndTheLanguageSeparators)
         {UINT64_MAX, "16,383.99 PB", "16.383,99 PB"},
     };
     for (const Case& c : cases) {
-        appSettings().m_bGerman = false;
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
         EXPECT_EQ(FormatByteSize(c.bytes), QString::fromUtf8(c.english)) << c.bytes;
-        appSettings().m_bGerman = true;
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
         EXPECT_EQ(FormatByteSize(c.bytes), QString::fromUtf8(c.german)) << c.bytes;
     }
-    appSettings().m_bGerman = true;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
     EXPECT_EQ(FormatUInt64(1234567), QStringLiteral("1.234.567"));
-    appSettings().m_bGerman = false;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
     EXPECT_EQ(FormatUInt64(1234567), QStringLiteral("1,234,567"));
     EXPECT_EQ(FormatUInt64(123), QStringLiteral("123"));
 }
 
 TEST(ColumnDescription, ShowsTypeAndSizeWithoutThePrefix)
 {
-    appSettings().m_bGerman = false;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
     for (int slot : {256, 257, 258, 259, 260, 261, 262, 264, 275})
         languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
     auto describe = [](int sqlType, uint32_t precision = 0, int scale = 0, int autoIncrement = 0) {

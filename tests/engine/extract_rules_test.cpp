@@ -66,7 +66,7 @@ const ExtractCase kCases[] = {
 class Extraction : public ::testing::TestWithParam<ExtractCase>
 {
 protected:
-    void SetUp() override { appSettings().m_bGerman = false; }
+    void SetUp() override { appSettings().change([](SettingsValues& v) { v.m_bGerman = false; }); }
 };
 
 TEST_P(Extraction, TakesTheValueTheRuleDescribes)

@@ -12,12 +12,12 @@ class FieldMapStore : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appSettings().m_bGerman = false;
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
         appSettings().activityLog().clearList();
         languageTexts().setText(1451, QStringLiteral("#1451"));
         languageTexts().setText(1452, QStringLiteral("#1452"));
     }
-    void TearDown() override { appSettings().m_bGerman = false; }
+    void TearDown() override { appSettings().change([](SettingsValues& v) { v.m_bGerman = false; }); }
 
     static QStringList logLines() { return appSettings().activityLog().listLines(); }
 
@@ -120,7 +120,7 @@ TEST_F(FieldMapStore, MissingAndDamagedElementsReadAsDefaults)
     EXPECT_EQ(missing.rule.mode, 1000);
     EXPECT_EQ(missing.rule.endMarker, QStringLiteral("[ENDOFLINE]"));
 
-    appSettings().m_bGerman = true;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
     map.Load(QStringLiteral("<TAVROLIN_NOF>1</TAVROLIN_NOF><SMODE0>3017</SMODE0>"));
     EXPECT_EQ(map.m_fields[0].rule.endMarker, QStringLiteral("[ZEILENENDE]"));
     EXPECT_EQ(map.m_fields[0].rule.mode, 3017);
@@ -189,7 +189,7 @@ TEST_F(FieldMapStore, NewColumnsGetTheLanguagesEndMarkerExceptAutoIncrement)
     FieldColumn column;
     column.name = QStringLiteral("a");
     map.AppendColumn(column);
-    appSettings().m_bGerman = true;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
     map.AppendColumn(column);
     column.autoIncrement = 1;
     map.AppendColumn(column);

@@ -96,7 +96,7 @@ TEST(InsertStatement, ParameterSizesFollowTheColumnType)
 
 TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
 {
-    appSettings().m_bGerman = false;
+    appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
     for (int slot : {259, 275, 1421})
         languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
     appSettings().activityLog().clearList();

@@ -41,10 +41,10 @@ protected:
         appSettings().reset();
         m_home = std::make_unique<TempHome>();
         const QString data = m_home->dataHome() + "/";
-        appSettings().m_strDataFolder = data;
-        appSettings().m_strEmlFolder = data + "eml/";
-        appSettings().m_strLogFolder = data + "log/";
-        QDir().mkpath(appSettings().m_strLogFolder);
+        appSettings().change([&](SettingsValues& v) { v.m_strDataFolder = data; });
+        appSettings().change([&](SettingsValues& v) { v.m_strEmlFolder = data + "eml/"; });
+        appSettings().change([&](SettingsValues& v) { v.m_strLogFolder = data + "log/"; });
+        QDir().mkpath(appSettings().values().m_strLogFolder);
         m_dbPath = ConfigDatabasePath(data);
         ASSERT_TRUE(CreateConfigDatabaseFile(m_dbPath));
         configDatabase().close();
@@ -113,7 +113,7 @@ protected:
     QStringList emlFiles() const
     {
         QStringList files;
-        QDirIterator it(appSettings().m_strEmlFolder, QDir::Files | QDir::Hidden | QDir::System,
+        QDirIterator it(appSettings().values().m_strEmlFolder, QDir::Files | QDir::Hidden | QDir::System,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -162,7 +162,7 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
     // The copy: under the computer's folder and the day folder, byte for byte.
     EXPECT_TRUE(emlPath.startsWith(GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + "/"));
     EXPECT_TRUE(emlPath.endsWith(".eml"));
-    QFile copy(appSettings().m_strEmlFolder + emlPath);
+    QFile copy(appSettings().values().m_strEmlFolder + emlPath);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), kRaw);
     EXPECT_EQ(GetEmlFile(appSettings(), rows(7).at(0).id), emlPath);
@@ -237,17 +237,17 @@ TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)
 
 TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
 {
-    appSettings().m_bAnonymizeEmail = true;
-    appSettings().m_bAnonymizeSubject = true;
+    appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeEmail = true; });
+    appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeSubject = true; });
     m_connection->m_INT[0] = 1;  // no copies
     QString emlPath = QStringLiteral("stale");
     ASSERT_TRUE(save(7, QStringLiteral("1"), QStringLiteral("mask.1@example.org"), &emlPath).ok());
     EXPECT_TRUE(emlPath.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(appSettings().m_strEmlFolder + GetComputerNameString() + "/" +
+    EXPECT_FALSE(QFileInfo::exists(appSettings().values().m_strEmlFolder + GetComputerNameString() + "/" +
                                    QDate::currentDate().toString("yyyy-MM-dd")));
 
-    appSettings().m_bAnonymizeEmail = false;
-    appSettings().m_bAnonymizeSubject = false;
+    appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeEmail = false; });
+    appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeSubject = false; });
     m_connection->m_INT[0] = 0;
     ASSERT_TRUE(save(7, QStringLiteral("2"), QStringLiteral("mask.2@example.org")).ok());
 
@@ -265,7 +265,7 @@ TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
 
 TEST_F(JournalSqlite, CopyThatCannotBeWrittenIsLoggedAndMakesNoRow)
 {
-    appSettings().m_strEmlFolder = m_dbPath + "/";  // a file stands where the folder should be
+    appSettings().change([&](SettingsValues& v) { v.m_strEmlFolder = m_dbPath + "/"; });  // a file stands where the folder should be
     EXPECT_FALSE(save(7, QStringLiteral("1"), QStringLiteral("copy.1@example.org")).ok());
     EXPECT_TRUE(rows(7).empty());
     const QStringList lines = appSettings().activityLog().listLines();

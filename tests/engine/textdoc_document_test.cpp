@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         appSettings().reset();
-        appSettings().m_strEmlFolder = QStringLiteral("/home/user/.local/share/Dravik Tavrolin/eml/");
+        appSettings().change([&](SettingsValues& v) { v.m_strEmlFolder = QStringLiteral("/home/user/.local/share/Dravik Tavrolin/eml/"); });
     }
     void TearDown() override { appSettings().reset(); }
 
@@ -91,7 +91,7 @@ TEST_F(TextDocument, FixtureMessagesGiveTheirExpectedDocuments)
     const bool update = std::getenv("TAVROLIN_UPDATE_EXPECTED") != nullptr;
     for (const DocumentCase& c : cases) {
         SCOPED_TRACE(c.fixture);
-        appSettings().m_bUsDateFormat = c.usDates;
+        appSettings().change([&](SettingsValues& v) { v.m_bUsDateFormat = c.usDates; });
         const QString name = QString::fromLatin1(c.fixture);
         const Result<MailMessage> message = MailMessage::fromBytes(readFile(dataPath(name + ".eml")));
         ASSERT_TRUE(message.ok()) << message.error().toStdString();

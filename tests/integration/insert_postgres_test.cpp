@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server->isRunning()) << s_startError.toStdString();
-        appSettings().m_bGerman = false;
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
         useTestLanguage();
         takeLogLines();
         ASSERT_TRUE(m_db.open(connect()).ok());

@@ -23,7 +23,7 @@ class SqliteInsert : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appSettings().m_bGerman = false;
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
         useTestLanguage();
         takeLogLines();
         m_path = m_home.path() + QStringLiteral("/target.db");

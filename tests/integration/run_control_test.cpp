@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
-#include "app/UiHooks.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
@@ -12,6 +11,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "startup/LoadSettings.h"
 #include "tools/ConfigSeed.h"
 
 #include <QStringList>
@@ -32,38 +32,47 @@ QByteArray orderMessage(int number)
            + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n\r\nOrder number: " + QByteArray::number(number) + "\r\n";
 }
 
-// Stands in for the main window: records what the run reports and can act on a log line.
-class RecordingUi : public UiHooks
+// Stands in for the main window: records what the run control reports and can act on a log line. It
+// listens directly on the worker thread, as the test has no event loop.
+class RecordingWindow
 {
 public:
-    void logLineAdded(const QString& line) override
+    explicit RecordingWindow(RunControl& runs)
     {
-        std::function<void(const QString&)> hook;
-        {
+        QObject::connect(&runs, &RunControl::logLine, [this](const QString& line) { lineAdded(line); });
+        QObject::connect(&runs, &RunControl::runStarted, [this] { addState("running"); });
+        QObject::connect(&runs, &RunControl::runFinished, [this](int imported) {
+            addState(QStringLiteral("idle %1").arg(imported));
+        });
+        QObject::connect(&runs, &RunControl::messageImported, [this](int count) {
             std::lock_guard lock(m_mutex);
-            m_lines << line;
-            hook = onLine;
-        }
-        if (hook)
-            hook(line);
+            m_importedSignals << count;
+        });
+        QObject::connect(&runs, &RunControl::balloon, [this](const QString& title, const QString& text) {
+            std::lock_guard lock(m_mutex);
+            m_balloons << title + "|" + text;
+        });
     }
-    void runStateChanged(bool running) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_states << (running ? "running" : "idle");
-    }
-    void trayNotification(const QString& title, const QString& text) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_balloons << title + "|" + text;
-    }
-    int screenDpi() const override { return -1; }
-    bool fontExists(const QString&) const override { return false; }
 
     QStringList lines() const
     {
         std::lock_guard lock(m_mutex);
         return m_lines;
+    }
+    QStringList states() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_states;
+    }
+    QStringList balloons() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_balloons;
+    }
+    QList<int> importedSignals() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_importedSignals;
     }
     int count(const QString& text) const
     {
@@ -74,15 +83,31 @@ public:
     }
 
     std::function<void(const QString&)> onLine;
-    QStringList m_states;
-    QStringList m_balloons;
 
 private:
+    void lineAdded(const QString& line)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lines << line;
+        }
+        if (onLine)
+            onLine(line);
+    }
+    void addState(const QString& state)
+    {
+        std::lock_guard lock(m_mutex);
+        m_states << state;
+    }
+
     mutable std::mutex m_mutex;
     QStringList m_lines;
+    QStringList m_states;
+    QStringList m_balloons;
+    QList<int> m_importedSignals;
 };
 
-class RunControl : public ::testing::Test
+class RunControlTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -103,14 +128,13 @@ protected:
         ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (order_number INTEGER)").ok());
         AppSettings& settings = appSettings();
         settings.reset();
-        settings.m_pUi = &m_ui;
-        ASSERT_FALSE(settings.LoadSettings().has_value());
+        ASSERT_FALSE(LoadSettings(settings).has_value());
         m_config = &configDatabase();
     }
 
     void TearDown() override
     {
-        WaitForRunEnd(appSettings());
+        m_runs.WaitForRunEnd();
         appSettings().reset();
         configDatabase().close();
         languageTexts().clear();
@@ -142,26 +166,27 @@ protected:
     static std::unique_ptr<DovecotServer> s_mail;
     static int s_users;
     TempHome m_home;
-    RecordingUi m_ui;
+    RunControl m_runs{appSettings()};
+    RecordingWindow m_ui{m_runs};
     ConfigDatabase* m_config = nullptr;
     QString m_target;
 };
 
-std::unique_ptr<DovecotServer> RunControl::s_mail;
-int RunControl::s_users = 0;
+std::unique_ptr<DovecotServer> RunControlTest::s_mail;
+int RunControlTest::s_users = 0;
 
-TEST_F(RunControl, StopDuringTheSecondOfThreeConnections)
+TEST_F(RunControlTest, StopDuringTheSecondOfThreeConnections)
 {
     addConnection("c1", {orderMessage(1), orderMessage(2), orderMessage(3)});
     addConnection("c2", {orderMessage(4), orderMessage(5), orderMessage(6)});
     addConnection("c3", {orderMessage(7), orderMessage(8), orderMessage(9)});
     int imported = 0;
-    m_ui.onLine = [&imported](const QString& line) {
+    m_ui.onLine = [this, &imported](const QString& line) {
         if (line.contains("#1422") && ++imported == 4)
-            appSettings().m_bStopRequested = true;  // the stop button, pressed after c2's first message
+            m_runs.RequestStop();  // the stop button, pressed after c2's first message
     };
-    StartRun(-1, appSettings());
-    WaitForRunEnd(appSettings());
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
 
     EXPECT_EQ(rows(), 4) << m_ui.lines().join('\n').toStdString();
     const QStringList lines = m_ui.lines();
@@ -170,35 +195,43 @@ TEST_F(RunControl, StopDuringTheSecondOfThreeConnections)
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(" #1404"));
     EXPECT_TRUE(lines.last().endsWith(" #1403"));
-    EXPECT_FALSE(appSettings().m_bStopRequested);
-    EXPECT_EQ(m_ui.m_states, (QStringList{"running", "idle"}));
-    EXPECT_EQ(m_ui.m_balloons, (QStringList{"#1300|4 #1308"}));
+    EXPECT_EQ(m_ui.states(), (QStringList{"running", "idle 4"}));
+    EXPECT_EQ(m_ui.importedSignals(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(m_ui.balloons(), (QStringList{"#1300|4 #1308"}));
+    EXPECT_EQ(m_runs.importedCount(), 4);
+
+    // The next run starts without the stop request of the last one.
+    m_ui.onLine = {};
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    EXPECT_EQ(rows(), 9);
 }
 
-TEST_F(RunControl, OnlyOneWorkerAtATime)
+TEST_F(RunControlTest, OnlyOneWorkerAtATime)
 {
     addConnection("only", {orderMessage(11), orderMessage(12)});
-    std::thread a([] { StartRun(-1, appSettings()); });
-    std::thread b([] { StartRun(-1, appSettings()); });
+    std::thread a([this] { m_runs.StartRun(-1); });
+    std::thread b([this] { m_runs.StartRun(-1); });
     a.join();
     b.join();
-    WaitForRunEnd(appSettings());
+    m_runs.WaitForRunEnd();
     EXPECT_EQ(rows(), 2);
     // Either both starts found the same run (one refused) or the second came after the first ended.
     EXPECT_EQ(m_ui.count("#1401") + m_ui.count(" #1403"), 2);
     EXPECT_EQ(m_ui.count("#1402 only"), 1 + (m_ui.count("#1401") == 0 ? 1 : 0));
 }
 
-TEST_F(RunControl, EmptyQueueRunsAndShowsNoBalloon)
+TEST_F(RunControlTest, EmptyQueueRunsAndShowsNoBalloon)
 {
-    StartRun(-1, appSettings());
-    WaitForRunEnd(appSettings());
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
     EXPECT_EQ(m_ui.count(" #1403"), 1);
-    EXPECT_TRUE(m_ui.m_balloons.isEmpty());
-    EXPECT_FALSE(appSettings().m_bRunning);
+    EXPECT_TRUE(m_ui.balloons().isEmpty());
+    EXPECT_FALSE(m_runs.isRunning());
+    EXPECT_EQ(m_ui.states(), (QStringList{"running", "idle 0"}));
 }
 
-TEST_F(RunControl, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
+TEST_F(RunControlTest, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
 {
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
@@ -216,16 +249,16 @@ TEST_F(RunControl, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
         if (line.contains("#1422") && ++imported == 2)
             postgres.stop();
     };
-    StartRun(-1, appSettings());
-    WaitForRunEnd(appSettings());
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
     EXPECT_EQ(imported, 2);
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 4);  // only the inserted ones are gone
 
     ASSERT_TRUE(postgres.resume());
     EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"), 2);
     m_ui.onLine = {};
-    StartRun(-1, appSettings());
-    WaitForRunEnd(appSettings());
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
     EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"), 6) << m_ui.lines().join('\n').toStdString();
     EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(DISTINCT order_number) FROM orders"), 6);
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);

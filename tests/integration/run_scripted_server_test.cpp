@@ -11,6 +11,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "startup/LoadSettings.h"
 #include "tools/ConfigSeed.h"
 
 #include <QByteArrayList>
@@ -102,12 +103,11 @@ protected:
         m_target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
         ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (order_number INTEGER)").ok());
         appSettings().reset();
-        ASSERT_FALSE(appSettings().LoadSettings().has_value());
+        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
     }
 
     void TearDown() override
     {
-        WaitForRunEnd(appSettings());
         appSettings().reset();
         configDatabase().close();
         languageTexts().clear();
@@ -127,8 +127,9 @@ protected:
         connection.fields = {{"order_number", 1000, "Order number:", {}}};
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
-        StartRun(id.valueOr(-1), appSettings());
-        WaitForRunEnd(appSettings());
+        RunControl runs(appSettings());
+        runs.StartRun(id.valueOr(-1));
+        runs.WaitForRunEnd();
         return appSettings().activityLog().listLines();
     }
 

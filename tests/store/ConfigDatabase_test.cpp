@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -95,8 +96,8 @@ TEST_F(ConfigDatabaseTest, AnEmptyDataFolderGetsThePrivateFileAndTheThreeTables)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(appSettings().m_strAccessDriver, "SQLite3");
-    EXPECT_EQ(appSettings().m_strConfigConnect, "DRIVER={SQLite3};Database=" + file + ";JournalMode=WAL");
+    EXPECT_EQ(appSettings().values().m_strAccessDriver, "SQLite3");
+    EXPECT_EQ(appSettings().values().m_strConfigConnect, "DRIVER={SQLite3};Database=" + file + ";JournalMode=WAL");
 
     const QStringList accounts = columnsOf("TAVROLIN_ACCOUNTS");
     const QStringList connects = columnsOf("TAVROLIN_CONNECTS");
@@ -132,7 +133,7 @@ TEST_F(ConfigDatabaseTest, ReopeningKeepsEveryRowAndIdsAreNotReused)
     }
     configDatabase().close();
     // A second start on the same folder.
-    ASSERT_FALSE(BootstrapConfigDatabase(appSettings()).has_value());
+    ASSERT_EQ(BootstrapConfigDatabase(appSettings()), ConfigBootstrap::Opened);
     EXPECT_EQ(countAccounts(), 1);
     EXPECT_GT(addAccount("c@example.com"), second);
     EXPECT_TRUE(g_boxes.empty());
@@ -148,7 +149,7 @@ TEST_F(ConfigDatabaseTest, OpenIfClosedReopensAfterClose)
 }
 
 // The driver manager reads its driver list location once per process, so this runs in a fresh one.
-TEST(ConfigDatabaseStart, AMissingDriverStopsTheStartWithMinusOne)
+TEST(ConfigDatabaseStart, AMissingDriverIsReportedAndNothingOpens)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempHome home;
@@ -160,31 +161,22 @@ TEST(ConfigDatabaseStart, AMissingDriverStopsTheStartWithMinusOne)
     EXPECT_EXIT(
         {
             appSettings().reset();
-            appSettings().m_strDataFolder = home.dataHome() + "/";
-            for (int slot : {66, 67})
-                languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
-            g_boxes.clear();
-            setMessageBoxPresenter(&captureBox);
-            const std::optional<int> exitCode = BootstrapConfigDatabase(appSettings());
-            const bool boxed = g_boxes.size() == 1 && g_boxes[0].text == "#66" && g_boxes[0].caption == "#67"
-                && g_boxes[0].icon == MessageIcon::Stop;
-            std::exit(exitCode == -1 && boxed && !configDatabase().isOpen() ? 66 : 1);
+            appSettings().change([&](SettingsValues& v) { v.m_strDataFolder = home.dataHome() + "/"; });
+            const ConfigBootstrap result = BootstrapConfigDatabase(appSettings());
+            std::exit(result == ConfigBootstrap::NoDriver && !configDatabase().isOpen() ? 66 : 1);
         },
         ::testing::ExitedWithCode(66), "");
     qunsetenv("ODBCSYSINI");
     qunsetenv("ODBCINSTINI");
 }
 
-TEST_F(ConfigDatabaseTest, AnUnopenableDatabaseShowsTheBoxAndTheStartGoesOn)
+TEST_F(ConfigDatabaseTest, AnUnopenableDatabaseIsReportedAndRecordOperationsFail)
 {
     configDatabase().close();
-    appSettings().m_strDataFolder = m_home.path() + "/no/such/folder/";
-    EXPECT_FALSE(BootstrapConfigDatabase(appSettings()).has_value());
+    appSettings().change([&](SettingsValues& v) { v.m_strDataFolder = m_home.path() + "/no/such/folder/"; });
+    EXPECT_EQ(BootstrapConfigDatabase(appSettings()), ConfigBootstrap::NotOpened);
     EXPECT_FALSE(configDatabase().isOpen());
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, "#69");
-    EXPECT_EQ(g_boxes[0].caption, "#70");
-    EXPECT_EQ(g_boxes[0].icon, MessageIcon::Stop);
+    EXPECT_TRUE(g_boxes.empty());
     // Record operations fail one by one.
     EXPECT_FALSE(OpenConfigDatabase());
     CTAVROLIN_ACCOUNTS rs(configDatabase());
@@ -195,21 +187,27 @@ TEST_F(ConfigDatabaseTest, AnUnopenableDatabaseShowsTheBoxAndTheStartGoesOn)
 TEST_F(ConfigDatabaseTest, DataFolderChangeMovesOrRollsBack)
 {
     addAccount("old@example.com");
-    const QString oldConnect = appSettings().m_strConfigConnect;
+    const QString oldConnect = appSettings().values().m_strConfigConnect;
 
     const QString bad = m_home.path() + "/missing/";
-    EXPECT_FALSE(ChangeConfigDataFolder(appSettings(), bad));
-    EXPECT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(appSettings().m_strDataFolder, dataFolder());
-    EXPECT_EQ(appSettings().m_strConfigConnect, oldConnect);
+    EXPECT_FALSE(ChangeConfigDataFolder(appSettings(), bad, "HOST"));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(appSettings().values().m_strDataFolder, dataFolder());
+    EXPECT_EQ(appSettings().values().m_strConfigConnect, oldConnect);
     EXPECT_TRUE(OpenConfigDatabase());  // the next record operation reopens the previous database
     EXPECT_EQ(countAccounts(), 1);
 
     // A folder whose name cannot be written plainly into the connection string.
+    // Given without its trailing separator: the log and .eml folders move with it in the same step.
     const QString good = m_home.path() + "/new;{data}/";
     ASSERT_TRUE(QDir().mkpath(good));
-    EXPECT_TRUE(ChangeConfigDataFolder(appSettings(), good));
-    EXPECT_EQ(appSettings().m_strDataFolder, good);
+    EXPECT_TRUE(ChangeConfigDataFolder(appSettings(), good.chopped(1), "HOST"));
+    const SettingsValues moved = appSettings().values();
+    EXPECT_EQ(moved.m_strDataFolder, good);
+    EXPECT_EQ(moved.m_strLogFolder, good + "logs/HOST/");
+    EXPECT_EQ(moved.m_strEmlFolder, good + "eml/");
+    EXPECT_TRUE(QFileInfo(good + "logs/HOST").isDir());
+    EXPECT_TRUE(QFileInfo(good + "eml/HOST").isDir());
     EXPECT_TRUE(QFile::exists(good + "tavrolin.db"));
     EXPECT_EQ(countAccounts(), 0);
     addAccount("new@example.com");
@@ -225,7 +223,7 @@ TEST_F(ConfigDatabaseTest, AnExistingTableIsUsedUnchanged)
         ASSERT_TRUE(older.open(ConfigConnectString("SQLite3", folder + "tavrolin.db")).ok());
         ASSERT_TRUE(older.execute("CREATE TABLE TAVROLIN_ACCOUNTS (ID INTEGER PRIMARY KEY, EMAIL VARCHAR(255))").ok());
     }
-    EXPECT_TRUE(ChangeConfigDataFolder(appSettings(), folder));
+    EXPECT_TRUE(ChangeConfigDataFolder(appSettings(), folder, "HOST"));
     EXPECT_EQ(columnsOf("TAVROLIN_ACCOUNTS"), QStringList({"ID", "EMAIL"}));
     EXPECT_EQ(columnsOf("TAVROLIN_CONNECTS").size(), 52);
     EXPECT_EQ(columnsOf("TAVROLIN_EML").size(), 18);

@@ -67,10 +67,10 @@ TEST(MessageTextHelpers, MasksFollowTheSettings)
     EXPECT_EQ(MaskSubject(s, "Invoice 2024"), "Invoice 2024");
     EXPECT_EQ(FormatMessageInfo("john@example.com", "Invoice 2024", s),
               " { #1429 john@example.com #1430 Invoice 2024 }");
-    s.m_bAnonymizeEmail = true;
+    s.change([](SettingsValues& v) { v.m_bAnonymizeEmail = true; });
     EXPECT_EQ(MaskAddress(s, "john@example.com"), "jo**@*******.***");
     EXPECT_EQ(MaskSubject(s, "Invoice 2024"), "Invoice 2024");
-    s.m_bAnonymizeSubject = true;
+    s.change([](SettingsValues& v) { v.m_bAnonymizeSubject = true; });
     EXPECT_EQ(FormatMessageInfo("john@example.com", "Invoice 2024", s),
               " { #1429 jo**@*******.*** #1430 Invoi** **** }");
     // A percent sign in a value is data, not format.

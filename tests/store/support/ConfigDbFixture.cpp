@@ -10,8 +10,8 @@ void ConfigDbFixture::SetUp()
     appSettings().reset();
     m_dataFolder = m_home.dataHome() + "/Dravik Tavrolin/";
     ASSERT_TRUE(QDir().mkpath(m_dataFolder));
-    appSettings().m_strDataFolder = m_dataFolder;
-    ASSERT_FALSE(BootstrapConfigDatabase(appSettings()).has_value());
+    appSettings().change([&](SettingsValues& v) { v.m_strDataFolder = m_dataFolder; });
+    ASSERT_EQ(BootstrapConfigDatabase(appSettings()), ConfigBootstrap::Opened);
     ASSERT_TRUE(configDatabase().isOpen()) << configDatabase().lastOpenError().toStdString();
 }
 
