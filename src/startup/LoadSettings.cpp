@@ -54,8 +54,9 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     const IniFile ini(v.m_strIniPath);
     ini.ensureExists(kConfig);
 
-    v.m_strLangFile = ini.readString(kConfig, QStringLiteral("LANGFILE"), QStringLiteral("english.lang")).trimmed().toLower();
-    v.m_bGerman = v.m_strLangFile.contains(QLatin1String("deutsch.lang"));
+    // The name keeps its case: it is a file name on a file system that tells cases apart.
+    v.m_strLangFile = ini.readString(kConfig, QStringLiteral("LANGFILE"), QStringLiteral("english.lang")).trimmed();
+    v.m_bGerman = v.m_strLangFile.contains(QLatin1String("deutsch.lang"), Qt::CaseInsensitive);
     v.m_bUsDateFormat = usesUsDateFormat(
         ini.readString(kConfig, QStringLiteral("DATEFORMAT"), QStringLiteral("DETECT")).trimmed(), v.m_bGerman);
     v.m_bTrayNotification = isOn(ini, "TRAYNOTIFICATION");
@@ -82,11 +83,13 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
 
     v.m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
     v.m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
-    CredentialCipher::loadProcessPieceFromIni(v.m_strIniPath);
+    const Status piece = CredentialCipher::loadProcessPieceFromIni(v.m_strIniPath);
 
     if (!v.m_bSilent && screen)
         v.m_fonts = ChooseUiFonts(ScaleForDpi(screen->dpi), screen->fontExists);
     settings.change([&](SettingsValues& values) { values = v; });
+    if (!piece)
+        settings.AddLogLine(piece.error());
 
     switch (BootstrapConfigDatabase(settings)) {
     case ConfigBootstrap::NoDriver:

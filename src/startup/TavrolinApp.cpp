@@ -13,6 +13,21 @@
 #include <cstdio>
 #include <thread>
 
+namespace {
+
+InstanceLock acquireWithin(const char* name, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        InstanceLock lock = InstanceLock::acquire(name);
+        if (lock.held() || std::chrono::steady_clock::now() >= deadline)
+            return lock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace
+
 int CTavrolinApp::InitInstance(const CommandLine& commandLine)
 {
     installLogSink(&appSettings());
@@ -28,7 +43,13 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
             ShowWindowChannel::sendShow();
         return 0;
     }
-    m_commandLineLock = InstanceLock::acquire(InstanceLock::kCommandLine);
+    // A window start holds the command-line lock for a moment while it probes: wait that moment out, but
+    // never import without the lock.
+    m_commandLineLock = acquireWithin(InstanceLock::kCommandLine, std::chrono::seconds(2));
+    if (!m_commandLineLock.held()) {
+        std::fprintf(stderr, "tavrolin: the command-line lock is held by another process; nothing imported\n");
+        return 1;
+    }
 
     AppSettings& settings = appSettings();
     settings.change([](SettingsValues& values) { values.m_bSilent = true; });

@@ -1,5 +1,7 @@
 #include "store/CredentialCipher.h"
 
+#include "base/LogSink.h"
+
 #include "app/IniFile.h"
 #include "store/QuotedPrintable.h"
 
@@ -103,13 +105,17 @@ QString CredentialCipher::processPiece()
     return g_piece.isEmpty() ? builtInPiece() : g_piece;
 }
 
-QString CredentialCipher::loadProcessPieceFromIni(const QString& iniPath)
+Status CredentialCipher::loadProcessPieceFromIni(const QString& iniPath)
 {
     const IniFile ini(iniPath);
-    const QString piece = pieceFromSetting(ini.readString(QString::fromLatin1(kCipherPieceSection),
-                                                          QString::fromLatin1(kCipherPieceKey), builtInPiece()));
+    const QString value =
+        ini.readString(QString::fromLatin1(kCipherPieceSection), QString::fromLatin1(kCipherPieceKey), QString());
+    const QString piece = pieceFromSetting(value.isEmpty() ? builtInPiece() : value);
     setProcessPiece(piece);
-    return piece;
+    if (!value.isEmpty() && piece == builtInPiece() && value.trimmed() != builtInPiece())
+        return Status::failure(QStringLiteral("ERROR: CIPHERPIECE in config.ini is not a valid key piece (at least 10 "
+                                              "printable ASCII characters); the built-in key piece is used."));
+    return Status::success();
 }
 
 CredentialCipher::CredentialCipher(const QString& piece)
@@ -169,5 +175,9 @@ QString DecryptText(const QString& text)
 {
     if (text.isEmpty())
         return QString();
-    return CredentialCipher(CredentialCipher::processPiece()).decrypt(text);
+    const QString plain = CredentialCipher(CredentialCipher::processPiece()).decrypt(text);
+    if (plain.isEmpty())
+        addLogLine(QStringLiteral("ERROR: A stored user name, password or connection string cannot be decrypted "
+                                  "(the key piece CIPHERPIECE may have changed since it was saved)."));
+    return plain;
 }

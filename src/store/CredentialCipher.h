@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,8 +24,9 @@ public:
     static void setProcessPiece(const QString& piece);
     static QString processPiece();
     // Reads [CONFIG] CIPHERPIECE of config.ini (default: the built-in piece) and makes it the process
-    // piece; called once at start-up after the settings file is known.
-    static QString loadProcessPieceFromIni(const QString& iniPath);
+    // piece; called once at start-up after the settings file is known. A value that is set but not a
+    // valid piece gives the built-in piece and a failure whose text says so, for the log.
+    static Status loadProcessPieceFromIni(const QString& iniPath);
 
     explicit CredentialCipher(const QString& piece = builtInPiece());
 
@@ -40,4 +43,6 @@ inline constexpr char kCipherPieceSection[] = "CONFIG";
 inline constexpr char kCipherPieceKey[] = "CIPHERPIECE";
 
 QString EncryptText(const QString& text);
+// A stored text that does not decrypt (another key piece, damaged data) reads as empty and is logged,
+// so that a login or connection failure that follows has its cause in the log.
 QString DecryptText(const QString& text);

@@ -4,8 +4,10 @@
 // The password is read from the environment variable that password-env= names, never from the command line.
 
 #include "app/AppPaths.h"
+#include "app/IniFile.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "store/CredentialCipher.h"
 #include "tools/ConfigSeed.h"
 
 #include <QCoreApplication>
@@ -56,8 +58,15 @@ int main(int argc, char* argv[])
             values[key] = argument.mid(eq + 1);
     }
 
+    // The key piece and the data folder as the program reads them, so that what is written here decrypts there.
+    const QString iniPath = AppPaths::settingsFolder() + QStringLiteral("config.ini");
+    if (const Status piece = CredentialCipher::loadProcessPieceFromIni(iniPath); !piece)
+        std::fprintf(stderr, "tavrolin-seed: %s\n", piece.error().toUtf8().constData());
+    const QString configured = IniFile(iniPath).readString(QStringLiteral("CONFIG"), QStringLiteral("DATA"), QString()).trimmed();
     ConfigDatabase database;
-    const QString dataFolder = values.value(QStringLiteral("data"), AppPaths::defaultDataFolder());
+    const QString dataFolder = values.value(QStringLiteral("data"),
+                                            configured.isEmpty() ? AppPaths::defaultDataFolder()
+                                                                 : AppPaths::withSeparator(configured));
     AppPaths::makeFolder(dataFolder);
     if (const Status opened = ConfigSeed::OpenDatabase(database, dataFolder); !opened)
         return fail(opened.error());

@@ -114,6 +114,39 @@ TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
     EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
 }
 
+TEST_F(StartupTest, LanguageFileNameKeepsItsCase)
+{
+    m_home.writeFile("res/Custom.lang", "1400=#C1400\n1432=#C1432\n");
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=Custom.lang\n");
+    const RunResult result = runProgram({"/silent"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(result.errorOutput.contains("Language file not found")) << result.errorOutput.toStdString();
+    EXPECT_TRUE(todaysLog().contains(" #C1432\n")) << todaysLog().toStdString();
+}
+
+TEST_F(StartupTest, AnInvalidKeyPieceIsLogged)
+{
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nCIPHERPIECE=short\n");
+    ASSERT_EQ(runProgram({"/silent"}).exitCode, 0);
+    EXPECT_TRUE(todaysLog().contains("CIPHERPIECE in config.ini is not a valid key piece")) << todaysLog().toStdString();
+
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nCIPHERPIECE=a-valid-piece-of-text\n");
+    QFile::remove(dataFolder() + "logs/" + GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + ".txt");
+    ASSERT_EQ(runProgram({"/silent"}).exitCode, 0);
+    EXPECT_FALSE(todaysLog().contains("CIPHERPIECE"));
+}
+
+TEST_F(StartupTest, NoImportWithoutTheCommandLineLock)
+{
+    // What a window start probing at that moment holds, here for longer than the import waits.
+    InstanceLock probe = InstanceLock::acquire(InstanceLock::kCommandLine);
+    ASSERT_TRUE(probe.held());
+    const RunResult result = runProgram({"/silent", "/notray"});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.errorOutput.contains("command-line lock")) << result.errorOutput.toStdString();
+    EXPECT_TRUE(todaysLog().isEmpty());
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "support/TempHome.h"
 #include "app/IniFile.h"
+#include "base/LogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,49 @@ TEST(CredentialCipher, PassPhraseAndPieceSetting)
 
     TempHome home;
     const QString ini = home.configHome() + "/config.ini";
-    EXPECT_EQ(CredentialCipher::loadProcessPieceFromIni(ini), CredentialCipher::builtInPiece());
+    EXPECT_TRUE(CredentialCipher::loadProcessPieceFromIni(ini).ok());
+    EXPECT_EQ(CredentialCipher::processPiece(), CredentialCipher::builtInPiece());
     const QString builtIn = EncryptText("x");
     ASSERT_TRUE(IniFile(ini).writeString("CONFIG", "CIPHERPIECE", "another-piece-of-forty"));
-    EXPECT_EQ(CredentialCipher::loadProcessPieceFromIni(ini), "another-piece-of-forty");
+    EXPECT_TRUE(CredentialCipher::loadProcessPieceFromIni(ini).ok());
+    EXPECT_EQ(CredentialCipher::processPiece(), "another-piece-of-forty");
     EXPECT_NE(EncryptText("x"), builtIn);
     EXPECT_EQ(DecryptText(EncryptText("x")), "x");
+
+    // A piece that is set but unusable falls back to the built-in one, and says so.
+    ASSERT_TRUE(IniFile(ini).writeString("CONFIG", "CIPHERPIECE", "short"));
+    const Status rejected = CredentialCipher::loadProcessPieceFromIni(ini);
+    EXPECT_FALSE(rejected.ok());
+    EXPECT_TRUE(rejected.error().contains("CIPHERPIECE")) << rejected.error().toStdString();
+    EXPECT_EQ(CredentialCipher::processPiece(), CredentialCipher::builtInPiece());
     CredentialCipher::setProcessPiece(QString());
     EXPECT_EQ(EncryptText("x"), builtIn);
+}
+
+// Keeps the lines written through the log sink while it lives.
+class CapturedLog : public LogSink
+{
+public:
+    CapturedLog() { installLogSink(this); }
+    ~CapturedLog() override { installLogSink(nullptr); }
+    void AddLogLine(const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+TEST(CredentialCipher, AStoredTextThatNoLongerDecryptsIsLogged)
+{
+    CapturedLog log;
+    CredentialCipher::setProcessPiece("the-piece-it-was-saved-with");
+    const QString stored = EncryptText("secret password");
+    CredentialCipher::setProcessPiece(QString());
+    EXPECT_TRUE(DecryptText(stored).isEmpty());
+    EXPECT_TRUE(DecryptText("not a stored text at all").isEmpty());
+    ASSERT_EQ(log.lines.size(), 2);
+    EXPECT_TRUE(log.lines[0].contains("cannot be decrypted")) << log.lines[0].toStdString();
+    EXPECT_FALSE(log.lines[0].contains("secret"));
+    // Nothing stored, nothing to say.
+    EXPECT_TRUE(DecryptText(QString()).isEmpty());
+    EXPECT_EQ(log.lines.size(), 2);
 }
 
 TEST(QuotedPrintable, EncodesBytesAndKeepsLinesShort)
