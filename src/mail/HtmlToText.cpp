@@ -1,9 +1,14 @@
 #include "mail/HtmlToText.h"
 
+#include "base/LogSink.h"
+
 #include <QStringList>
 
 #include <gumbo.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -284,12 +289,13 @@ private:
     std::vector<int> m_cellsInRow;
 };
 
-// Hostile markup must not make the parser's work grow faster than the input: its stack scans grow with
-// the nesting depth and, without a limit, it keeps a copy of the open elements for every parse error.
-// Attributes are not used for the text, and without them the parser merges repeated inline elements
-// instead of reopening each of them at every new block. Beyond kMaxTags the tags are dropped and only
-// their text is kept, which bounds the nesting work of a message of any size.
-constexpr int kMaxTags = 30000;
+// Hostile markup must not make the parser's work grow faster than the input: most tags make it scan its
+// stack of open elements, so deep nesting costs the square of the input, and without a limit it keeps a
+// copy of the open elements for every parse error. Attributes are not used for the text, and without
+// them the parser keeps at most three equal formatting elements open instead of reopening each one at
+// every new block. What is left is the depth: start tags that would nest deeper than this are dropped
+// (with their end tags) and their text kept. Ordinary mail nests a few dozen levels.
+constexpr int kMaxOpenElements = 256;
 
 bool isHtmlSpace(char c)
 {
@@ -299,6 +305,18 @@ bool isHtmlSpace(char c)
 bool isAsciiAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isOneOf(const QByteArray& name, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&name](const char* n) { return name == n; });
+}
+
+// Elements that never have content, and those the parser places itself: they open no level.
+bool opensNoLevel(const QByteArray& name)
+{
+    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen", "link", "meta",
+                          "param", "source", "track", "wbr", "html", "head", "body", "frame", "image"});
 }
 
 // Elements whose content the parser reads as text up to their end tag.
@@ -389,13 +407,89 @@ TagEnd scanAttributes(const QByteArray& s, qsizetype i)
     return {};
 }
 
+// Follows the nesting of the elements closely enough to bound it: the elements the parser closes by
+// itself (a new paragraph, list item, row or cell closes the open one) are closed here too.
+class NestingTracker
+{
+public:
+    // False when the start tag would nest too deep; it and its end tag are then to be dropped.
+    bool open(const QByteArray& name)
+    {
+        if (opensNoLevel(name))
+            return true;
+        closeImplied(name);
+        if (m_open.size() >= static_cast<size_t>(kMaxOpenElements)) {
+            ++m_dropped[name];
+            return false;
+        }
+        m_open.push_back(name);
+        return true;
+    }
+
+    // False when the end tag belongs to a dropped start tag.
+    bool close(const QByteArray& name)
+    {
+        if (auto dropped = m_dropped.find(name); dropped != m_dropped.end() && dropped->second > 0) {
+            --dropped->second;
+            return false;
+        }
+        popTo(name, {});
+        return true;
+    }
+
+    bool droppedAny() const { return !m_dropped.empty(); }
+
+private:
+    void closeImplied(const QByteArray& name)
+    {
+        if (name == "li") {
+            popTo("li", {"ul", "ol", "table"});
+        } else if (name == "dt" || name == "dd") {
+            popTo("dt", {"dl", "table"});
+            popTo("dd", {"dl", "table"});
+        } else if (name == "tr") {
+            popTo("tr", {"table"});
+        } else if (name == "td" || name == "th") {
+            popTo("td", {"tr", "table"});
+            popTo("th", {"tr", "table"});
+        } else if (name == "option") {
+            popTo("option", {"select"});
+        }
+        if (isOneOf(name, {"p", "div", "ul", "ol", "dl", "table", "h1", "h2", "h3", "h4", "h5", "h6", "pre",
+                           "blockquote", "center", "section", "article", "header", "footer", "nav", "form", "li",
+                           "dd", "dt", "address", "fieldset", "figure", "hr", "menu", "aside", "main"}))
+            popTo("p", {"table", "td", "th", "button", "object", "marquee", "applet", "caption"});
+    }
+
+    // Closes the innermost open element of that name and everything inside it, unless one of the
+    // boundaries is open inside it.
+    void popTo(const QByteArray& name, std::initializer_list<const char*> boundaries)
+    {
+        for (size_t i = m_open.size(); i-- > 0;) {
+            if (m_open[i] == name) {
+                m_open.resize(i);
+                return;
+            }
+            if (isOneOf(m_open[i], boundaries))
+                return;
+        }
+    }
+
+    std::vector<QByteArray> m_open;
+    std::map<QByteArray, int> m_dropped;
+};
+
 // Rewrites every tag as its bare name ("<b>", "</b>", "<br/>"), keeps all other text as it is and drops
-// the tags beyond kMaxTags. Inside raw-text elements (script, style, ...) a tag ends at its first '>' and
-// never reaches past the element's end tag, so that the end tag is always found as the parser finds it.
+// the tags that would nest too deep. Inside raw-text elements (script, style, ...) a tag ends at its first
+// '>' and never reaches past the element's end tag, so that the end tag is always found as the parser
+// finds it.
 class MarkupCleaner
 {
 public:
     explicit MarkupCleaner(const QByteArray& html) : m_in(html) { m_out.reserve(html.size()); }
+
+    // Whether tags were dropped, which changes the text's line structure.
+    bool droppedTags() const { return m_nesting.droppedAny(); }
 
     QByteArray clean()
     {
@@ -441,11 +535,9 @@ private:
             if (tagEnd.next < 0)
                 return -1;  // a tag cut off by the end of the text is dropped, as the parser does
         }
-        const bool kept = m_tags < kMaxTags;
-        if (kept) {
-            ++m_tags;
+        const bool kept = inRawText || (end ? m_nesting.close(name) : tagEnd.selfClosing || m_nesting.open(name));
+        if (kept)
             m_out.append(end ? "</" : "<").append(name).append(tagEnd.selfClosing ? "/>" : ">");
-        }
         if (!end && !inRawText && isRawTextElement(name))
             return rawText(tagEnd.next, name, kept);
         return tagEnd.next;
@@ -503,7 +595,7 @@ private:
 
     const QByteArray m_in;
     QByteArray m_out;
-    int m_tags = 0;
+    NestingTracker m_nesting;
 };
 
 QString trimLineEnds(const QString& text)
@@ -549,7 +641,12 @@ QString wrapLines(const QString& text, int width)
 
 QString HtmlToText::toText(const QString& html) const
 {
-    const QByteArray utf8 = MarkupCleaner(html.toUtf8()).clean();
+    MarkupCleaner cleaner(html.toUtf8());
+    const QByteArray utf8 = cleaner.clean();
+    if (cleaner.droppedTags())
+        addLogLine(QStringLiteral("WARNING: An HTML body nests deeper than %1 levels: the tags below that depth "
+                                  "were left out and their text kept, so its line structure may differ.")
+                       .arg(kMaxOpenElements));
     // The parse errors are not used; recording them costs a copy of the open elements each.
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;

@@ -5,9 +5,9 @@
 // Renders an HTML document as plain text: block elements and <br> end lines, paragraphs and headings are
 // set off by an empty line, table rows become lines with their cells separated by a tab, list items start
 // with "- " or their number, entities are decoded and scripts, styles and the head are dropped.
-// Lines longer than the line width are wrapped at a blank. Attributes play no part; the tags after the
-// first 30000 are dropped and only their text is kept, so that hostile markup cannot make the conversion
-// take time or memory out of proportion to its size.
+// Lines longer than the line width are wrapped at a blank. Attributes play no part, and tags that would
+// nest deeper than a few hundred levels are dropped with their text kept (and a log line), so that
+// hostile markup cannot make the conversion take time or memory out of proportion to its size.
 class HtmlToText
 {
 public:

@@ -5,8 +5,10 @@
 
 #include "mail/GMimeInit.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <vector>
 
 struct MailAddress
@@ -73,9 +75,58 @@ QString fromUtf8(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// Bytes in an unknown or mislabelled charset: UTF-8 when they are valid UTF-8, else the library's guess.
-QString decodeUnlabelled(const QByteArray& bytes)
+// NUL is no character of a text, and the library's C strings would end at it.
+QByteArray withoutNuls(QByteArray bytes)
 {
+    if (bytes.contains('\0'))
+        bytes.replace(QByteArrayView("\0", 1), QByteArrayView());
+    return bytes;
+}
+
+// The parser reads header fields as C strings, so a NUL would cut a field and every field after it short:
+// the copy it parses has blanks there, in the header blocks only (a binary part may hold NULs) and with
+// the length unchanged, so that byte positions still point into the original.
+QByteArray blankNulsInHeaders(const QByteArray& raw)
+{
+    if (!raw.contains('\0'))
+        return raw;
+    static const QRegularExpression boundaryParameter(
+        QStringLiteral("boundary\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))"), QRegularExpression::CaseInsensitiveOption);
+    QByteArray copy = raw;
+    QByteArrayList boundaries;
+    QByteArray block;
+    bool inHeaders = true;
+    for (qsizetype pos = 0; pos < copy.size();) {
+        qsizetype end = copy.indexOf('\n', pos);
+        end = end < 0 ? copy.size() : end + 1;
+        const QByteArray line = copy.mid(pos, end - pos).trimmed();
+        if (inHeaders && !line.isEmpty()) {
+            for (qsizetype i = pos; i < end; ++i) {
+                if (copy[i] == '\0')
+                    copy[i] = ' ';
+            }
+            block += copy.mid(pos, end - pos);
+        } else if (inHeaders) {
+            const QString fields = QString::fromLatin1(block);
+            const QRegularExpressionMatch match = boundaryParameter.match(fields);
+            if (match.hasMatch())
+                boundaries << (match.captured(1) + match.captured(2)).toLatin1();
+            // An attached message's own header block follows its part's.
+            inHeaders = fields.contains(QLatin1String("message/rfc822"), Qt::CaseInsensitive);
+            block.clear();
+        } else if (line.startsWith("--")) {
+            inHeaders = std::any_of(boundaries.begin(), boundaries.end(),
+                                    [&line](const QByteArray& b) { return line == "--" + b; });
+        }
+        pos = end;
+    }
+    return copy;
+}
+
+// Bytes in an unknown or mislabelled charset: UTF-8 when they are valid UTF-8, else the library's guess.
+QString decodeUnlabelled(const QByteArray& raw)
+{
+    const QByteArray bytes = withoutNuls(raw);
     if (g_utf8_validate(bytes.constData(), bytes.size(), nullptr))
         return QString::fromUtf8(bytes);
     GCharPtr text(g_mime_utils_decode_8bit(nullptr, bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -122,7 +173,7 @@ QString partText(GMimePart* part)
     const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
     if (!charset || !*charset || !g_ascii_strcasecmp(charset, "utf-8") || !g_ascii_strcasecmp(charset, "us-ascii"))
         return decodeUnlabelled(bytes);
-    const QByteArray utf8 = convertToUtf8(bytes, charset);
+    const QByteArray utf8 = withoutNuls(convertToUtf8(bytes, charset));
     if (!utf8.isEmpty() && g_utf8_validate(utf8.constData(), utf8.size(), nullptr))
         return QString::fromUtf8(utf8);
     return decodeUnlabelled(bytes);
@@ -209,35 +260,68 @@ private:
         }
     }
 
-    void visit(GMimeObject* object, int depth, bool isRoot)
+    void visit(GMimeObject* object, int depth, bool isRoot, const char* boundary = nullptr)
     {
         if (depth > kMaxPartDepth)
             return;
         if (GMIME_IS_MULTIPART(object)) {
             GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            const char* own = g_mime_multipart_get_boundary(multipart);
             const int count = g_mime_multipart_get_count(multipart);
             for (int i = 0; i < count; ++i)
-                visit(g_mime_multipart_get_part(multipart, i), depth + 1, false);
+                visit(g_mime_multipart_get_part(multipart, i), depth + 1, false, own);
         } else if (GMIME_IS_MESSAGE_PART(object)) {
-            visitAttachedMessage(object);
+            visitAttachedMessage(object, boundary);
         } else if (GMIME_IS_PART(object)) {
             visitLeaf(GMIME_PART(object), isRoot);
         }
     }
 
     // An attached message is kept whole as an attachment; its own body is not the body of this message.
-    void visitAttachedMessage(GMimeObject* object)
+    void visitAttachedMessage(GMimeObject* object, const char* boundary)
     {
         const QString fileName = objectFileName(object);
         if (!hasAttachmentDisposition(object) && fileName.isEmpty())
             return;
         QByteArray data;
         if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))) {
-            GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
-            g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, stream.get());
-            data = streamBytes(stream.get());
+            data = rawSlice(inner, boundary);
+            if (data.isNull())
+                data = written(inner);
         }
         m_content.attachments.push_back({fileName, mimeType(object), data});
+    }
+
+    // The enclosed message's bytes as they came: from its first header to the line end before the
+    // enclosing boundary (or to the end). Null when the parser gave no position.
+    QByteArray rawSlice(GMimeMessage* inner, const char* boundary) const
+    {
+        GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(inner));
+        if (!headers || g_mime_header_list_get_count(headers) == 0)
+            return QByteArray();
+        const gint64 begin = g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, 0));
+        const QByteArray& raw = m_content.raw;
+        if (begin < 0 || begin >= raw.size())
+            return QByteArray();
+        qsizetype end = raw.size();
+        if (boundary) {
+            const qsizetype next = raw.indexOf(QByteArray("\n--") + boundary, begin);
+            if (next < 0)
+                return QByteArray();
+            end = next > begin && raw.at(next - 1) == '\r' ? next - 1 : next;
+        }
+        return raw.mid(begin, end - begin);
+    }
+
+    // The library's rendering, with the line ends of mail on the wire.
+    static QByteArray written(GMimeMessage* inner)
+    {
+        std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> options(g_mime_format_options_new(),
+                                                                                  g_mime_format_options_free);
+        g_mime_format_options_set_newline_format(options.get(), GMIME_NEWLINE_FORMAT_DOS);
+        GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+        g_mime_object_write_to_stream(GMIME_OBJECT(inner), options.get(), stream.get());
+        return streamBytes(stream.get());
     }
 
     void visitLeaf(GMimePart* part, bool isRoot)
@@ -273,7 +357,8 @@ std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
 {
     auto content = std::make_shared<MailMessage::Content>();
     content->raw = raw;
-    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.constData(), static_cast<size_t>(raw.size())));
+    const QByteArray parsed = blankNulsInHeaders(raw);
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(parsed.constData(), static_cast<size_t>(parsed.size())));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));

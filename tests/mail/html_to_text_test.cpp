@@ -1,5 +1,7 @@
 #include "mail/HtmlToText.h"
 
+#include "base/LogSink.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -95,21 +97,42 @@ TEST(HtmlToText, KeepsLinesUpToTheWidthAndWrapsLongerOnesAtBlanks)
               QStringLiteral("aaa bbb\nccc ddd\naveryveryverylongword\ne"));
 }
 
-TEST(HtmlToText, RendersDeeplyNestedElements)
+// Keeps the lines written through the log sink while it lives.
+class CapturedLog : public LogSink
 {
+public:
+    CapturedLog() { installLogSink(this); }
+    ~CapturedLog() override { installLogSink(nullptr); }
+    void AddLogLine(const QString& text) override { lines << text; }
+    QStringList lines;
+};
+
+TEST(HtmlToText, RendersDeeplyNestedElementsAndSaysWhenItCutTheNesting)
+{
+    CapturedLog log;
     const QString html = QStringLiteral("<div>").repeated(10000) + QStringLiteral("deep") +
-                         QStringLiteral("</div>").repeated(10000);
-    EXPECT_EQ(HtmlToText().toText(html), QStringLiteral("deep"));
+                         QStringLiteral("</div>").repeated(10000) + QStringLiteral("<p>after</p>");
+    EXPECT_EQ(HtmlToText().toText(html), QStringLiteral("deep\n\nafter"));
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].contains("nests deeper")) << log.lines[0].toStdString();
 }
 
-TEST(HtmlToText, TagsBeyondTheLimitAreDroppedAndTheirTextKept)
+// What newsletters and shop mail look like: unclosed paragraphs, list items and cells, nested tables,
+// formatting without end tags, far more than 30,000 tags in a few hundred kilobytes.
+TEST(HtmlToText, OrdinaryMailOfAnySizeConvertsCompletely)
 {
-    // 40000 tags: the first 30000 make 15000 lines, the rest of the text runs on in one line.
-    const QString html = QStringLiteral("<div>a</div>").repeated(20000);
+    CapturedLog log;
+    QString html = QStringLiteral("<html><body><table><tr><td><table>");
+    for (int i = 0; i < 2500; ++i)
+        html += QStringLiteral("<tr><td><font size=2><b>Item %1</b><td><span>x</span><p>one<p>two<br><ul><li>a<li>b</ul>")
+                    .arg(i);
+    html += QStringLiteral("</table></table><p>Order number: 4711</p></body></html>");
+    ASSERT_GT(html.size(), 200000);
     const QStringList lines = HtmlToText().toText(html).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 15001);
-    EXPECT_EQ(lines.first(), QStringLiteral("a"));
-    EXPECT_EQ(lines.last(), QStringLiteral("a").repeated(5000));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Order number: 4711"));
+    EXPECT_EQ(lines.count(QStringLiteral("- b")), 2500);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Item 2499\tx")));
 }
 
 // Converts under an address-space limit of 512 MB above what the process holds already, and exits

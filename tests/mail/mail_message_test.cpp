@@ -172,6 +172,51 @@ TEST(MailMessage, FindsBodiesAndAttachmentsInNestedMultiparts)
     EXPECT_TRUE(m.attachmentFileName(-1).isEmpty());
 }
 
+TEST(MailMessage, AnAttachedMessageKeepsItsBytesAsTheyCame)
+{
+    const QByteArray inner = "From: inner@example.org\r\n"
+                             "Subject: folded\r\n  over two lines\r\n"
+                             "MIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=INNER\r\n"
+                             "\r\n"
+                             "--INNER\r\n"
+                             "Content-Type: text/plain; charset=iso-8859-1\r\n"
+                             "Content-Transfer-Encoding: quoted-printable\r\n"
+                             "\r\n"
+                             "Gr=FC=DFe,  two blanks and a soft =\r\n"
+                             "break\r\n"
+                             "--INNER--\r\n";
+    const QByteArray outer = "From: a@example.org\r\nSubject: Fwd\r\nMIME-Version: 1.0\r\n"
+                             "Content-Type: multipart/mixed; boundary=OUTER\r\n\r\n"
+                             "--OUTER\r\nContent-Type: text/plain\r\n\r\nsee below\r\n"
+                             "--OUTER\r\nContent-Type: message/rfc822\r\n"
+                             "Content-Disposition: attachment; filename=\"fwd.eml\"\r\n\r\n"
+                             + inner + "\r\n--OUTER--\r\n";
+    const MailMessage m = MailMessage::fromBytes(outer).value();
+    ASSERT_EQ(m.attachmentCount(), 1);
+    EXPECT_EQ(m.attachmentData(0), inner);
+}
+
+TEST(MailMessage, ANulByteCutsNoTextShort)
+{
+    const QByteArray binary("\x01\0\x02\0", 4);
+    const QByteArray raw = QByteArray("From: a@example.org\r\nSubject: before\0after\r\nX-Order: 42\r\nMIME-Version: 1.0\r\n"
+                                      "Content-Type: multipart/mixed; boundary=B\r\n\r\n"
+                                      "--B\r\nContent-Type: text/plain\r\n\r\nOrder\0 number: 7\r\nCustomer: Joe\r\n"
+                                      "--B\r\nContent-Type: application/octet-stream\r\n"
+                                      "Content-Disposition: attachment; filename=\"na\0me.bin\"\r\n"
+                                      "Content-Transfer-Encoding: binary\r\n\r\n", 324)
+                           + binary + "\r\n--B--\r\n";
+    const MailMessage m = MailMessage::fromBytes(raw).value();
+    EXPECT_EQ(m.subject(), "before after");
+    EXPECT_EQ(m.header("X-Order"), "42");
+    EXPECT_EQ(m.body(), "Order number: 7\r\nCustomer: Joe");
+    ASSERT_EQ(m.attachmentCount(), 1);
+    EXPECT_EQ(m.attachmentFileName(0), "na me.bin");
+    EXPECT_EQ(m.attachmentData(0), binary);  // a binary part keeps its bytes
+    EXPECT_EQ(m.mimeBytes(), raw);           // and so does the message
+}
+
 TEST(MailMessage, KeepsAllThirtyOneAttachmentsInOrder)
 {
     QByteArray raw = "From: many@example.org\r\nSubject: Many\r\nMIME-Version: 1.0\r\n"
