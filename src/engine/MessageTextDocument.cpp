@@ -38,19 +38,27 @@ void appendLine(QString& document, const char* label, const QString& value)
 
 } // namespace
 
-QString RemoveTagOccurrences(QString text, const QString& start, const QString& end)
+QString RemoveTagOccurrences(const QString& text, const QString& start, const QString& end)
 {
-    for (;;) {
-        const qsizetype from = text.indexOf(start);
-        if (from < 0)
-            break;
-        const qsizetype to = text.indexOf(end, from);
-        if (to < 0)
-            break;
-        const QString element = text.mid(from, to + end.size() - from);
-        text.remove(element);
+    // One pass: the text goes to the output as it is read; from the first start that waits for its end,
+    // everything up to and including that end is taken back out. Taking it from the end of the output
+    // lets a start that only forms where a removed element was joined be found, as repeated rescans would.
+    if (start.isEmpty() || end.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype open = -1;  // where the waiting start begins in the output
+    for (const QChar c : text) {
+        out += c;
+        if (open < 0) {
+            if (c == start.back() && out.endsWith(start))
+                open = out.size() - start.size();
+        } else if (c == end.back() && out.size() - open >= end.size() && out.endsWith(end)) {
+            out.truncate(open);
+            open = -1;
+        }
     }
-    return text;
+    return out;
 }
 
 bool MessageTextDocument::looksLikeHtml(const QString& body)

@@ -39,6 +39,6 @@ public:
 // The message text document of a message; a missing message gives the empty text.
 QString BuildMessageText(const AppSettings& settings, const MailMessage* message, const QString& emlPath);
 
-// Removes HTML elements by prefix: repeatedly takes the first text from start up to and including the
-// next end, and removes every occurrence of exactly that text.
-QString RemoveTagOccurrences(QString text, const QString& start, const QString& end);
+// Removes HTML elements by prefix: every text from a start up to and including the next end, left to right;
+// a start without an end after it and everything after it stay.
+QString RemoveTagOccurrences(const QString& text, const QString& start, const QString& end);

@@ -147,6 +147,8 @@ TEST(TextDocumentPasses, RemoveTagOccurrences)
         // No end text after the start: nothing more is removed.
         {"<td>x<td", "<td", "x<td"},
         {"no tags", "<td", "no tags"},
+        // A start that forms where a removed element was joined goes too.
+        {"<t<td>d>x", "<td", "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
