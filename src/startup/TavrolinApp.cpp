@@ -5,9 +5,18 @@
 #include "base/LogSink.h"
 #include "base/MessageBox.h"
 #include "app/ShowWindowChannel.h"
+#include "app/Version.h"
 #include "base/TextFormat.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "ui/CTavrolinDlg.h"
+#include "ui/DesktopShell.h"
+#include "ui/SystemTrayIcon.h"
+#include "ui/WidgetMessageBox.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QScreen>
 
 #include <chrono>
 #include <cstdio>
@@ -59,10 +68,10 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
     const int conId = commandLine.conId;
     if (conId != -1)
         settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent /conid=%d"),
-                                       {lang(1400), kVersionMajor, kVersionMinor, kVersionBuild, conId}));
+                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild, conId}));
     else
         settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
-                                       {lang(1400), kVersionMajor, kVersionMinor, kVersionBuild}));
+                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
 
     RunControl runs(settings);
     runs.StartRun(conId);
@@ -95,7 +104,32 @@ int CTavrolinApp::runWindow(const CommandLine& commandLine)
         ShowWindowChannel::sendShow();
         return 0;
     }
-    std::fprintf(stderr, "tavrolin: the window is not available in this version yet; "
-                         "run an import with /silent\n");
-    return 2;
+    return runMainWindow(commandLine.autoMode);
+}
+
+int CTavrolinApp::runMainWindow(bool autoMode)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppSettings& settings = appSettings();
+    setMessageBoxPresenter(&WidgetMessageBox::present);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QStringList families = QFontDatabase::families();
+    ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
+                      [families](const QString& face) { return families.contains(face); }};
+    if (const auto fatal = LoadSettings(settings, fonts))
+        return *fatal;
+
+    RunControl runs(settings);
+    SystemTrayIcon tray;
+    SystemDesktopShell shell;
+    CTavrolinDlg window(settings, runs, tray, shell);
+    ShowWindowChannel channel;
+    QObject::connect(&channel, &ShowWindowChannel::showRequested, &window, &CTavrolinDlg::OnShowUI);
+    channel.listen();
+    QObject::connect(&window, &CTavrolinDlg::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    window.OnInitDialog(autoMode);
+    const int code = QApplication::exec();
+    runs.WaitForRunEnd();
+    setMessageBoxPresenter(nullptr);
+    return code;
 }

@@ -8,16 +8,13 @@
 class CTavrolinApp
 {
 public:
-    static constexpr int kVersionMajor = 5;
-    static constexpr int kVersionMinor = 0;
-    static constexpr int kVersionBuild = 0;
-
     // Returns the process exit code.
     int InitInstance(const CommandLine& commandLine);
 
 private:
     int runCommandLine(const CommandLine& commandLine);
     int runWindow(const CommandLine& commandLine);
+    int runMainWindow(bool autoMode);
 
     InstanceLock m_applicationLock;
     InstanceLock m_commandLineLock;

@@ -1,0 +1,79 @@
+// tavrolin-screens DIR: writes a picture of the main window, in normal and compact width, of the
+// configuration in the XDG folders of the environment (scripts/screens makes a demo one).
+
+#include "app/AppSettings.h"
+#include "engine/RunControl.h"
+#include "startup/LoadSettings.h"
+#include "ui/CTavrolinDlg.h"
+#include "ui/DesktopShell.h"
+#include "ui/SystemTrayIcon.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+class NoShell final : public DesktopShell
+{
+public:
+    bool open(const QUrl&) override { return false; }
+};
+
+// A picture whose page area holds a single colour shows nothing of the page.
+bool pageAreaIsBlank(const QImage& image, const QRect& page)
+{
+    std::set<QRgb> colours;
+    for (int y = page.top(); y <= page.bottom(); y += 3) {
+        for (int x = page.left(); x <= page.right(); x += 3) {
+            colours.insert(image.pixel(x, y));
+            if (colours.size() > 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
+{
+    window.resize(size);
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect page = window.currentLayout().page;
+    const QRect scaled(page.topLeft() * ratio, page.size() * ratio);
+    if (pageAreaIsBlank(image, scaled.intersected(image.rect()))) {
+        std::fprintf(stderr, "tavrolin-screens: the page area of %s is blank\n", qPrintable(path));
+        return false;
+    }
+    return image.save(path);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tavrolin-screens DIR\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    AppSettings& settings = appSettings();
+    if (const auto fatal = LoadSettings(settings))
+        return *fatal;
+    RunControl runs(settings);
+    SystemTrayIcon tray;
+    NoShell shell;
+    CTavrolinDlg window(settings, runs, tray, shell);
+    window.OnInitDialog(false);
+    window.show();
+    bool ok = writePicture(window, QSize(1400, 800), folder + "/main-window.png");
+    ok = writePicture(window, QSize(1100, 700), folder + "/main-window-compact.png") && ok;
+    return ok ? 0 : 1;
+}

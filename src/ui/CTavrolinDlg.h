@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ui/MainWindowLayout.h"
+#include "ui/TrayIcon.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class AppSettings;
+class CStaticMenu;
+class DesktopShell;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class RunControl;
+
+// The main window: the band of menu and icon buttons, the page area and the activity log list. It starts
+// runs from its run button, the tray menu and a 10-second timer, hides to the tray instead of closing while
+// a timer interval is set, and on exit waits for a stopping run while it keeps painting. Runs reach it only
+// through the run control's signals, queued to the GUI thread.
+class CTavrolinDlg : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Clock = std::function<qint64()>;  // seconds since the epoch
+
+    CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tray, DesktopShell& shell, Clock clock = {},
+                 QWidget* parent = nullptr);
+    ~CTavrolinDlg() override;
+
+    // After the settings are loaded: icons, tray, buttons, log list, start line, first page, placement,
+    // timer line and the timer.
+    void OnInitDialog(bool autoMode);
+
+    void RequestRun(int connectionId);
+    void UpdateCaption();
+
+    // The show-window request of a second start.
+    void OnShowUI();
+    void OnTrayShow();
+    void OnTrayHide();
+    void OnTrayExit();
+    void OnTraySynchronize() { OnBnClickedRun(); }
+    void OnBnClickedRun();
+    void OnBnClickedStop();
+    void OnBnClickedHelp();
+    void OnBnClickedTimer();
+    void OnTimer();
+
+    // The connection the pages have chosen, -1 for none.
+    int currentConnection() const { return m_nCurrentConnection; }
+    void setCurrentConnection(int id) { m_nCurrentConnection = id; }
+
+    bool isAutoMode() const { return m_autoMode; }
+    bool isCompact() const { return m_layout.compact; }
+    const MainWindowLayout& currentLayout() const { return m_layout; }
+    QListWidget* logList() const { return m_logList; }
+    CStaticMenu* runButton() const { return m_runButton; }
+    CStaticMenu* stopButton() const { return m_stopButton; }
+    QTimer& runTimer() { return m_timer; }
+
+    static QString caption();
+
+signals:
+    // The exit path has finished: the application may end.
+    void exited();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    enum class Page { Connections, Accounts, MessageLog, Settings };
+
+    CStaticMenu* addMenuButton(const QString& picture, int captionSlot);
+    CStaticMenu* addIconButton(const QString& picture);
+    void createTray();
+    void showPage(Page page);
+    void addLogLine(const QString& line);
+    void logTimerLine();
+    void setRunning(bool running);
+    void showBalloon(const QString& title, const QString& text);
+    void notify(int textSlot);
+    void openTodaysLog();
+    void waitForRunEnd();
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
+    bool hasTray() const;
+
+    AppSettings& m_settings;
+    RunControl& m_runs;
+    TrayIcon& m_tray;
+    DesktopShell& m_shell;
+    Clock m_clock;
+
+    CStaticMenu* m_connectionsButton = nullptr;
+    CStaticMenu* m_accountsButton = nullptr;
+    CStaticMenu* m_messageLogButton = nullptr;
+    CStaticMenu* m_settingsButton = nullptr;
+    CStaticMenu* m_runButton = nullptr;
+    CStaticMenu* m_stopButton = nullptr;
+    CStaticMenu* m_helpButton = nullptr;
+    CStaticMenu* m_timerButton = nullptr;
+    CStaticMenu* m_exitButton = nullptr;
+    QLabel* m_page = nullptr;
+    QListWidget* m_logList = nullptr;
+
+    MainWindowLayout m_layout;
+    QTimer m_timer;
+    int m_nCurrentConnection = -1;
+    bool m_autoMode = false;
+    bool m_trayCreated = false;
+    bool m_exiting = false;
+    bool m_exited = false;
+};

@@ -1,0 +1,84 @@
+#include "ui/SystemTrayIcon.h"
+
+#include "ui/Pictures.h"
+
+SystemTrayIcon::SystemTrayIcon(QObject* parent) : TrayIcon(parent)
+{
+    m_mainIcon = Pictures::icon(QStringLiteral("tray"));
+    for (int i = 1; i <= 4; ++i)
+        m_frames << Pictures::icon(QStringLiteral("tray-busy-%1").arg(i));
+    connect(&m_animation, &QTimer::timeout, this, &SystemTrayIcon::showNextFrame);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+            emit commandChosen(Command::Show);
+    });
+}
+
+bool SystemTrayIcon::isAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayIcon::CreateTrayIcon(const QString& tip, bool german)
+{
+    buildMenu(german);
+    m_icon.setIcon(m_mainIcon);
+    m_icon.setToolTip(tip);
+    m_icon.setContextMenu(&m_menu);
+    m_icon.show();
+}
+
+void SystemTrayIcon::buildMenu(bool german)
+{
+    m_menu.clear();
+    m_menu.setTitle(QStringLiteral("Dravik Tavrolin"));
+    const auto add = [this](const char* english, const char* deutsch, bool isGerman, Command command) {
+        QAction* action = m_menu.addAction(QString::fromUtf8(isGerman ? deutsch : english));
+        connect(action, &QAction::triggered, this, [this, command] { emit commandChosen(command); });
+        return action;
+    };
+    add("Synchronize Data Connections", "Datenverbindungen synchronisieren", german, Command::Synchronize);
+    m_menu.addSeparator();
+    m_menu.setDefaultAction(add("Show User Interface", "Benutzeroberfläche anzeigen", german, Command::Show));
+    add("Hide User Interface", "Benutzeroberfläche verbergen", german, Command::Hide);
+    m_menu.addSeparator();
+    add("Exit Dravik Tavrolin", "Dravik Tavrolin beenden", german, Command::Exit);
+}
+
+void SystemTrayIcon::SetTrayTip(const QString& tip)
+{
+    m_icon.setToolTip(tip);
+}
+
+void SystemTrayIcon::StartTrayAnimation(int periodMs)
+{
+    m_frame = 0;
+    m_animation.start(periodMs);
+    showNextFrame();
+}
+
+void SystemTrayIcon::StopTrayAnimation()
+{
+    m_animation.stop();
+    m_icon.setIcon(m_mainIcon);
+}
+
+void SystemTrayIcon::showNextFrame()
+{
+    if (m_frames.isEmpty())
+        return;
+    m_icon.setIcon(m_frames.at(m_frame));
+    m_frame = (m_frame + 1) % m_frames.size();
+}
+
+void SystemTrayIcon::ShowTrayBalloon(const QString& text, const QString& title, int timeoutMs)
+{
+    if (m_icon.isVisible())
+        m_icon.showMessage(title, text, QSystemTrayIcon::NoIcon, timeoutMs);
+}
+
+void SystemTrayIcon::DeleteTrayIcon()
+{
+    m_animation.stop();
+    m_icon.hide();
+}
