@@ -4,6 +4,7 @@
 #include "engine/FieldExtractor.h"
 #include "engine/FieldMap.h"
 #include "engine/ValueConvert.h"
+#include "support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,35 @@ TEST_P(Conversion, NormalisesForTheColumnType)
         << "type " << c.sqlType << " input '" << c.input << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(kConversions));
+// The row's name is the column type and the input with its punctuation spelled out, so that rows which
+// differ only in a separator ("1.234,56" and "1,234.56") keep apart.
+std::string conversionName(const ::testing::TestParamInfo<ConversionCase>& info)
+{
+    static const std::pair<int, const char*> kTypes[] = {
+        {2, "Numeric"},   {3, "Decimal"},   {4, "Integer"},   {5, "SmallInt"},       {6, "Float"},
+        {7, "Real"},      {8, "Double"},    {9, "Date"},      {10, "Time"},          {11, "Timestamp"},
+        {12, "VarChar"},  {91, "TypeDate"}, {92, "TypeTime"}, {93, "TypeTimestamp"}, {-4, "LongVarBinary"},
+        {-5, "BigInt"},   {-6, "TinyInt"},  {-7, "Bit"},      {-9, "WVarChar"},      {-11, "Guid"},
+    };
+    static const std::pair<char, const char*> kMarks[] = {
+        {'.', "dot"}, {',', "comma"}, {' ', "blank"}, {'-', "minus"}, {'+', "plus"}, {':', "colon"}, {'/', "slash"},
+    };
+    std::string name = "Type" + std::to_string(info.param.sqlType);
+    for (const auto& [type, typeName] : kTypes)
+        if (type == info.param.sqlType)
+            name = typeName;
+    std::string input;
+    for (const char* p = info.param.input; *p; ++p) {
+        std::string piece(1, *p);
+        for (const auto& [mark, spelled] : kMarks)
+            if (mark == *p)
+                piece = std::string("_") + spelled + "_";
+        input += piece;
+    }
+    return name + "_" + (input.empty() ? std::string("empty") : paramName(input));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Conversion, ::testing::ValuesIn(kConversions), conversionName);
 
 class Preparation : public ::testing::Test
 {
