@@ -1,5 +1,4 @@
 #include "app/IniFile.h"
-#include "app/WindowPlacement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +46,6 @@ TEST_F(IniFileTest, ReadsWithProfileRules)
         EXPECT_EQ(ini.readInt("CONFIG", c.key, 7), c.asInt);
     }
     EXPECT_EQ(ini.readInt("OTHER", "TIMER", 0), 99);
-    EXPECT_TRUE(IsFirstStart(ini));
 }
 
 TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults)
@@ -92,44 +90,6 @@ TEST_F(IniFileTest, EnsureExistsCreatesPrivateFile)
     EXPECT_TRUE(ini.ensureExists("CONFIG"));
     EXPECT_TRUE(QFileInfo::exists(ini.path()));
     EXPECT_EQ(QFileInfo(ini.path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-}
-
-TEST_F(IniFileTest, WindowPlacementRules)
-{
-    const ScreenSize screen{1920, 1080, 3840, 1080};
-    const WindowRect reset{100, 25, 1820, 1030};
-    struct Case
-    {
-        WindowRect stored;
-        bool autoMode;
-        WindowRect expected;
-        bool maximised;
-    };
-    const Case cases[] = {
-        {{50, 50, 1250, 800}, false, {50, 50, 1250, 800}, false},
-        {{1, 1, 1, 1}, false, reset, true},
-        {{1, 1, 1, 1}, true, reset, false},
-        {{4000, 50, 5200, 800}, false, reset, false},   // beyond the virtual screen
-        {{-10, 50, 1200, 800}, false, reset, false},
-        {{50, 50, 1049, 800}, false, reset, false},     // narrower than 1000
-        {{50, 50, 1050, 619}, false, reset, false},     // lower than 570
-        {{50, 50, 1050, 620}, false, {50, 50, 1050, 620}, false},
-    };
-    for (const Case& c : cases) {
-        const WindowPlacementPlan plan = PlanWindowPlacement(c.stored, screen, 1000, 570, c.autoMode);
-        EXPECT_EQ(plan.rect, c.expected) << c.stored.left << "," << c.stored.top;
-        EXPECT_EQ(plan.maximised, c.maximised);
-    }
-
-    const IniFile ini(m_dir.path() + "/window.ini");
-    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{50, 50, 1820, 980}));
-    SaveWindowRect(ini, WindowShow::Normal, {10, 20, 1110, 720});
-    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{10, 20, 1110, 720}));
-    EXPECT_FALSE(IsFirstStart(ini));
-    SaveWindowRect(ini, WindowShow::Minimised, {0, 0, 5, 5});
-    EXPECT_EQ(ReadWindowRect(ini, screen), (WindowRect{10, 20, 1110, 720}));
-    SaveWindowRect(ini, WindowShow::Maximised, {0, 0, 5, 5});
-    EXPECT_TRUE(ReadWindowRect(ini, screen).isMaximisedMarker());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "mail/HtmlToText.h"
+#include "support/ParamName.h"
 
 #include "base/LogSink.h"
 
@@ -67,12 +68,7 @@ TEST_P(HtmlToTextCase, Renders)
     EXPECT_EQ(HtmlToText().toText(QString::fromUtf8(c.html)).toStdString(), std::string(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlToTextCase, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlToTextCase, ::testing::ValuesIn(kCases), ParamNameOfField());
 
 TEST(HtmlToText, KeepsLinesUpToTheWidthAndWrapsLongerOnesAtBlanks)
 {

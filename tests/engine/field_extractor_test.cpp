@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "engine/FieldExtractor.h"
 #include "engine/FieldMap.h"
+#include "support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,8 @@ TEST_P(Extraction, TakesTheValueTheRuleDescribes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, Extraction, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Rules, Extraction, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return paramName(info.param.what); });
 
 TEST(ExtractionMap, ImportFieldsDoNotInfluenceEachOtherButAnnotationTakesEachOccurrenceOnce)
 {
@@ -186,7 +188,8 @@ TEST_P(Proposal, FindsTheFirstFormAndSeparatorThatStartALine)
     EXPECT_EQ(map.m_fields[0].rule.startMarker, QString::fromUtf8(c.expected)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, Proposal, ::testing::ValuesIn(kProposals));
+INSTANTIATE_TEST_SUITE_P(Names, Proposal, ::testing::ValuesIn(kProposals),
+                         [](const auto& info) { return paramName(info.param.what); });
 
 TEST(ProposalMap, OnlyPlainTextFieldsOfAMapWithoutMarkers)
 {

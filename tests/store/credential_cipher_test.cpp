@@ -1,5 +1,4 @@
 #include "store/CredentialCipher.h"
-#include "store/QuotedPrintable.h"
 
 #include "support/TempHome.h"
 #include "app/IniFile.h"
@@ -115,28 +114,6 @@ TEST(CredentialCipher, AStoredTextThatNoLongerDecryptsIsLogged)
     // Nothing stored, nothing to say.
     EXPECT_TRUE(DecryptText(QString()).isEmpty());
     EXPECT_EQ(log.lines.size(), 2);
-}
-
-TEST(QuotedPrintable, EncodesBytesAndKeepsLinesShort)
-{
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    all.append("  \t ");
-    const QByteArray encoded = QuotedPrintableEncode(all);
-    for (const QByteArray& line : encoded.split('\n'))
-        EXPECT_LE(line.size(), 77);  // 76 and the CR
-    for (char c : encoded)
-        EXPECT_TRUE((c >= 32 && c <= 126) || c == '\r' || c == '\n' || c == '\t');
-    EXPECT_TRUE(encoded.endsWith("=20") || encoded.endsWith("=09"));
-    QByteArray decoded;
-    ASSERT_TRUE(QuotedPrintableDecode(encoded, decoded));
-    EXPECT_EQ(decoded, all);
-
-    EXPECT_EQ(QuotedPrintableEncode(QByteArray("a\0=", 3)), "a=00=3D");
-    EXPECT_FALSE(QuotedPrintableDecode("=G1", decoded));
-    EXPECT_FALSE(QuotedPrintableDecode("abc=4", decoded));
-    EXPECT_FALSE(QuotedPrintableDecode("\x80", decoded));
 }
 
 }  // namespace

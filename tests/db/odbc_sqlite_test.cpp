@@ -1,5 +1,4 @@
 #include "db/OdbcConnection.h"
-#include "db/OdbcInstaller.h"
 #include "db/OdbcStatement.h"
 
 #include <QTemporaryDir>
@@ -186,14 +185,6 @@ TEST_F(OdbcSqliteTest, ClosingWithAnOpenTransactionRollsBackAndReleasesTheFile)
     ASSERT_TRUE(st.execute("SELECT SUM(v) FROM t").ok());
     ASSERT_TRUE(st.fetch().value());
     EXPECT_EQ(st.value(1, SqlValue::Kind::Int32).value().toInt(), 2);
-}
-
-TEST(OdbcInstaller, FindsTheSqliteDriverByPattern)
-{
-    EXPECT_TRUE(OdbcInstaller::installedDrivers().contains("SQLite3"));
-    EXPECT_EQ(FindOdbcDriver("SQLite3"), "SQLite3");
-    EXPECT_EQ(FindOdbcDriver("*.accdb"), "");
-    EXPECT_EQ(FindOdbcDriver("sqlite3"), "");  // case-sensitive
 }
 
 }  // namespace

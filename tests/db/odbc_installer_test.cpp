@@ -1,0 +1,15 @@
+#include "db/OdbcInstaller.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OdbcInstaller, FindsTheSqliteDriverByPattern)
+{
+    EXPECT_TRUE(OdbcInstaller::installedDrivers().contains("SQLite3"));
+    EXPECT_EQ(FindOdbcDriver("SQLite3"), "SQLite3");
+    EXPECT_EQ(FindOdbcDriver("*.accdb"), "");
+    EXPECT_EQ(FindOdbcDriver("sqlite3"), "");  // case-sensitive
+}
+
+}  // namespace
