@@ -32,3 +32,35 @@ function(tavrolin_add_gtest name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
   endif()
 endfunction()
+
+# tavrolin_add_qtest(<name> SOURCE <file> LABEL <label> [TIMEOUT <s>] LIBS ...)
+# One QtTest executable of one test class; each of its test functions (the `void f();` declarations
+# after "private slots:") becomes a CTest test "<name>.<function>" with the label.
+function(tavrolin_add_qtest name)
+  cmake_parse_arguments(T "" "SOURCE;LABEL;TIMEOUT" "LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCE})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    TAVROLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVROLIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${T_SOURCE})
+  file(READ ${T_SOURCE} text)
+  string(FIND "${text}" "private slots:" start)
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(REGEX MATCH "^private slots:[^}]*" text "${text}")
+  string(REGEX REPLACE "\n(private|public|protected|signals):.*" "" text "${text}")
+  # Without the semicolon, which would split the list.
+  string(REGEX MATCHALL "void [A-Za-z0-9_]+\\(\\)" declarations "${text}")
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE "void ([A-Za-z0-9_]+)\\(\\)" "\\1" function "${declaration}")
+    if(function MATCHES "^(init|cleanup|initTestCase|cleanupTestCase)$" OR function MATCHES "_data$")
+      continue()
+    endif()
+    add_test(NAME ${name}.${function} COMMAND ${name} ${function})
+    set_tests_properties(${name}.${function} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endfunction()

@@ -37,6 +37,13 @@ InstanceLock acquireWithin(const char* name, std::chrono::milliseconds patience)
 
 }  // namespace
 
+CTavrolinApp::CTavrolinApp(int& argc, char** argv)
+    : m_argc(argc), m_argv(argv), m_core(std::make_unique<QCoreApplication>(argc, argv))
+{
+}
+
+CTavrolinApp::~CTavrolinApp() = default;
+
 int CTavrolinApp::InitInstance(const CommandLine& commandLine)
 {
     installLogSink(&appSettings());
@@ -109,6 +116,13 @@ int CTavrolinApp::runWindow(const CommandLine& commandLine)
 
 int CTavrolinApp::runMainWindow(bool autoMode)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "tavrolin: no display for the window; run imports with /silent\n");
+        return 1;
+    }
+    m_core.reset();
+    QApplication application(m_argc, m_argv);
     QApplication::setQuitOnLastWindowClosed(false);
     AppSettings& settings = appSettings();
     setMessageBoxPresenter(&WidgetMessageBox::present);

@@ -165,7 +165,8 @@ void CTavrolinDlg::OnInitDialog(bool autoMode)
     m_settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d"),
                                      {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
     showPage(Page::Connections);
-    setRunning(m_runs.isRunning());
+    if (m_runs.isRunning())
+        setRunning(true);
     RestoreWindowPlacement();
     logTimerLine();
     m_timer.start(RunTimer::kTickMs);

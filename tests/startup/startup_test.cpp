@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,8 @@ protected:
     void SetUp() override
     {
         // Slot N reads "#N", so the lines do not depend on wording.
-        m_home.writeFile("res/english.lang", "1400=#1400\n1401=#1401\n1403=#1403\n1432=#1432\n");
+        m_home.writeFile("res/english.lang", "1300=#1300\n1304=#1304\n1400=#1400\n1401=#1401\n1403=#1403\n"
+                                             "1405=#1405\n1432=#1432\n");
     }
 
     QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
@@ -97,6 +99,30 @@ TEST_F(StartupTest, WindowStartWhileImportRuns)
     const RunResult shown = runProgram({});
     EXPECT_EQ(shown.exitCode, 0);
     EXPECT_TRUE(shown.errorOutput.contains("running in command line mode"));
+}
+
+TEST_F(StartupTest, WindowInstanceShowsItselfWhenStartedAgain)
+{
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
+    ASSERT_TRUE(window.waitForStarted());
+    for (int i = 0; i < 100 && !todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n"); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n")) << todaysLog().toStdString();
+
+    // A second window start and an import both find the window: they ask it to show itself and end.
+    EXPECT_EQ(runProgram({}).exitCode, 0);
+    EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+    // Offscreen there is no notification area, so the window's "already running" notice goes to the log.
+    for (int i = 0; i < 50 && todaysLog().count(" #1304\n") < 2; ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(todaysLog().count(" #1304\n"), 2) << todaysLog().toStdString();
+    EXPECT_FALSE(todaysLog().contains(" #1432\n"));  // the import did not run
+    window.terminate();
+    window.waitForFinished(10000);
 }
 
 TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)

@@ -1,0 +1,379 @@
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "base/LanguageTexts.h"
+#include "engine/RunControl.h"
+#include "mail/GMimeInit.h"
+#include "startup/LoadSettings.h"
+#include "store/ConfigDatabase.h"
+#include "support/DovecotServer.h"
+#include "support/SqlProbe.h"
+#include "support/TempHome.h"
+#include "support/TestLanguageFile.h"
+#include "tools/ConfigSeed.h"
+#include "ui/CStaticMenu.h"
+#include "ui/CTavrolinDlg.h"
+#include "ui/DesktopShell.h"
+#include "ui/TrayIcon.h"
+
+#include <QListWidget>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Stands in for the desktop's notification area and records what the window asks of it.
+class FakeTray final : public TrayIcon
+{
+public:
+    bool available = true;
+    bool created = false;
+    bool deleted = false;
+    QStringList animation;
+    QStringList balloons;
+
+    bool isAvailable() const override { return available; }
+    void CreateTrayIcon(const QString&, bool) override { created = true; }
+    void SetTrayTip(const QString&) override {}
+    void StartTrayAnimation(int periodMs) override { animation << QStringLiteral("start %1").arg(periodMs); }
+    void StopTrayAnimation() override { animation << QStringLiteral("stop"); }
+    void ShowTrayBalloon(const QString& text, const QString& title, int) override { balloons << title + "|" + text; }
+    void DeleteTrayIcon() override { deleted = true; }
+    void choose(Command command) { emit commandChosen(command); }
+};
+
+class FakeShell final : public DesktopShell
+{
+public:
+    QList<QUrl> opened;
+    bool open(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+};
+
+// The position of the first line that ends with the text, -1 when none does.
+int lineEndingWith(const QStringList& lines, const QString& end)
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].endsWith(end))
+            return i;
+    return -1;
+}
+
+int countEndingWith(const QStringList& lines, const QString& end)
+{
+    return int(std::count_if(lines.begin(), lines.end(), [&end](const QString& line) { return line.endsWith(end); }));
+}
+
+QByteArray orderMessage(int number)
+{
+    return "From: shop@webshop.example\r\nTo: orders@demo.example\r\nSubject: Order " + QByteArray::number(number)
+           + "\r\nMessage-ID: <ui-" + QByteArray::number(number) + "@webshop.example>\r\n\r\nOrder number: "
+           + QByteArray::number(number) + "\r\n";
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void compactWidthAndMinimumSize();
+    void timerStartsRunsByTheClock();
+    void closeDuringARunWaitsForIt();
+    void closeWithAnIntervalOnlyHides();
+    void autoModeStaysHiddenUntilShown();
+    void logListKeepsTheNewestLines();
+    void trayAnimatesDuringARunAndBalloonsFollowTheSetting();
+    void withoutATrayNothingHidesOutOfReach();
+    void anAbsurdPlacementOpensOnTheScreen();
+    void logDoubleClickAndHelpOpenOutside();
+
+private:
+    void makeWindow();
+    QStringList listLines() const;
+    void setTimerMinutes(int minutes)
+    {
+        appSettings().change([minutes](SettingsValues& v) { v.m_nTimerMinutes = minutes; });
+    }
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<RunControl> m_runs;
+    std::unique_ptr<FakeTray> m_tray;
+    FakeShell m_shell;
+    qint64 m_now = 1000000;
+    std::unique_ptr<CTavrolinDlg> m_window;
+};
+
+void MainWindowTest::initTestCase()
+{
+    InitMailLibrary();
+}
+
+void MainWindowTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+    QVERIFY(writeTestLanguageFile(m_home->resDir() + "/english.lang"));
+    appSettings().reset();
+    QVERIFY(!LoadSettings(appSettings()).has_value());
+    m_runs = std::make_unique<RunControl>(appSettings());
+    m_tray = std::make_unique<FakeTray>();
+    m_shell.opened.clear();
+}
+
+void MainWindowTest::makeWindow()
+{
+    m_window = std::make_unique<CTavrolinDlg>(appSettings(), *m_runs, *m_tray, m_shell, [this] { return m_now; });
+}
+
+void MainWindowTest::cleanup()
+{
+    m_runs->WaitForRunEnd();
+    m_window.reset();
+    m_runs.reset();
+    m_tray.reset();
+    configDatabase().close();
+    languageTexts().clear();
+    appSettings().reset();
+    m_home.reset();
+}
+
+QStringList MainWindowTest::listLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < m_window->logList()->count(); ++i)
+        lines << m_window->logList()->item(i)->text();
+    return lines;
+}
+
+void MainWindowTest::compactWidthAndMinimumSize()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    m_window->resize(1166, 600);
+    QVERIFY(m_window->isCompact());
+    m_window->resize(1167, 600);
+    QVERIFY(!m_window->isCompact());
+    m_window->resize(900, 400);
+    QVERIFY(m_window->width() >= 1000);
+    QVERIFY(m_window->height() >= 570);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
+}
+
+void MainWindowTest::timerStartsRunsByTheClock()
+{
+    setTimerMinutes(5);
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QVERIFY(m_window->runTimer().isActive());
+    QCOMPARE(m_window->runTimer().interval(), 10000);
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1433 5 #1434") >= 0);
+
+    m_runs->setLastRunTime(m_now);
+    m_now += 299;
+    m_window->OnTimer();
+    QVERIFY(!m_runs->isRunning());
+    m_now += 1;
+    m_window->OnTimer();
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1435") >= 0);
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1403") >= 0);
+
+    // A clock that went back does not stall the timer: the interval counts from then.
+    m_runs->WaitForRunEnd();
+    m_runs->setLastRunTime(m_now + 3600);
+    m_window->OnTimer();
+    QCOMPARE(m_runs->lastRunTime(), m_now);
+    m_now += 300;
+    m_window->OnTimer();
+    QTRY_COMPARE(countEndingWith(listLines(), " #1435"), 2);
+}
+
+void MainWindowTest::closeDuringARunWaitsForIt()
+{
+    DovecotServer mail;
+    QVERIFY(mail.start().ok());
+    QVERIFY(mail.addUser("orders", "pw").ok());
+    QList<QByteArray> messages;
+    for (int i = 1; i <= 300; ++i)
+        messages << orderMessage(i);
+    QVERIFY(mail.addMessages("orders", "INBOX", messages).ok());
+    const QString target = SqlProbe::sqliteConnectString(m_home->path() + "/target.db");
+    QVERIFY(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    ConfigSeed::Account account{"orders@demo.example", 0, mail.host(), mail.imapPort(), "orders", "pw", 1, 0};
+    ConfigSeed::Connection connection;
+    connection.name = "orders";
+    connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+    connection.odbc = target;
+    connection.table = "orders";
+    connection.fields = {{"order_number", 1000, "Order number:", {}}};
+    QVERIFY(ConfigSeed::AddConnection(configDatabase(), connection).ok());
+
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QSignalSpy exited(m_window.get(), &CTavrolinDlg::exited);
+    m_runs->StartRun(-1);
+    QTRY_VERIFY(!m_window->stopButton()->isHidden());
+    QTRY_VERIFY(listLines().filter(" #1422").size() >= 2);
+    QString captionWhileWaiting;
+    bool painted = false;
+    QTimer::singleShot(20, m_window.get(), [&] {
+        captionWhileWaiting = m_window->windowTitle();
+        m_window->repaint();
+        painted = true;
+    });
+    m_window->close();  // interval 0: the exit path, which waits
+
+    QVERIFY(!m_runs->isRunning());
+    QVERIFY(painted);
+    QVERIFY2(captionWhileWaiting.endsWith(" - #1309"), qPrintable(captionWhileWaiting));
+    QCOMPARE(exited.count(), 1);
+    QVERIFY(m_tray->deleted);
+    const QStringList lines = appSettings().activityLog().listLines();
+    const int stopped = lineEndingWith(lines, " #1404");
+    const int ended = lineEndingWith(lines, " #1403");
+    const int closed = lineEndingWith(lines, " #1405");
+    QVERIFY2(stopped >= 0 && stopped < ended && ended < closed, qPrintable(lines.join('\n')));
+    QVERIFY(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders") < 300);
+}
+
+void MainWindowTest::closeWithAnIntervalOnlyHides()
+{
+    setTimerMinutes(5);
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QVERIFY(m_window->isVisible());
+    QSignalSpy exited(m_window.get(), &CTavrolinDlg::exited);
+    m_window->close();
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(exited.count(), 0);
+    QVERIFY(!m_tray->deleted);
+    QTRY_VERIFY(m_tray->balloons.contains("#1300|#1303"));
+    // Escape closes the same way; Enter does nothing.
+    m_tray->choose(TrayIcon::Command::Show);
+    QVERIFY(m_window->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(m_window->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    m_tray->choose(TrayIcon::Command::Exit);
+    QCOMPARE(exited.count(), 1);
+    QVERIFY(m_tray->deleted);
+}
+
+void MainWindowTest::autoModeStaysHiddenUntilShown()
+{
+    makeWindow();
+    m_window->OnInitDialog(true);
+    QTest::qWait(50);
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(m_tray->created);
+    QVERIFY(!m_tray->balloons.contains("#1300|#1301"));  // no start balloon in auto mode (none queued either)
+    m_window->show();  // as a window manager might
+    QTest::qWait(50);
+    QVERIFY(!m_window->isVisible());
+
+    m_tray->choose(TrayIcon::Command::Show);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isAutoMode());
+
+    // The show-window request of a second start brings a hidden window back.
+    m_tray->choose(TrayIcon::Command::Hide);
+    QVERIFY(!m_window->isVisible());
+    m_window->OnShowUI();
+    QVERIFY(m_window->isVisible());
+    QTRY_VERIFY(m_tray->balloons.contains("#1300|#1304"));
+}
+
+void MainWindowTest::logListKeepsTheNewestLines()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    for (int i = 0; i < 250; ++i)
+        appSettings().AddLogLine(QStringLiteral("line %1").arg(i));
+    QTRY_VERIFY(listLines().size() == 201 && listLines().last().endsWith(" line 249"));
+    QVERIFY(listLines().first().endsWith(" line 49"));
+}
+
+void MainWindowTest::trayAnimatesDuringARunAndBalloonsFollowTheSetting()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QTRY_VERIFY(m_tray->balloons.contains("#1300|#1301"));
+    m_window->OnBnClickedRun();  // no current connection: all of them
+    QTRY_VERIFY(m_tray->balloons.contains("#1300|#1306"));
+    QTRY_COMPARE(m_tray->animation, (QStringList{"start 500", "stop"}));
+    QTRY_VERIFY(!m_window->runButton()->isHidden());
+    QVERIFY(m_window->stopButton()->isHidden());
+
+    appSettings().change([](SettingsValues& v) { v.m_bTrayNotification = false; });
+    m_tray->balloons.clear();
+    m_window->setCurrentConnection(7);
+    m_window->OnBnClickedRun();
+    QTRY_VERIFY(countEndingWith(listLines(), " #1403") == 2);
+    QTest::qWait(20);
+    QVERIFY(m_tray->balloons.isEmpty());
+}
+
+void MainWindowTest::withoutATrayNothingHidesOutOfReach()
+{
+    m_tray->available = false;
+    setTimerMinutes(5);
+    makeWindow();
+    m_window->OnInitDialog(true);
+    QVERIFY(m_window->isMinimized());  // auto mode minimises instead of hiding
+    m_window->OnTrayShow();
+    QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+    m_window->close();  // with an interval: minimised, not hidden
+    QVERIFY(m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_tray->created);
+    // Balloons go to the log.
+    m_runs->ShowTrayNotification(QStringLiteral("a notice"), QStringLiteral("title"));
+    QTRY_VERIFY(lineEndingWith(listLines(), " a notice") >= 0);
+}
+
+void MainWindowTest::anAbsurdPlacementOpensOnTheScreen()
+{
+    const IniFile ini(appSettings().values().m_strIniPath);
+    ini.writeInt("WINDOW", "LEFT", 40000);
+    ini.writeInt("WINDOW", "TOP", 30);
+    ini.writeInt("WINDOW", "RIGHT", 990000);
+    ini.writeInt("WINDOW", "BOTTOM", 800000);
+    makeWindow();
+    m_window->OnInitDialog(false);
+    const QRect screen = QGuiApplication::primaryScreen()->virtualGeometry();
+    QVERIFY2(screen.intersects(m_window->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(m_window->x())
+                                                                      .arg(m_window->y())
+                                                                      .arg(m_window->width())
+                                                                      .arg(m_window->height())));
+    QVERIFY(m_window->width() <= std::max(screen.width(), 1000));
+    QVERIFY(m_window->height() <= std::max(screen.height(), 570));
+}
+
+void MainWindowTest::logDoubleClickAndHelpOpenOutside()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QTRY_VERIFY(m_window->logList()->count() > 0);
+    emit m_window->logList()->itemDoubleClicked(m_window->logList()->item(0));
+    QCOMPARE(m_shell.opened.size(), 1);
+    QVERIFY(m_shell.opened[0].isLocalFile());
+    QVERIFY(m_shell.opened[0].toLocalFile().endsWith(QDate::currentDate().toString("yyyy-MM-dd") + ".txt"));
+    m_window->OnBnClickedHelp();
+    QCOMPARE(m_shell.opened.size(), 2);
+    QCOMPARE(m_shell.opened[1].toString(), QStringLiteral("#29"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
