@@ -31,7 +31,10 @@ const QString kImportedByMessageId = QStringLiteral(
     "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MSGID] = ? LIMIT 1");
 const QString kImportedByBothIds = QStringLiteral(
     "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MUID] = ? AND [MSGID] = ? LIMIT 1");
-const QString kCountImport = QStringLiteral("UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1 WHERE [ID] = ?");
+// Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
+// changed row comes back.
+const QString kCountImport = QStringLiteral(
+    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1 WHERE [ID] = ? RETURNING [ID]");
 
 // Runs a kept statement of the journal; the caller holds the lock. A failed statement is dropped, so
 // that the next message prepares it anew.
@@ -127,8 +130,13 @@ Status Journal::countImport(int rowId)
     const Result<OdbcStatement*> statement = runKept(m_db, kCountImport, {SqlValue(rowId)});
     if (!statement)
         return unavailable(statement.error());
-    const Result<int64_t> rows = statement.value()->rowCount();
-    if (rows.ok() && rows.value() == 0)
+    const Result<bool> row = statement.value()->fetch();
+    statement.value()->closeCursor();
+    if (!row) {
+        m_db.forget(kCountImport);
+        return unavailable(row.error());
+    }
+    if (!row.value())
         return Status::failure(QStringLiteral("message journal holds no row of the message"));
     return Status::success();
 }
