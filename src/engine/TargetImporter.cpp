@@ -30,9 +30,8 @@ void TargetImporter::closeTarget()
 void TargetImporter::ReloadColumns(const AppSettings& settings)
 {
     const QString fields = ReadTableColumns(settings, m_target.connectString, m_target.table, m_target.storedFields);
-    if (fields.isEmpty())
-        return;
-    m_target.fields.Load(fields);
+    // Each message starts from the stored map when the columns cannot be read.
+    m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields);
     m_insert.reset();
 }
 

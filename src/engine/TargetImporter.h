@@ -30,8 +30,8 @@ public:
     const FieldMap& fieldMap() const { return m_target.fields; }
     const OdbcConnection& connection() const { return m_connection; }
 
-    // The columns of the table read again and merged with the stored rules; the INSERT is prepared
-    // anew for them. Nothing changes when the target cannot be opened.
+    // The columns of the table read again and merged with the stored rules (the stored map when the
+    // target cannot be opened); the INSERT is prepared anew for them.
     void ReloadColumns(const AppSettings& settings);
 
     // Inserts one row. A target that cannot be opened, a statement the target refuses and a failed
