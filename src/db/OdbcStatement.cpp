@@ -216,6 +216,25 @@ Status OdbcStatement::execute(const QString& sql, const std::vector<SqlValue>& v
     return status;
 }
 
+Status OdbcStatement::rerun(const std::vector<SqlValue>& values)
+{
+    if (!m_stmt)
+        return Status::failure(QStringLiteral("The connection is not open."));
+    SQLFreeStmt(m_stmt, SQL_CLOSE);
+    resetParameters();
+    Status status = bindAll(values);
+    if (status.ok())
+        status = execute();
+    return status;
+}
+
+void OdbcStatement::resetParameters()
+{
+    if (m_stmt)
+        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+    m_params.clear();
+}
+
 Status OdbcStatement::tables(const QString& catalog, const QString& schema, const QString& table, const QString& type)
 {
     if (!m_stmt)

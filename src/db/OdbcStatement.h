@@ -51,6 +51,11 @@ public:
     Status execute();
     // prepare + bindAll + execute.
     Status execute(const QString& sql, const std::vector<SqlValue>& values = {});
+    // Runs the prepared statement again with new values: the open result is closed and the old
+    // bindings are dropped first, so a statement kept for many rows holds only the latest values.
+    Status rerun(const std::vector<SqlValue>& values);
+    // Drops every parameter binding and the values kept for them.
+    void resetParameters();
 
     // Catalogue: SQLTablesW; an empty text is passed as "all" (null), except type which may list types.
     Status tables(const QString& catalog, const QString& schema, const QString& table, const QString& type);

@@ -4,17 +4,14 @@
 #include "base/LanguageTexts.h"
 #include "db/OdbcStatement.h"
 #include "engine/ColumnSync.h"
-#include "engine/FieldMap.h"
 #include "engine/ImapRun.h"
-#include "engine/MailAccount.h"
 #include "engine/Pop3Run.h"
 #include "engine/RunContext.h"
+#include "engine/TargetSettings.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
-#include "store/CredentialCipher.h"
 #include "store/MessageTextHelpers.h"
-#include "store/StoredText.h"
 
 namespace {
 
@@ -34,31 +31,24 @@ void logWithError(AppSettings& settings, int slot, const QString& error)
 
 }  // namespace
 
-bool TestTargetTable(const CTAVROLIN_CONNECTS& connection, AppSettings& settings)
+bool TestTargetTable(const TargetSettings& target, AppSettings& settings)
 {
-    FieldMap map;
-    map.m_strConnect = DecryptText(LoadTextFromBinary(connection.m_ODBC));
-    map.Load(LoadTextFromBinary(connection.m_FIELDS));
+    OdbcConnection database;
     OdbcConnectOptions options;
     options.loginTimeoutSeconds = kTargetLoginTimeoutSeconds;
-    if (const Status opened = map.m_database.open(map.m_strConnect, options); !opened) {
+    if (const Status opened = database.open(target.connectString, options); !opened) {
         logWithError(settings, 1440, opened.error());
-        if (map.m_strConnect.contains(QLatin1String("Excel")) || map.m_strConnect.contains(QLatin1String("Access")))
+        if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
             settings.AddLogLine(lang(1442));
         return false;
     }
-    bool readable = true;
-    {
-        OdbcStatement statement(map.m_database);
-        const Status selected =
-            statement.execute(QStringLiteral("SELECT * FROM ") + map.m_database.quoteIdentifier(connection.m_TABLE));
-        if (!selected) {
-            logWithError(settings, 1440, selected.error());
-            readable = false;
-        }
-    }
-    map.m_database.close();
-    return readable;
+    OdbcStatement statement(database);
+    // Describing the table is enough; a large target is not read.
+    const Status selected = statement.execute(QStringLiteral("SELECT * FROM ") + database.quoteIdentifier(target.table)
+                                              + QStringLiteral(" WHERE 1=0"));
+    if (!selected)
+        logWithError(settings, 1440, selected.error());
+    return selected.ok();
 }
 
 void ProcessConnection(RunContext& run, int connectionId)
@@ -78,7 +68,7 @@ void ProcessConnection(RunContext& run, int connectionId)
         settings.AddLogLine(lang(1441));
         return;
     }
-    settings.AddLogLine(lang(connection.m_INT[0] == 1 ? 1447 : 1446));
+    settings.AddLogLine(lang(connection.keepsEmlCopy() ? 1446 : 1447));
     if (connection.m_ACCOUNTID == -1) {
         settings.AddLogLine(lang(1444));
         return;
@@ -93,13 +83,17 @@ void ProcessConnection(RunContext& run, int connectionId)
         return;
     account.Close();
 
-    if (!TestTargetTable(connection, settings))
+    // Read once for the whole run: the target test and every message use the same settings.
+    const TargetSettings target = TargetSettings::of(connection);
+    if (!TestTargetTable(target, settings))
         return;
-    if (account.m_TYPE != 0)
+    if (!account.isMailAccount())
         return;
-    const MailAccount mailAccount = MailAccount::fromRecord(account);
-    if (mailAccount.isImap())
-        RunImapConnection(run, connection, account);
-    else if (mailAccount.isPop3())
-        RunPop3Connection(run, connection, account);
+    const std::optional<ServerType> type = account.serverType();
+    if (!type)
+        return;
+    if (isImap(*type))
+        RunImapConnection(run, connection, account, target);
+    else if (isPop3(*type))
+        RunPop3Connection(run, connection, account, target);
 }

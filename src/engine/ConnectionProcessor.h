@@ -2,11 +2,11 @@
 
 class AppSettings;
 class RunContext;
-class CTAVROLIN_CONNECTS;
+struct TargetSettings;
 
 // Checks one queued connection step by step, tests its target and hands it to the mailbox run of its
 // account's server type. Every outcome has its log line; nothing here stops the run.
 void ProcessConnection(RunContext& run, int connectionId);
 
-// True when the target database opens and the target table can be read.
-bool TestTargetTable(const CTAVROLIN_CONNECTS& connection, AppSettings& settings);
+// True when the target database opens and the target table can be described (no row is read).
+bool TestTargetTable(const TargetSettings& target, AppSettings& settings);

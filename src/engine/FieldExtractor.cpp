@@ -64,20 +64,6 @@ struct TextFieldSearch
     }
 };
 
-bool isTextField(const FieldMapEntry& field)
-{
-    return FieldMode::isTextMode(field.rule.mode) && field.column.autoIncrement == 0;
-}
-
-// Name forms tried by the marker proposal, in order.
-QStringList nameForms(const QString& name)
-{
-    QStringList forms{name, name.toUpper(), name.toLower()};
-    if (name.size() >= 2)
-        forms << name.left(1).toUpper() + name.mid(1).toLower();
-    return forms;
-}
-
 }  // namespace
 
 QStringList AnnotationTags()
@@ -110,64 +96,29 @@ QString FormatFieldTime(const QDateTime& localTime)
            + QLatin1Char(':') + pad2(t.minute()) + QLatin1Char(':') + pad2(t.second());
 }
 
-bool FieldMap::ExtractValues(const QString& document, QString* annotated)
+FieldValues ExtractValues(const FieldMap& map, const QString& document, QString* annotated)
 {
-    m_values.clear();
-    m_paramNumbers.clear();
-    ResetValues();
-    if (document.isEmpty() || m_nConnectionMode != 0)
-        return false;
+    FieldValues result;
+    for (int i = 0; i < map.fieldCount(); ++i)
+        result.values.append(QString());
+    if (document.isEmpty() || map.m_nConnectionMode != 0)
+        return result;
 
     const QString untouched = kNewline + document + kNewline;
     QString t = untouched;
     TextFieldSearch search{t, annotated != nullptr};
-    for (int i = 0; i < fieldCount(); ++i) {
-        const FieldMapEntry& field = m_fields[static_cast<size_t>(i)];
-        if (isTextField(field)) {
+    for (int i = 0; i < map.fieldCount(); ++i) {
+        const FieldMapEntry& field = map.m_fields[static_cast<size_t>(i)];
+        if (field.isTextField()) {
             if (!annotated)
                 t = untouched;  // every field of an import searches the untouched document
-            m_values[i] = search.run(field.rule);
+            result.values[i] = search.run(field.rule);
         } else if (field.rule.mode == FieldMode::CurrentTime) {
-            m_values[i] = FormatFieldTime(QDateTime::currentDateTime());
+            result.values[i] = FormatFieldTime(QDateTime::currentDateTime());
         }
     }
     if (annotated)
         *annotated = t.trimmed();
-    return true;
-}
-
-bool FieldMap::AutoAssignMarkers(const QString& document)
-{
-    if (document.isEmpty() || m_nConnectionMode != 0)
-        return false;
-    for (const FieldMapEntry& field : m_fields) {
-        if (isTextField(field) && !field.rule.startMarker.trimmed().isEmpty())
-            return false;
-    }
-    const QString t = kNewline + document + kNewline;
-    static const QStringList kSeparators{QStringLiteral("="), QStringLiteral(" ="), QStringLiteral(":"),
-                                         QStringLiteral(" :")};
-    bool assigned = false;
-    for (FieldMapEntry& field : m_fields) {
-        if (field.rule.mode != FieldMode::Text || field.column.autoIncrement != 0)
-            continue;
-        QString name = field.column.name.trimmed();
-        if (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char('=')))
-            name = name.chopped(1).trimmed();
-        if (name.isEmpty())
-            continue;
-        bool found = false;
-        for (const QString& form : nameForms(name)) {
-            for (const QString& separator : kSeparators) {
-                if (t.contains(kNewline + form + separator)) {
-                    field.rule.startMarker = form + separator;
-                    assigned = found = true;
-                    break;
-                }
-            }
-            if (found)
-                break;
-        }
-    }
-    return assigned;
+    result.extracted = true;
+    return result;
 }

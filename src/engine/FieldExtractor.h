@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/FieldValues.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+class FieldMap;
 
 // Tag texts the annotate mode of extraction wraps found markers and taken values in.
 inline const QString kFoundMarkerStart = QStringLiteral("[[TAVROLIN*SF*START*TAVROLIN]]");
@@ -19,3 +23,7 @@ QString ReplaceMarkerTokens(const QString& marker);
 
 // A time field's value: "MM/DD/YYYY hh:mm:ss" (month first).
 QString FormatFieldTime(const QDateTime& localTime);
+
+// Fills one value per field of the map from the message text document. With annotated, also writes
+// the document with every found marker and taken value wrapped in tag texts.
+FieldValues ExtractValues(const FieldMap& map, const QString& document, QString* annotated = nullptr);

@@ -5,11 +5,14 @@
 #include "engine/ValueConvert.h"
 #include "store/TaggedText.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
 
 const QString kCountTag = QStringLiteral("TAVROLIN_NOF");
+const QString kNewline = QStringLiteral("\n");
 // More columns than any database allows in one table; a damaged count cannot make the load run away.
 constexpr int kMaxFields = 32767;
 
@@ -30,12 +33,16 @@ FieldRule readRule(const QString& fields, int i)
     return rule;
 }
 
-}  // namespace
-
-FieldMap::~FieldMap()
+// Name forms tried by the marker proposal, in order.
+QStringList nameForms(const QString& name)
 {
-    m_database.close();
+    QStringList forms{name, name.toUpper(), name.toLower()};
+    if (name.size() >= 2)
+        forms << name.left(1).toUpper() + name.mid(1).toLower();
+    return forms;
 }
+
+}  // namespace
 
 QString FieldMap::lineEndToken()
 {
@@ -44,10 +51,7 @@ QString FieldMap::lineEndToken()
 
 void FieldMap::Clear()
 {
-    FreeBuffers();
     m_fields.clear();
-    m_values.clear();
-    m_paramNumbers.clear();
 }
 
 void FieldMap::Load(const QString& fields)
@@ -120,9 +124,44 @@ void FieldMap::AppendColumn(const FieldColumn& column)
     m_fields.push_back(std::move(entry));
 }
 
-bool FieldMap::OpenTarget()
+bool FieldMap::AutoAssignMarkers(const QString& document)
 {
-    if (m_database.isOpen())
-        return true;
-    return m_database.open(m_strConnect).ok();
+    if (document.isEmpty() || m_nConnectionMode != 0)
+        return false;
+    for (const FieldMapEntry& field : m_fields) {
+        if (field.isTextField() && !field.rule.startMarker.trimmed().isEmpty())
+            return false;
+    }
+    const QString t = kNewline + document + kNewline;
+    static const QStringList kSeparators{QStringLiteral("="), QStringLiteral(" ="), QStringLiteral(":"),
+                                         QStringLiteral(" :")};
+    bool assigned = false;
+    for (FieldMapEntry& field : m_fields) {
+        if (field.rule.mode != FieldMode::Text || field.column.autoIncrement != 0)
+            continue;
+        QString name = field.column.name.trimmed();
+        if (name.endsWith(QLatin1Char(':')) || name.endsWith(QLatin1Char('=')))
+            name = name.chopped(1).trimmed();
+        if (name.isEmpty())
+            continue;
+        bool found = false;
+        for (const QString& form : nameForms(name)) {
+            for (const QString& separator : kSeparators) {
+                if (t.contains(kNewline + form + separator)) {
+                    field.rule.startMarker = form + separator;
+                    assigned = found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+    }
+    return assigned;
+}
+
+bool FieldMap::HasStartMarker() const
+{
+    return std::any_of(m_fields.begin(), m_fields.end(),
+                       [](const FieldMapEntry& field) { return !field.rule.startMarker.isEmpty(); });
 }

@@ -8,4 +8,7 @@ struct FieldMapEntry
 {
     FieldColumn column;
     FieldRule rule;
+
+    // A field whose value is cut out of the message text (an auto-increment column never is).
+    bool isTextField() const { return FieldMode::isTextMode(rule.mode) && column.autoIncrement == 0; }
 };

@@ -6,6 +6,7 @@
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
 #include "engine/RunContext.h"
+#include "engine/TargetSettings.h"
 #include "mail/ImapSession.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -20,12 +21,15 @@ const QString kDeleted = QStringLiteral("Deleted");
 class ImapRun
 {
 public:
-    ImapRun(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+    ImapRun(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+            const TargetSettings& target)
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(run, connection, account)
+          m_steps(run, connection, account, target)
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
     }
+
+    bool hasStartMarker() const { return m_steps.hasStartMarker(); }
 
     void run()
     {
@@ -72,7 +76,7 @@ private:
 
     void createMoveFolder()
     {
-        if (m_connection.m_OLDMSG != 2)
+        if (m_connection.oldMessageRule() != OldMessageRule::Move)
             return;
         const QString folder = m_connection.m_OLDFOLDER.trimmed();
         if (!folder.isEmpty() && m_session.createMailbox(folder))
@@ -81,7 +85,7 @@ private:
 
     bool selectSourceFolder()
     {
-        const QString named = NamedSourceFolder(m_connection.m_TEXT[0]);
+        const QString named = NamedSourceFolder(m_connection.sourceFolder());
         if (!named.isEmpty()) {
             m_run.log(lang(1428) + ' ' + named);
             if (!m_session.selectMailbox(named)) {
@@ -130,17 +134,14 @@ private:
             return;
         }
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
-        if (!m_steps.wantsMessage(texts))
-            return;
-        const Result<MailMessage> full = m_session.fetchSingle(header.uid(), false);
-        if (!full || !m_steps.importMessage(full.value(), texts))
-            return;
-        if (m_connection.m_OLDMSG == 1) {
+        const std::optional<OldMessageRule> rule =
+            m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
+        if (rule == OldMessageRule::Delete) {
             if (m_session.setMailFlag(header, kDeleted, true)) {
                 m_expunge = true;
                 m_run.log(lang(1426) + m_steps.describe(texts));
             }
-        } else if (m_connection.m_OLDMSG == 2) {
+        } else if (rule == OldMessageRule::Move) {
             if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
                 m_expunge = true;
                 m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
@@ -159,13 +160,15 @@ private:
 
 }  // namespace
 
-void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                       const TargetSettings& target)
 {
     if (run.stopRequested())
         return;
-    if (!HasStartMarker(connection)) {
+    ImapRun mailboxRun(run, connection, account, target);
+    if (!mailboxRun.hasStartMarker()) {
         run.log(lang(426));
         return;
     }
-    ImapRun(run, connection, account).run();
+    mailboxRun.run();
 }

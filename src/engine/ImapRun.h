@@ -3,7 +3,9 @@
 class RunContext;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
+struct TargetSettings;
 
 // Walks an IMAP folder in batches and imports each new message the filter takes; then keeps, marks
 // deleted or moves it as OLDMSG says, and expunges at the end when it marked anything.
-void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
+void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                       const TargetSettings& target);

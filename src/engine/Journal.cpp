@@ -16,23 +16,10 @@
 
 namespace {
 
-const QString kConId = QStringLiteral("CONID");
-const QString kMuid = QStringLiteral("MUID");
-const QString kMsgId = QStringLiteral("MSGID");
-const QString kRecords = QStringLiteral("RECORDS");
-
 // An empty id is still a text ("" and not NULL), so that it compares equal to the stored empty text.
 QString idText(const QString& text)
 {
     return text.isNull() ? QStringLiteral("") : text;
-}
-
-// The identity conditions of the journal queries, after CONID.
-void addIdentity(RecordFilter& filter, const JournalIdentity& identity)
-{
-    if (!identity.byMessageId())
-        filter.equal(kMuid, SqlValue(idText(identity.muid)));
-    filter.equal(kMsgId, SqlValue(idText(identity.msgid)));
 }
 
 Status unavailable(const QString& what)
@@ -40,22 +27,28 @@ Status unavailable(const QString& what)
     return Status::failure(QStringLiteral("message journal unavailable: ") + what);
 }
 
-// Closes the record set at the end of the operation when it is open.
-class CloseWhenOpen
-{
-public:
-    explicit CloseWhenOpen(CTAVROLIN_EML& set) : m_set(set) {}
-    ~CloseWhenOpen()
-    {
-        if (m_set.IsOpen())
-            m_set.Close();
-    }
-    CloseWhenOpen(const CloseWhenOpen&) = delete;
-    CloseWhenOpen& operator=(const CloseWhenOpen&) = delete;
+const QString kImportedByMessageId = QStringLiteral(
+    "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MSGID] = ? LIMIT 1");
+const QString kImportedByBothIds = QStringLiteral(
+    "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MUID] = ? AND [MSGID] = ? LIMIT 1");
+// Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
+// changed row comes back.
+const QString kCountImport = QStringLiteral(
+    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1 WHERE [ID] = ? RETURNING [ID]");
 
-private:
-    CTAVROLIN_EML& m_set;
-};
+// Runs a kept statement of the journal; the caller holds the lock. A failed statement is dropped, so
+// that the next message prepares it anew.
+Result<OdbcStatement*> runKept(ConfigDatabase& db, const QString& sql, const std::vector<SqlValue>& values)
+{
+    const Result<OdbcStatement*> statement = db.prepared(sql);
+    if (!statement)
+        return statement;
+    if (const Status status = statement.value()->rerun(values); !status) {
+        db.forget(sql);
+        return Result<OdbcStatement*>(status);
+    }
+    return statement;
+}
 
 } // namespace
 
@@ -68,49 +61,46 @@ ImportCheck Journal::isImported(int connectionId, const JournalIdentity& identit
     const auto guard = m_db.lock();
     if (!m_db.open())
         return ImportCheck::JournalUnavailable;
-    CTAVROLIN_EML set(m_db);
-    CloseWhenOpen closer(set);
-    set.m_filter.equal(kConId, SqlValue(connectionId)).add(kRecords, FilterOp::Greater, SqlValue(0));
-    addIdentity(set.m_filter, identity);
-    if (!set.Open())
+    std::vector<SqlValue> values{SqlValue(connectionId), SqlValue(0)};
+    if (!identity.byMessageId())
+        values.emplace_back(idText(identity.muid));
+    values.emplace_back(idText(identity.msgid));
+    const QString& sql = identity.byMessageId() ? kImportedByMessageId : kImportedByBothIds;
+    const Result<OdbcStatement*> statement = runKept(m_db, sql, values);
+    if (!statement)
         return ImportCheck::JournalUnavailable;
-    return set.GetRecordCount() > 0 ? ImportCheck::Imported : ImportCheck::NotImported;
+    const Result<bool> row = statement.value()->fetch();
+    statement.value()->closeCursor();
+    if (!row) {
+        m_db.forget(sql);
+        return ImportCheck::JournalUnavailable;
+    }
+    return row.value() ? ImportCheck::Imported : ImportCheck::NotImported;
 }
 
-Status Journal::addRow(const JournalEntry& entry, const QString& emlPath)
+Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
 {
     const auto guard = m_db.lock();
     if (!m_db.open())
-        return unavailable(m_db.lastOpenError());
-    CTAVROLIN_EML set(m_db);
-    CloseWhenOpen closer(set);
-    // A new row needs an open set, not the journal's rows: a filter that selects none keeps it cheap.
-    set.m_filter = RecordFilter::byId(-1);
-    Status status = set.Open();
-    if (!status)
-        return unavailable(status.error());
-    status = set.AddNew();
-    if (!status)
-        return unavailable(status.error());
-    set.m_CONID = entry.connectionId;
-    set.m_ACCID = entry.accountId;
-    set.m_RECORDS = entry.initialRecords;
-    set.m_RECEIVED = QDateTime::currentDateTime();
-    set.m_FROM = CutToTextColumn(MaskAddress(m_settings, entry.from));
-    set.m_TO = CutToTextColumn(entry.to);
-    set.m_SUBJECT = CutToTextColumn(MaskSubject(m_settings, entry.subject));
-    set.m_FILE = emlPath;
-    set.m_MUID = idText(entry.identity.muid);
-    set.m_MSGID = idText(entry.identity.msgid);
-    status = set.Update();
-    if (!status)
-        return unavailable(status.error());
-    return Status::success();
+        return Result<int>(unavailable(m_db.lastOpenError()));
+    CTAVROLIN_EML row(m_db);
+    row.m_CONID = entry.connectionId;
+    row.m_ACCID = entry.accountId;
+    row.m_RECORDS = entry.initialRecords;
+    row.m_RECEIVED = QDateTime::currentDateTime();
+    row.m_FROM = CutToTextColumn(MaskAddress(m_settings, entry.from));
+    row.m_TO = CutToTextColumn(entry.to);
+    row.m_SUBJECT = CutToTextColumn(MaskSubject(m_settings, entry.subject));
+    row.m_FILE = emlPath;
+    row.m_MUID = idText(entry.identity.muid);
+    row.m_MSGID = idText(entry.identity.msgid);
+    if (const Status status = row.Insert(); !status)
+        return Result<int>(unavailable(status.error()));
+    return row.m_ID;
 }
 
-Status Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy, QString& emlPath)
+Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy)
 {
-    emlPath.clear();
     const QDateTime now = QDateTime::currentDateTime();
     const EmlArchive archive(m_settings.values().m_strEmlFolder, GetComputerNameString());
     QString relative;
@@ -119,43 +109,35 @@ Status Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& en
         if (!saved) {
             m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") +
                                   archive.fullPath(archive.relativePathFor(now)));
-            return Status::failure(saved.error());
+            return Result<SavedMessage>(saved.status());
         }
         relative = saved.value();
     }
-    const Status row = addRow(entry, relative);
+    const Result<int> row = addRow(entry, relative);
     if (!row) {
         if (!relative.isEmpty())
             QFile::remove(archive.fullPath(relative));
-        return row;
+        return Result<SavedMessage>(row.status());
     }
-    emlPath = relative;
-    return Status::success();
+    return SavedMessage{row.value(), relative};
 }
 
-Status Journal::countImport(int connectionId, const JournalIdentity& identity)
+Status Journal::countImport(int rowId)
 {
     const auto guard = m_db.lock();
     if (!m_db.open())
         return unavailable(m_db.lastOpenError());
-    CTAVROLIN_EML set(m_db);
-    CloseWhenOpen closer(set);
-    set.m_filter.equal(kConId, SqlValue(connectionId));
-    addIdentity(set.m_filter, identity);
-    // The newest row of the message; rows of the same second by their id.
-    set.m_sort.then(QStringLiteral("RECEIVED"), false).then(QStringLiteral("ID"), false);
-    Status status = set.Open();
-    if (!status)
-        return unavailable(status.error());
-    if (set.IsEOF())
+    const Result<OdbcStatement*> statement = runKept(m_db, kCountImport, {SqlValue(rowId)});
+    if (!statement)
+        return unavailable(statement.error());
+    const Result<bool> row = statement.value()->fetch();
+    statement.value()->closeCursor();
+    if (!row) {
+        m_db.forget(kCountImport);
+        return unavailable(row.error());
+    }
+    if (!row.value())
         return Status::failure(QStringLiteral("message journal holds no row of the message"));
-    status = set.Edit();
-    if (!status)
-        return unavailable(status.error());
-    set.m_RECORDS += 1;
-    status = set.Update();
-    if (!status)
-        return unavailable(status.error());
     return Status::success();
 }
 
@@ -167,7 +149,6 @@ QString Journal::emlFile(int rowId)
         if (!m_db.open())
             return {};
         CTAVROLIN_EML set(m_db);
-        CloseWhenOpen closer(set);
         set.m_filter = RecordFilter::byId(rowId);
         if (!set.Open() || set.IsEOF())
             return {};
@@ -183,10 +164,10 @@ QString Journal::emlFile(int rowId)
     return full.value().mid(QDir::cleanPath(archive.root()).size() + 1);
 }
 
-Status SaveMessageAndLog(AppSettings& settings, const MailMessage& message, const CTAVROLIN_CONNECTS& connection,
-                         const CTAVROLIN_ACCOUNTS& account, const QString& from, const QString& subject,
-                         const QString& to, int initialRecords, const QString& muid, const QString& msgid,
-                         QString& emlPath)
+Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
+                                       const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                                       const QString& from, const QString& subject, const QString& to,
+                                       int initialRecords, const QString& muid, const QString& msgid)
 {
     JournalEntry entry;
     entry.connectionId = connection.m_ID;
@@ -196,8 +177,7 @@ Status SaveMessageAndLog(AppSettings& settings, const MailMessage& message, cons
     entry.to = to;
     entry.subject = subject;
     entry.identity = JournalIdentity::of(muid, msgid);
-    const bool keepCopy = connection.m_INT[0] != 1;
-    return Journal(configDatabase(), settings).saveMessage(message.mimeBytes(), entry, keepCopy, emlPath);
+    return Journal(configDatabase(), settings).saveMessage(message.mimeBytes(), entry, connection.keepsEmlCopy());
 }
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
@@ -205,9 +185,9 @@ ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QSt
     return Journal(configDatabase(), settings).isImported(connectionId, JournalIdentity::of(muid, msgid));
 }
 
-Status AddMessageRecord(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
+Status AddMessageRecord(AppSettings& settings, int rowId)
 {
-    return Journal(configDatabase(), settings).countImport(connectionId, JournalIdentity::of(muid, msgid));
+    return Journal(configDatabase(), settings).countImport(rowId);
 }
 
 QString GetEmlFile(AppSettings& settings, int rowId)

@@ -29,6 +29,14 @@ struct JournalEntry
     JournalIdentity identity;
 };
 
+// A message saved for import: its journal row and the path of its .eml copy relative to the .eml
+// folder (the empty text without a copy).
+struct SavedMessage
+{
+    int rowId = 0;
+    QString emlPath;
+};
+
 // The message journal (TAVROLIN_EML) and the .eml archive of one configuration database.
 class Journal
 {
@@ -38,40 +46,42 @@ public:
     // Whether a row of the connection with RECORDS above 0 has the message's identity.
     ImportCheck isImported(int connectionId, const JournalIdentity& identity);
 
-    // Writes the .eml copy (when keepCopy) and the journal row. emlPath gets the copy's path relative
-    // to the .eml folder, or the empty text without a copy. Failure means the message must not be
-    // imported: the copy could not be written (logged), or the row could not be made, in which case
-    // the copy is removed again so the archive holds no file the journal does not know.
-    Status saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy, QString& emlPath);
+    // Writes the .eml copy (when keepCopy) and the journal row, and gives the row's id (read back by the
+    // INSERT itself) and the copy's path. Failure means the message must not be imported: the copy
+    // could not be written (logged), or the row could not be made, in which case the copy is removed
+    // again so the archive holds no file the journal does not know.
+    Result<SavedMessage> saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy);
 
-    // Adds one to RECORDS of the newest row of the message. Failure when the journal cannot be
-    // changed or holds no such row: the import is then not recorded.
-    Status countImport(int connectionId, const JournalIdentity& identity);
+    // Adds one to RECORDS of the row saveMessage made. Failure when the journal cannot be changed or
+    // holds no such row: the import is then not recorded.
+    Status countImport(int rowId);
 
     // FILE of a journal row, checked to stay inside the .eml folder; empty when there is none.
     QString emlFile(int rowId);
 
 private:
-    Status addRow(const JournalEntry& entry, const QString& emlPath);
+    Result<int> addRow(const JournalEntry& entry, const QString& emlPath);
 
     ConfigDatabase& m_db;
     AppSettings& m_settings;
 };
 
 // The entry points of the mailbox runs, the message log and the command dispatcher, on the
-// process-wide configuration database. muid and msgid are the KeepIdChars forms.
+// process-wide configuration database, whose kept statements serve every message of a run. muid and
+// msgid are the KeepIdChars forms.
 
-// Saves the .eml copy (unless the connection's INT0 is 1) and adds the journal row with initialRecords.
+// Saves the .eml copy (when the connection keeps copies) and adds the journal row with initialRecords.
 // Failure: pass the message over (neither import nor delete it).
-Status SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
-                         const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                         const QString& from, const QString& subject, const QString& to, int initialRecords,
-                         const QString& muid, const QString& msgid, QString& emlPath);
+Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
+                                       const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                                       const QString& from, const QString& subject, const QString& to,
+                                       int initialRecords, const QString& muid, const QString& msgid);
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid,
                               const QString& msgid);
 
-Status AddMessageRecord(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid);
+// Counts the import in the journal row SaveMessageAndLog made.
+Status AddMessageRecord(AppSettings& settings, int rowId);
 
 // FILE of the journal row relative to the .eml folder (m_strEmlFolder + it is the copy); the empty text
 // when the row has none, cannot be read, or names a path outside the .eml folder.

@@ -16,7 +16,7 @@ MailAccount MailAccount::fromRecord(const CTAVROLIN_ACCOUNTS& account)
     result.port = static_cast<quint16>(std::clamp(account.m_Port, 0, 65535));
     result.user = DecryptText(LoadTextFromBinary(account.m_USER));
     result.password = DecryptText(LoadTextFromBinary(account.m_PASS));
-    result.serverType = account.m_SERVERTYPE;
+    result.serverType = account.serverType();
     result.batchSize = std::max(1, account.m_MAXMSG);  // a batch below 1 would never advance
     result.email = account.m_EMAIL;
     return result;
@@ -28,7 +28,7 @@ void MailAccount::configure(Pop3Session& session, int timeoutMs, const TlsOption
     session.setHost(host);
     session.setUser(user);
     session.setPassword(password);
-    session.setSsl(serverType == static_cast<int>(ServerType::Pop3Ssl));
+    session.setSsl(serverType == ServerType::Pop3Ssl);
     session.setTlsOptions(tls);
     session.setTimeouts(timeoutMs, timeoutMs);
 }
@@ -36,8 +36,8 @@ void MailAccount::configure(Pop3Session& session, int timeoutMs, const TlsOption
 void MailAccount::configure(ImapSession& session, int timeoutMs, const TlsOptions& tls) const
 {
     session.setPort(port);
-    session.setSsl(serverType == static_cast<int>(ServerType::ImapSsl));
-    session.setStartTls(serverType == static_cast<int>(ServerType::ImapStartTls));
+    session.setSsl(serverType == ServerType::ImapSsl);
+    session.setStartTls(serverType == ServerType::ImapStartTls);
     session.setTlsOptions(tls);
     session.setTimeouts(timeoutMs, timeoutMs);
 }

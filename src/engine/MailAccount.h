@@ -1,16 +1,16 @@
 #pragma once
 
 #include "mail/TlsOptions.h"
+#include "store/ServerType.h"
 
 #include <QString>
+
+#include <optional>
 
 class AppSettings;
 class CTAVROLIN_ACCOUNTS;
 class ImapSession;
 class Pop3Session;
-
-// ServerType of an account.
-enum class ServerType { ImapPlain = 0, ImapSsl = 1, ImapStartTls = 2, Pop3Plain = 3, Pop3Ssl = 4 };
 
 // What a mailbox run needs from an account row, with the credentials decrypted.
 struct MailAccount
@@ -19,14 +19,14 @@ struct MailAccount
     quint16 port = 0;
     QString user;
     QString password;
-    int serverType = 0;
+    std::optional<ServerType> serverType;  // empty for a stored value outside the enum
     int batchSize = 1;  // MAXMSG, at least 1
     QString email;
 
     static MailAccount fromRecord(const CTAVROLIN_ACCOUNTS& account);
 
-    bool isImap() const { return serverType >= 0 && serverType <= 2; }
-    bool isPop3() const { return serverType == 3 || serverType == 4; }
+    bool isImap() const { return serverType && ::isImap(*serverType); }
+    bool isPop3() const { return serverType && ::isPop3(*serverType); }
     // The "ID" command goes to servers whose name asks for it right after connecting.
     bool wantsIdCommand() const { return host.contains(QLatin1String("yahoo")); }
 

@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
-#include "engine/FieldMap.h"
 #include "engine/ImportMessage.h"
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
@@ -12,7 +11,6 @@
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/MessageTextHelpers.h"
-#include "store/StoredText.h"
 
 #include <algorithm>
 
@@ -22,10 +20,21 @@ HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
 }
 
 MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
-                                 const CTAVROLIN_ACCOUNTS& account)
+                                 const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target)
     : m_run(run), m_connection(connection), m_account(account),
-      m_filter(MessageFilter::fromRecords(account, connection))
+      m_filter(MessageFilter::fromRecords(account, connection)), m_importer(target)
 {
+}
+
+std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& header,
+                                                          const std::function<Result<MailMessage>()>& fetch)
+{
+    if (!wantsMessage(header))
+        return std::nullopt;
+    const Result<MailMessage> full = fetch();
+    if (!full || !importMessage(full.value(), header))
+        return std::nullopt;
+    return m_connection.oldMessageRule();
 }
 
 bool MailboxRunSteps::wantsMessage(const HeaderTexts& header) const
@@ -42,28 +51,20 @@ QString MailboxRunSteps::describe(const HeaderTexts& header) const
 
 bool MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header)
 {
-    QString emlPath;
-    if (!SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from, header.subject, header.to, 0,
-                           header.muid, header.msgid, emlPath))
+    const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from,
+                                                         header.subject, header.to, 0, header.muid, header.msgid);
+    if (!saved)
         return false;
-    if (!ImportMessage(m_connection, full, m_run.settings(), emlPath, &m_target))
+    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath))
         return false;
     m_run.log(lang(1422) + describe(header));
     // The row is in the target now. A journal that cannot count it is logged; the message is still
     // treated as imported, so deleting or moving it keeps the next run from importing it again.
-    if (const Status counted = AddMessageRecord(m_connection.m_ID, m_run.settings(), header.muid, header.msgid); !counted)
+    if (const Status counted = AddMessageRecord(m_run.settings(), saved->rowId); !counted)
         m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
     ++m_imported;
     m_run.countImported();
     return true;
-}
-
-bool HasStartMarker(const CTAVROLIN_CONNECTS& connection)
-{
-    FieldMap map;
-    map.Load(LoadTextFromBinary(connection.m_FIELDS));
-    return std::any_of(map.m_fields.begin(), map.m_fields.end(),
-                       [](const FieldMapEntry& field) { return !field.rule.startMarker.isEmpty(); });
 }
 
 std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last)

@@ -1,16 +1,20 @@
 #pragma once
 
-#include "db/OdbcConnection.h"
+#include "base/Result.h"
 #include "engine/MessageFilter.h"
+#include "engine/TargetImporter.h"
+#include "mail/MailMessage.h"
+#include "store/OldMessageRule.h"
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class RunContext;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
-class MailMessage;
 class MessageBundle;
 
 // The header texts a mailbox run works with for one message.
@@ -25,37 +29,43 @@ struct HeaderTexts
     static HeaderTexts of(const MailMessage& header, const QString& serverId);
 };
 
-// The steps one message goes through in a run, shared by the POP3 and the IMAP run.
+// The steps one message goes through in a run, shared by the POP3 and the IMAP run: filter, journal
+// check, fetch, journal row, import, count, and what then happens to the message on the server.
 class MailboxRunSteps
 {
 public:
-    // The connection's filter is parsed here, once for the whole run.
-    MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
+    // The connection's filter is parsed here and the target prepared, once for the whole run.
+    MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                    const TargetSettings& target);
 
-    // Whether the filter takes the message and the journal says it is new. A journal that cannot be
-    // read passes the message over, so nothing is imported twice.
-    bool wantsMessage(const HeaderTexts& header) const;
+    // Whether the field map has a start marker: without one a run does not connect at all.
+    bool hasStartMarker() const { return m_importer.fieldMap().HasStartMarker(); }
 
-    // Saves, imports, logs and counts a fetched message. True when the row reached the target: only then
-    // may the message be deleted or moved on the server.
-    bool importMessage(const MailMessage& full, const HeaderTexts& header);
+    // Takes one message through the steps; fetch gets the whole message from the server. Empty when
+    // the message was passed over or not imported, which leaves it on the server untouched; otherwise
+    // the connection's rule for an imported message (the row reached the target, so deleting or moving
+    // it is safe).
+    std::optional<OldMessageRule> runMessage(const HeaderTexts& header,
+                                             const std::function<Result<MailMessage>()>& fetch);
 
     int importedCount() const { return m_imported; }
     QString describe(const HeaderTexts& header) const;
 
 private:
+    // Whether the filter takes the message and the journal says it is new. A journal that cannot be
+    // read passes the message over, so nothing is imported twice.
+    bool wantsMessage(const HeaderTexts& header) const;
+    // Saves, imports, logs and counts a fetched message. True when the row reached the target.
+    bool importMessage(const MailMessage& full, const HeaderTexts& header);
+
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
     const CTAVROLIN_ACCOUNTS& m_account;
     const MessageFilter m_filter;
     // The target stays open between the messages of one run and closes with it.
-    OdbcConnection m_target;
+    TargetImporter m_importer;
     int m_imported = 0;
 };
-
-// Whether the connection's field map has a field with a start marker: without one a run does not
-// connect at all.
-bool HasStartMarker(const CTAVROLIN_CONNECTS& connection);
 
 // The header messages of the numbers first..last in order, null where the batch holds none (the server
 // refused or left out that header), so that a run can report each missing one by its number.

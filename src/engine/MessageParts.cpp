@@ -1,5 +1,7 @@
 #include "engine/MessageParts.h"
 
+#include "mail/MailMessage.h"
+
 void MessageParts::clearAttachments()
 {
     m_attachments.fill(AttachmentSlot{});
@@ -26,4 +28,21 @@ bool MessageParts::addAttachment(const QString& name, const QString& type, const
         return true;
     }
     return false;
+}
+
+MessageParts LoadMessageParts(const MailMessage& message)
+{
+    MessageParts parts;
+    parts.m_strMimeAnsi = message.mimeBytes();
+    parts.m_strMime = QString::fromUtf8(parts.m_strMimeAnsi);
+    parts.m_strBody = message.body();
+    for (int i = 0; i < message.attachmentCount(); ++i) {
+        const QString name = message.attachmentFileName(i);
+        const QString type = message.attachmentContentType(i);
+        if (name.isEmpty() || type.isEmpty() || message.attachmentSize(i) < 1)
+            continue;
+        if (!parts.addAttachment(name, type, message.attachmentData(i)))
+            break;  // every slot is taken
+    }
+    return parts;
 }

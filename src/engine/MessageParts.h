@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+class MailMessage;
+
 // One attachment slot of a message; a slot whose file name is empty is free.
 struct AttachmentSlot
 {
@@ -17,7 +19,7 @@ struct AttachmentSlot
     QString type;
 };
 
-// The parts of the message being imported.
+// The parts of the message being imported, filled once per message.
 struct MessageParts
 {
     QString m_strMime;        // the whole MIME source as text
@@ -32,3 +34,7 @@ struct MessageParts
     // slot. False when it does not qualify or every slot is taken.
     bool addAttachment(const QString& name, const QString& type, const QByteArray& data);
 };
+
+// The parts of a message: its source as text and as bytes, its body, and the attachments that have a
+// file name, a content type and data, in message order up to the 30 slots.
+MessageParts LoadMessageParts(const MailMessage& message);

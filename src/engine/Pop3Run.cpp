@@ -6,6 +6,7 @@
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRunSteps.h"
 #include "engine/RunContext.h"
+#include "engine/TargetSettings.h"
 #include "mail/Pop3Session.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -19,12 +20,15 @@ constexpr int kRunTimeoutMs = 30000;
 class Pop3Run
 {
 public:
-    Pop3Run(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+    Pop3Run(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+            const TargetSettings& target)
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(run, connection, account)
+          m_steps(run, connection, account, target)
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
     }
+
+    bool hasStartMarker() const { return m_steps.hasStartMarker(); }
 
     void run()
     {
@@ -79,12 +83,10 @@ private:
     void runMessage(const MailMessage& header)
     {
         const HeaderTexts texts = HeaderTexts::of(header, header.uidl());
-        if (!m_steps.wantsMessage(texts))
-            return;
-        const Result<MailMessage> full = m_session.getFullEmail(header);
-        if (!full || !m_steps.importMessage(full.value(), texts))
-            return;
-        if (m_connection.m_OLDMSG == 1 && !header.uidl().isEmpty()) {
+        const std::optional<OldMessageRule> rule =
+            m_steps.runMessage(texts, [&] { return m_session.getFullEmail(header); });
+        // POP3 has no folders: only the delete rule applies, at the end of the session.
+        if (rule == OldMessageRule::Delete && !header.uidl().isEmpty()) {
             m_deleteUidls << header.uidl();
             m_run.log(lang(1425) + m_steps.describe(texts));
         }
@@ -92,7 +94,7 @@ private:
 
     void deleteImported()
     {
-        if (m_connection.m_OLDMSG != 1 || m_deleteUidls.isEmpty())
+        if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
             return;
         m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
         if (!m_session.deleteMultiple(m_deleteUidls))
@@ -109,13 +111,15 @@ private:
 
 }  // namespace
 
-void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                       const TargetSettings& target)
 {
     if (run.stopRequested())
         return;
-    if (!HasStartMarker(connection)) {
+    Pop3Run mailboxRun(run, connection, account, target);
+    if (!mailboxRun.hasStartMarker()) {
         run.log(lang(426));
         return;
     }
-    Pop3Run(run, connection, account).run();
+    mailboxRun.run();
 }

@@ -3,7 +3,9 @@
 class RunContext;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
+struct TargetSettings;
 
 // Walks a POP3 mailbox in batches and imports each new message the filter takes; with OLDMSG 1 the
 // messages imported by this call are deleted when the session ends.
-void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account);
+void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                       const TargetSettings& target);

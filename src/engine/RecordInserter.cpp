@@ -2,10 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
-#include "db/ConnectionStringMask.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"
-#include "store/MessageTextHelpers.h"
 
 namespace {
 
@@ -81,18 +79,19 @@ OdbcParamType ParameterTypeFor(const FieldColumn& column)
     return type;
 }
 
-void FieldMap::BindParameters(OdbcStatement& statement)
+void BindParameters(OdbcStatement& statement, const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
+                    const std::vector<ParameterBuffer>& buffers, const MessageParts& parts)
 {
-    for (int i = 0; i < fieldCount() && i < static_cast<int>(m_paramNumbers.size()); ++i) {
-        const uint32_t number = m_paramNumbers[static_cast<size_t>(i)];
+    for (int i = 0; i < map.fieldCount() && i < static_cast<int>(paramNumbers.size()); ++i) {
+        const uint32_t number = paramNumbers[static_cast<size_t>(i)];
         if (number == 0)
             continue;
-        const FieldMapEntry& field = m_fields[static_cast<size_t>(i)];
+        const FieldMapEntry& field = map.m_fields[static_cast<size_t>(i)];
         OdbcParamType type = ParameterTypeFor(field.column);
         SqlValue value;
         if (field.rule.mode > FieldMode::AttachmentData) {
             const AttachmentSlot* slot =
-                m_parts.slot(FieldMode::attachmentSlot(field.rule.mode, FieldMode::AttachmentData));
+                parts.slot(FieldMode::attachmentSlot(field.rule.mode, FieldMode::AttachmentData));
             if (slot && !slot->data.isEmpty()) {
                 value = SqlValue(slot->data);
                 type.columnSize = static_cast<uint64_t>(slot->data.size());
@@ -101,46 +100,10 @@ void FieldMap::BindParameters(OdbcStatement& statement)
             }
             type.decimalDigits = 0;
         } else {
-            const ParameterBuffer& buffer = m_paramBuffers.at(static_cast<size_t>(i));
+            const ParameterBuffer& buffer = buffers.at(static_cast<size_t>(i));
             value = buffer.isBytes() ? SqlValue(buffer.bytesValue()) : SqlValue(buffer.textValue());
         }
         if (!statement.bind(static_cast<int>(number), value, type).ok())
             logBindFailure(field.column);
     }
-}
-
-bool FieldMap::InsertRecord()
-{
-    if (!OpenTarget()) {
-        appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_strConnect));
-        return false;
-    }
-    PrepareValues();
-    QStringList columns;
-    m_paramNumbers.assign(m_fields.size(), 0);
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (!FieldTakesPart(m_fields[i]))
-            continue;
-        columns << m_fields[i].column.name;
-        m_paramNumbers[i] = static_cast<uint32_t>(columns.size());
-    }
-    m_strInsertSql = BuildInsertSql(m_database.identifierQuoteChar(), m_strTable, columns);
-
-    Status status = Status::success();
-    {
-        OdbcStatement statement(m_database);
-        status = statement.prepare(m_strInsertSql);
-        if (status.ok()) {
-            BindParameters(statement);
-            status = statement.execute();
-        }
-    }
-    if (!status.ok())
-        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
-                                 + QStringLiteral(" SQL: ") + m_strInsertSql);
-    FreeBuffers();
-    // A failed INSERT may mean a broken connection: the next message opens a fresh one.
-    if (!status.ok() || !m_bKeepTargetOpen)
-        m_database.close();
-    return status.ok();
 }

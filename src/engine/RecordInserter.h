@@ -2,9 +2,16 @@
 
 #include "db/OdbcStatement.h"
 #include "engine/FieldMapEntry.h"
+#include "engine/MessageParts.h"
+#include "engine/ParameterBuffer.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class FieldMap;
 
 // Pieces of the INSERT a field map runs, kept apart so that they can be checked without a database.
 
@@ -22,3 +29,8 @@ QString BuildInsertSql(const QString& quote, const QString& table, const QString
 
 // SQL type, column size and decimal digits a field's parameter is bound with.
 OdbcParamType ParameterTypeFor(const FieldColumn& column);
+
+// Binds every field with a parameter number (1-based, 0 for a field not in the INSERT) from its buffer,
+// or attachment data straight from the parts; a field that cannot be bound is logged and skipped.
+void BindParameters(OdbcStatement& statement, const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
+                    const std::vector<ParameterBuffer>& buffers, const MessageParts& parts);

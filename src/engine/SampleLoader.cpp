@@ -43,7 +43,7 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
         session.disconnect();
         return result;
     }
-    const QString named = NamedSourceFolder(connection.m_TEXT[0]);
+    const QString named = NamedSourceFolder(connection.sourceFolder());
     if (!session.selectMailbox(named.isEmpty() ? QStringLiteral("Inbox") : named)) {
         session.disconnect();
         return {};

@@ -61,9 +61,10 @@ QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QS
     return fresh.Save();
 }
 
-QString ReadTableColumns(const AppSettings&, const FieldMap& map, const QString& storedFields)
+QString ReadTableColumns(const AppSettings&, const QString& connectString, const QString& table,
+                         const QString& storedFields)
 {
-    const TableColumnsRead read = ReadTargetColumns(map.m_strConnect, map.m_strTable);
+    const TableColumnsRead read = ReadTargetColumns(connectString, table);
     if (!read.opened)
         return {};
     return MergeColumnsWithStored(read.columns, storedFields);

@@ -7,7 +7,6 @@
 #include <vector>
 
 class AppSettings;
-class FieldMap;
 
 // The result columns of a target table as the driver describes them.
 struct TableColumnsRead
@@ -20,10 +19,10 @@ struct TableColumnsRead
 // Opens the target read-only, describes the columns of the table and closes it again.
 TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table);
 
-// The FIELDS text of a fresh map of the table's columns (m_strConnect, m_strTable of the map) with the
-// stored rules merged in; empty when the target cannot be opened, a map without fields when the table
-// cannot be selected.
-QString ReadTableColumns(const AppSettings& settings, const FieldMap& map, const QString& storedFields);
+// The FIELDS text of a fresh map of the table's columns with the stored rules merged in; empty when the
+// target cannot be opened, a map without fields when the table cannot be selected.
+QString ReadTableColumns(const AppSettings& settings, const QString& connectString, const QString& table,
+                         const QString& storedFields);
 
 // The fresh map's FIELDS text: the columns with default rules, the stored rules merged in.
 QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields);

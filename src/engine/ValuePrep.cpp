@@ -1,3 +1,5 @@
+#include "engine/ValuePrep.h"
+
 #include "engine/FieldExtractor.h"
 #include "engine/FieldMap.h"
 #include "engine/ValueConvert.h"
@@ -31,45 +33,34 @@ QString withoutAnnotations(QString text)
 
 }  // namespace
 
-void FieldMap::ResetValues()
+std::vector<ParameterBuffer> PrepareValues(const FieldMap& map, const QStringList& values, const MessageParts& parts)
 {
-    for (int i = 0; i < fieldCount(); ++i) {
-        m_values.append(QString());
-        m_paramNumbers.push_back(0);
-    }
-}
-
-void FieldMap::FreeBuffers()
-{
-    m_paramBuffers.clear();
-}
-
-void FieldMap::PrepareValues()
-{
-    FreeBuffers();
-    for (int i = 0; i < fieldCount(); ++i) {
-        const FieldMapEntry& field = m_fields[static_cast<size_t>(i)];
+    std::vector<ParameterBuffer> buffers;
+    buffers.reserve(map.m_fields.size());
+    for (int i = 0; i < map.fieldCount(); ++i) {
+        const FieldMapEntry& field = map.m_fields[static_cast<size_t>(i)];
         const int mode = field.rule.mode;
-        QString text = i < m_values.size() ? m_values.at(i) : QString();
+        QString text = i < values.size() ? values.at(i) : QString();
         if (text.isEmpty())
             text = field.rule.defaultValue;
-        attachmentProperty(m_parts, mode, text);
+        attachmentProperty(parts, mode, text);
         text = ConvertForSqlType(field.column.sqlType, withoutAnnotations(text).trimmed());
 
         if (mode < FieldMode::MimeText) {
             text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-            m_paramBuffers.push_back(ParameterBuffer::text(text));
+            buffers.push_back(ParameterBuffer::text(text));
         } else if (mode == FieldMode::MimeText) {
-            m_paramBuffers.push_back(ParameterBuffer::text(m_parts.m_strMime));
+            buffers.push_back(ParameterBuffer::text(parts.m_strMime));
         } else if (mode == FieldMode::BodyText) {
-            m_paramBuffers.push_back(ParameterBuffer::text(m_parts.m_strBody));
+            buffers.push_back(ParameterBuffer::text(parts.m_strBody));
         } else if (mode == FieldMode::MimeBytes) {
-            m_paramBuffers.push_back(ParameterBuffer::bytes(m_parts.m_strMimeAnsi));
+            buffers.push_back(ParameterBuffer::bytes(parts.m_strMimeAnsi));
         } else if (mode > FieldMode::AttachmentData && mode < FieldMode::AttachmentData + 100) {
-            m_paramBuffers.push_back(ParameterBuffer());
+            buffers.push_back(ParameterBuffer());
         } else {
             // Attachment properties, and codes that are no mode, bind their text unchanged.
-            m_paramBuffers.push_back(ParameterBuffer::text(text));
+            buffers.push_back(ParameterBuffer::text(text));
         }
     }
+    return buffers;
 }

@@ -6,6 +6,13 @@ CTAVROLIN_ACCOUNTS::CTAVROLIN_ACCOUNTS(ConfigDatabase& database) : ConfigRecords
 {
 }
 
+std::optional<ServerType> CTAVROLIN_ACCOUNTS::serverType() const
+{
+    if (m_SERVERTYPE < static_cast<int>(ServerType::ImapPlain) || m_SERVERTYPE > static_cast<int>(ServerType::Pop3Ssl))
+        return std::nullopt;
+    return static_cast<ServerType>(m_SERVERTYPE);
+}
+
 void CTAVROLIN_ACCOUNTS::SetDefaults()
 {
     m_ID = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "store/ConfigRecordset.h"
+#include "store/ServerType.h"
 
 #include <array>
+#include <optional>
 
 // Record set of TAVROLIN_ACCOUNTS (50 columns).
 class CTAVROLIN_ACCOUNTS : public ConfigRecordset
@@ -24,6 +26,11 @@ public:
     std::array<int, 10> m_INT{};
     std::array<QByteArray, 10> m_MEMO;
     std::array<QDateTime, 10> m_DATE;  // invalid = NULL
+
+    // SERVERTYPE as the enum; empty for a value outside it, which no run takes.
+    std::optional<ServerType> serverType() const;
+    // TYPE 0 is a mail account, the only kind a run imports from.
+    bool isMailAccount() const { return m_TYPE == 0; }
 
 protected:
     void DoFieldExchange(FieldExchange& fx) override;

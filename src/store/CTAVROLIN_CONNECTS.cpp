@@ -6,6 +6,15 @@ CTAVROLIN_CONNECTS::CTAVROLIN_CONNECTS(ConfigDatabase& database) : ConfigRecords
 {
 }
 
+OldMessageRule CTAVROLIN_CONNECTS::oldMessageRule() const
+{
+    switch (m_OLDMSG) {
+    case 1: return OldMessageRule::Delete;
+    case 2: return OldMessageRule::Move;
+    default: return OldMessageRule::Keep;
+    }
+}
+
 void CTAVROLIN_CONNECTS::SetDefaults()
 {
     m_ID = 0;

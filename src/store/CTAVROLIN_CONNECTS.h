@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ConfigRecordset.h"
+#include "store/OldMessageRule.h"
 
 #include <array>
 
@@ -30,6 +31,14 @@ public:
     std::array<int, 10> m_INT{};     // INT0: 1 = keep no .eml copy
     std::array<QByteArray, 10> m_MEMO;
     std::array<QDateTime, 10> m_DATE;
+
+    // The columns a run interprets, read as what they mean.
+    // OLDMSG; a value outside the three rules keeps the message.
+    OldMessageRule oldMessageRule() const;
+    // INT0 1 means "no .eml copy".
+    bool keepsEmlCopy() const { return m_INT[0] != 1; }
+    // TEXT0, the IMAP folder the run reads (as stored; see NamedSourceFolder).
+    const QString& sourceFolder() const { return m_TEXT[0]; }
 
 protected:
     void DoFieldExchange(FieldExchange& fx) override;

@@ -53,7 +53,29 @@ bool ConfigDatabase::isOpen() const
 void ConfigDatabase::close()
 {
     auto guard = lock();
+    m_prepared.clear();  // statement handles must go before their connection
     m_connection.close();
+}
+
+Result<OdbcStatement*> ConfigDatabase::prepared(const QString& sql)
+{
+    auto guard = lock();
+    if (!m_connection.isOpen())
+        return Result<OdbcStatement*>::failure(QStringLiteral("The configuration database is not open."));
+    if (const auto kept = m_prepared.find(sql); kept != m_prepared.end())
+        return kept->second.get();
+    auto statement = std::make_unique<OdbcStatement>(m_connection);
+    if (const Status status = statement->prepare(sql); !status)
+        return Result<OdbcStatement*>(status);
+    OdbcStatement* raw = statement.get();
+    m_prepared.emplace(sql, std::move(statement));
+    return raw;
+}
+
+void ConfigDatabase::forget(const QString& sql)
+{
+    auto guard = lock();
+    m_prepared.erase(sql);
 }
 
 QString ConfigDatabase::lastOpenError() const

@@ -2,9 +2,12 @@
 
 #include "base/Result.h"
 #include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
 
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <mutex>
 
 class AppSettings;
@@ -40,9 +43,18 @@ public:
     // Valid only while the lock is held.
     OdbcConnection& connection() { return m_connection; }
 
+    // A statement prepared once on this connection and kept for the next caller with the same text,
+    // so that a run does not parse its journal statements anew for every message. Use it only while
+    // the lock is held; close() drops every kept statement before the connection goes, and the next
+    // call prepares again on the new connection.
+    Result<OdbcStatement*> prepared(const QString& sql);
+    // Drops a kept statement after a failure, so that the next use starts from a fresh one.
+    void forget(const QString& sql);
+
 private:
     mutable std::recursive_mutex m_mutex;
     OdbcConnection m_connection;
+    std::map<QString, std::unique_ptr<OdbcStatement>> m_prepared;
     QString m_connectString;
     QString m_lastOpenError;
 };

@@ -235,25 +235,10 @@ Status ConfigRecordset::Update()
         return noDatabase();
 
     if (mode == EditMode::AddNew) {
-        const QStringList inserted = columns.mid(1);  // the database assigns ID
-        std::vector<SqlValue> params(values.begin() + 1, values.end());
-        QStringList marks;
-        for (qsizetype i = 0; i < inserted.size(); ++i)
-            marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + bracketed(inserted)
-            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
-        OdbcStatement insert(m_db.connection());
-        if (Status status = insert.execute(sql, params); !status.ok())
-            return status;
-        OdbcStatement last(m_db.connection());
-        if (Status status = last.execute(QStringLiteral("SELECT last_insert_rowid()")); !status.ok())
-            return status;
-        Result<bool> row = last.fetch();
-        if (!row.ok() || !row.value())
-            return Status::failure(QStringLiteral("The new record's id could not be read."));
-        const int64_t id = last.value(1, SqlValue::Kind::Int64).valueOr(SqlValue()).toInt64();
-        IdField() = static_cast<int>(id);
-        m_ids.push_back(id);
+        const Result<int64_t> id = insertRow(m_table);
+        if (!id)
+            return id.status();
+        m_ids.push_back(id.value());
         m_pos = m_ids.size() - 1;
         m_deleted = false;
         m_editMode = EditMode::None;
@@ -285,6 +270,47 @@ Status ConfigRecordset::Update()
     if (rows.ok() && rows.value() == 0)
         return Status::failure(QStringLiteral("The record no longer exists."));
     return Status::success();
+}
+
+Status ConfigRecordset::Insert()
+{
+    return insertRow(m_defaultTable).status();
+}
+
+Result<int64_t> ConfigRecordset::insertRow(const QString& table)
+{
+    const QStringList columns = boundColumns();
+    const std::vector<SqlValue> values = storeValues();
+    const QStringList inserted = columns.mid(1);  // the database assigns ID
+    const std::vector<SqlValue> params(values.begin() + 1, values.end());
+    QStringList marks;
+    for (qsizetype i = 0; i < inserted.size(); ++i)
+        marks << QStringLiteral("?");
+    // The SQLite driver hands back rows only for a statement that begins like a query; the WITH gives
+    // the INSERT that form, so that the new id comes back from the same statement.
+    const QString sql = QStringLiteral("WITH [new] AS (SELECT 1) INSERT INTO ") + table + QStringLiteral(" (")
+        + bracketed(inserted) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
+        + QStringLiteral(") RETURNING [ID]");
+
+    auto lock = m_db.lock();
+    if (!m_db.isOpen())
+        return noDatabase();
+    const Result<OdbcStatement*> prepared = m_db.prepared(sql);
+    if (!prepared)
+        return prepared.status();
+    OdbcStatement& insert = *prepared.value();
+    Status status = insert.rerun(params);
+    Result<bool> row = status.ok() ? insert.fetch() : Result<bool>(status);
+    Result<SqlValue> id = row.ok() && row.value() ? insert.value(1, SqlValue::Kind::Int64)
+                                                   : Result<SqlValue>::failure(QStringLiteral("The new record's id could not be read."));
+    insert.closeCursor();
+    if (!row.ok() || !id.ok()) {
+        m_db.forget(sql);
+        return Result<int64_t>(!row.ok() ? row.status() : id.status());
+    }
+    const int64_t newId = id.value().toInt64();
+    IdField() = static_cast<int>(newId);
+    return newId;
 }
 
 Status ConfigRecordset::Delete()

@@ -54,6 +54,9 @@ public:
     void CancelUpdate();
     // Deletes the current row; MoveNext goes on to the next.
     Status Delete();
+    // Inserts the members as a new row of the default table without opening the set (the caller
+    // starts from the defaults); the id member gets the new id. One statement, kept prepared.
+    Status Insert();
 
     const QString& tableName() const { return m_table; }
 
@@ -68,6 +71,7 @@ private:
 
     Status query();
     Status loadCurrent();
+    Result<int64_t> insertRow(const QString& table);
     QStringList boundColumns();
     std::vector<SqlValue> storeValues();
 

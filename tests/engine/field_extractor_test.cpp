@@ -75,18 +75,20 @@ TEST_P(Extraction, TakesTheValueTheRuleDescribes)
     const ExtractCase& c = GetParam();
     FieldMap map;
     map.m_fields.push_back(textField(c.mode, c.start, c.end, c.jump));
-    ASSERT_TRUE(map.ExtractValues(fixture("order.txt")));
-    ASSERT_EQ(map.m_values.size(), 1);
-    EXPECT_EQ(map.m_values[0], QString::fromUtf8(c.expected)) << c.what;
+    const FieldValues found = ExtractValues(map, fixture("order.txt"));
+    ASSERT_TRUE(found.extracted);
+    ASSERT_EQ(found.values.size(), 1);
+    EXPECT_EQ(found.values[0], QString::fromUtf8(c.expected)) << c.what;
 
     // The annotate mode takes the same value for a single field and shows it tagged.
     FieldMap annotating;
     annotating.m_fields.push_back(textField(c.mode, c.start, c.end, c.jump));
     QString annotated;
-    ASSERT_TRUE(annotating.ExtractValues(fixture("order.txt"), &annotated));
-    EXPECT_EQ(annotating.m_values[0], map.m_values[0]) << c.what;
-    if (!map.m_values[0].isEmpty()) {
-        EXPECT_TRUE(annotated.contains(kTakenValueStart + map.m_values[0] + kTakenValueEnd)) << c.what;
+    const FieldValues tagged = ExtractValues(annotating, fixture("order.txt"), &annotated);
+    ASSERT_TRUE(tagged.extracted);
+    EXPECT_EQ(tagged.values[0], found.values[0]) << c.what;
+    if (!found.values[0].isEmpty()) {
+        EXPECT_TRUE(annotated.contains(kTakenValueStart + found.values[0] + kTakenValueEnd)) << c.what;
     }
 }
 
@@ -98,14 +100,16 @@ TEST(ExtractionMap, ImportFieldsDoNotInfluenceEachOtherButAnnotationTakesEachOcc
     const QString doc = fixture("order.txt");
     FieldMap import;
     import.m_fields = {textField(1000, "Key:", "[ENDOFLINE]"), textField(1000, "Key:", "[ENDOFLINE]")};
-    ASSERT_TRUE(import.ExtractValues(doc));
-    EXPECT_EQ(import.m_values, (QStringList{" first", " first"}));
+    const FieldValues imported = ExtractValues(import, doc);
+    ASSERT_TRUE(imported.extracted);
+    EXPECT_EQ(imported.values, (QStringList{" first", " first"}));
 
     FieldMap editor;
     editor.m_fields = import.m_fields;
     QString annotated;
-    ASSERT_TRUE(editor.ExtractValues(doc, &annotated));
-    EXPECT_EQ(editor.m_values, (QStringList{" first", ""}));
+    const FieldValues edited = ExtractValues(editor, doc, &annotated);
+    ASSERT_TRUE(edited.extracted);
+    EXPECT_EQ(edited.values, (QStringList{" first", ""}));
     EXPECT_EQ(annotated.count(kFoundMarkerStart), 1);
     EXPECT_TRUE(annotated.startsWith(QStringLiteral("Header-From-Line:")));  // added line breaks are gone
     EXPECT_TRUE(annotated.contains(QStringLiteral("\n") + kFoundMarkerStart + "Key:" + kFoundMarkerEnd + kTakenValueStart
@@ -117,8 +121,9 @@ TEST(ExtractionMap, AnnotateTagsAFoundMarkerEvenWithoutItsEnd)
     FieldMap map;
     map.m_fields = {textField(1000, "Name:", "NOWHERE")};
     QString annotated;
-    ASSERT_TRUE(map.ExtractValues(fixture("order.txt"), &annotated));
-    EXPECT_EQ(map.m_values[0], QString());
+    const FieldValues found = ExtractValues(map, fixture("order.txt"), &annotated);
+    ASSERT_TRUE(found.extracted);
+    EXPECT_EQ(found.values[0], QString());
     EXPECT_TRUE(annotated.contains(kFoundMarkerStart + "Name:" + kFoundMarkerEnd + QString::fromUtf8(" Jürgen")));
     EXPECT_FALSE(annotated.contains(kTakenValueStart));
 }
@@ -133,23 +138,25 @@ TEST(ExtractionMap, OnlyTextAndTimeFieldsGetValuesAndRefusalsLeaveEveryValueEmpt
     map.m_fields = {autoField, timeField, textField(FieldMode::MimeText, "Name:", "[ENDOFLINE]"),
                     textField(FieldMode::BodyText, "Name:", "[ENDOFLINE]"),
                     textField(FieldMode::AttachmentName + 1, "Name:", "[ENDOFLINE]")};
-    ASSERT_TRUE(map.ExtractValues(fixture("order.txt")));
-    EXPECT_EQ(map.m_values[0], QString());
+    const FieldValues found = ExtractValues(map, fixture("order.txt"));
+    ASSERT_TRUE(found.extracted);
+    EXPECT_EQ(found.values[0], QString());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(map.m_values[1])
+                    .match(found.values[1])
                     .hasMatch())
-        << map.m_values[1].toStdString();
-    EXPECT_EQ(map.m_values.mid(2), (QStringList{"", "", ""}));
-    EXPECT_EQ(map.m_paramNumbers, (std::vector<uint32_t>(5, 0)));
+        << found.values[1].toStdString();
+    EXPECT_EQ(found.values.mid(2), (QStringList{"", "", ""}));
 
     map.m_nConnectionMode = 1;
-    EXPECT_FALSE(map.ExtractValues(fixture("order.txt")));
-    EXPECT_EQ(map.m_values, (QStringList{"", "", "", "", ""}));
+    const FieldValues refused = ExtractValues(map, fixture("order.txt"));
+    EXPECT_FALSE(refused.extracted);
+    EXPECT_EQ(refused.values, (QStringList{"", "", "", "", ""}));
     map.m_nConnectionMode = 0;
     QString annotated = QStringLiteral("untouched");
-    EXPECT_FALSE(map.ExtractValues(QString(), &annotated));
+    const FieldValues empty = ExtractValues(map, QString(), &annotated);
+    EXPECT_FALSE(empty.extracted);
     EXPECT_EQ(annotated, QStringLiteral("untouched"));
-    EXPECT_EQ(map.m_values.size(), 5);
+    EXPECT_EQ(empty.values.size(), 5);
 }
 
 TEST(ExtractionMap, TimeFieldShowsTheMonthFirst)

@@ -77,18 +77,18 @@ protected:
         return parsed.ok() ? parsed.value() : MailMessage();
     }
 
-    Status save(int connectionId, const QString& muid, const QString& msgid, QString* emlPath = nullptr,
-                const QByteArray& raw = kRaw)
+    // The new row's id, or 0 when the save failed.
+    int save(int connectionId, const QString& muid, const QString& msgid, QString* emlPath = nullptr,
+             const QByteArray& raw = kRaw)
     {
         m_connection->m_ID = connectionId;
-        QString path;
-        const Status status = SaveMessageAndLog(appSettings(), message(raw), *m_connection, *m_account,
-                                                QStringLiteral("\"Anna Berg\" <anna@example.org>"),
-                                                QStringLiteral("Invoice 2024-117"),
-                                                QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid, path);
+        const Result<SavedMessage> saved =
+            SaveMessageAndLog(appSettings(), message(raw), *m_connection, *m_account,
+                              QStringLiteral("\"Anna Berg\" <anna@example.org>"), QStringLiteral("Invoice 2024-117"),
+                              QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid);
         if (emlPath)
-            *emlPath = path;
-        return status;
+            *emlPath = saved.ok() ? saved->emlPath : QString();
+        return saved.ok() ? saved->rowId : 0;
     }
 
     static std::vector<Row> rows(int connectionId)
@@ -138,7 +138,8 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
 {
     const QString msgid = KeepIdChars(QStringLiteral("<m1.2026@example.org>"));
     QString emlPath;
-    ASSERT_TRUE(save(7, QStringLiteral("17"), msgid, &emlPath).ok());
+    const int row = save(7, QStringLiteral("17"), msgid, &emlPath);
+    ASSERT_GT(row, 0);
 
     // The copy: under the computer's folder and the day folder, byte for byte.
     EXPECT_TRUE(emlPath.startsWith(GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd") + "/"));
@@ -150,14 +151,15 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
 
     // A row with RECORDS 0 is not an import.
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
-    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("17"), msgid).ok());
+    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
     // A long Message-ID alone identifies: another server id is the same message.
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("99"), msgid), ImportCheck::Imported);
     // Another connection takes the same message too.
     EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
-    ASSERT_TRUE(save(8, QStringLiteral("17"), msgid).ok());
-    ASSERT_TRUE(AddMessageRecord(8, appSettings(), QStringLiteral("17"), msgid).ok());
+    const int rowOfEight = save(8, QStringLiteral("17"), msgid);
+    ASSERT_GT(rowOfEight, 0);
+    ASSERT_TRUE(AddMessageRecord(appSettings(), rowOfEight).ok());
     EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
 
     const std::vector<Row> seven = rows(7);
@@ -175,8 +177,9 @@ TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
     for (const QString& msgid : {QString(), QStringLiteral("abc@def.gh")}) {
         SCOPED_TRACE(msgid.toStdString());
         const QString muid = QStringLiteral("UIDL") + QString::number(msgid.size());
-        ASSERT_TRUE(save(7, muid, msgid).ok());
-        ASSERT_TRUE(AddMessageRecord(7, appSettings(), muid, msgid).ok());
+        const int row = save(7, muid, msgid);
+        ASSERT_GT(row, 0);
+        ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
         EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
         EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("OTHER"), msgid), ImportCheck::NotImported);
     }
@@ -185,11 +188,12 @@ TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
 TEST_F(JournalSqlite, FailedImportKeepsItsRowAndTheNewestRowIsCounted)
 {
     const QString msgid = QStringLiteral("retry.1@example.org");
-    ASSERT_TRUE(save(7, QStringLiteral("5"), msgid).ok());  // import failed: not counted
+    ASSERT_GT(save(7, QStringLiteral("5"), msgid), 0);  // import failed: not counted
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("5"), msgid), ImportCheck::NotImported);
-    ASSERT_TRUE(save(7, QStringLiteral("5"), msgid).ok());  // next run
-    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), msgid).ok());
-    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), msgid).ok());
+    const int retried = save(7, QStringLiteral("5"), msgid);  // next run
+    ASSERT_GT(retried, 0);
+    ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
+    ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
 
     const std::vector<Row> all = rows(7);
     ASSERT_EQ(all.size(), 2u);
@@ -198,16 +202,17 @@ TEST_F(JournalSqlite, FailedImportKeepsItsRowAndTheNewestRowIsCounted)
     EXPECT_NE(all[0].file, all[1].file);
     EXPECT_EQ(emlFiles().size(), 2);
 
-    // Counting a message the journal does not hold is reported, not taken as done.
-    EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("5"), QStringLiteral("unknown.1@example.org")).ok());
+    // Counting a row the journal does not hold is reported, not taken as done.
+    EXPECT_FALSE(AddMessageRecord(appSettings(), retried + 1000).ok());
 }
 
 TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)
 {
     const QString msgid = QString(300, QLatin1Char('a')) + QStringLiteral("@example.org");
     const QString muid = QString(400, QLatin1Char('7'));
-    ASSERT_TRUE(save(7, muid, msgid).ok());
-    ASSERT_TRUE(AddMessageRecord(7, appSettings(), muid, msgid).ok());
+    const int row = save(7, muid, msgid);
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
     EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
     const std::vector<Row> all = rows(7);
     ASSERT_EQ(all.size(), 1u);
@@ -222,7 +227,7 @@ TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
     appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeSubject = true; });
     m_connection->m_INT[0] = 1;  // no copies
     QString emlPath = QStringLiteral("stale");
-    ASSERT_TRUE(save(7, QStringLiteral("1"), QStringLiteral("mask.1@example.org"), &emlPath).ok());
+    ASSERT_GT(save(7, QStringLiteral("1"), QStringLiteral("mask.1@example.org"), &emlPath), 0);
     EXPECT_TRUE(emlPath.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(appSettings().values().m_strEmlFolder + GetComputerNameString() + "/" +
                                    QDate::currentDate().toString("yyyy-MM-dd")));
@@ -230,7 +235,7 @@ TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
     appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeEmail = false; });
     appSettings().change([&](SettingsValues& v) { v.m_bAnonymizeSubject = false; });
     m_connection->m_INT[0] = 0;
-    ASSERT_TRUE(save(7, QStringLiteral("2"), QStringLiteral("mask.2@example.org")).ok());
+    ASSERT_GT(save(7, QStringLiteral("2"), QStringLiteral("mask.2@example.org")), 0);
 
     const std::vector<Row> all = rows(7);
     ASSERT_EQ(all.size(), 2u);
@@ -247,7 +252,7 @@ TEST_F(JournalSqlite, MaskingFollowsTheSettingsAndCopiesCanBeOff)
 TEST_F(JournalSqlite, CopyThatCannotBeWrittenIsLoggedAndMakesNoRow)
 {
     appSettings().change([&](SettingsValues& v) { v.m_strEmlFolder = m_dbPath + "/"; });  // a file stands where the folder should be
-    EXPECT_FALSE(save(7, QStringLiteral("1"), QStringLiteral("copy.1@example.org")).ok());
+    EXPECT_EQ(save(7, QStringLiteral("1"), QStringLiteral("copy.1@example.org")), 0);
     EXPECT_TRUE(rows(7).empty());
     const QStringList lines = appSettings().activityLog().listLines();
     ASSERT_FALSE(lines.isEmpty());
@@ -257,8 +262,9 @@ TEST_F(JournalSqlite, CopyThatCannotBeWrittenIsLoggedAndMakesNoRow)
 TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
 {
     const QString first = QStringLiteral("first.1@example.org");
-    ASSERT_TRUE(save(7, QStringLiteral("1"), first).ok());
-    ASSERT_TRUE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
+    const int row = save(7, QStringLiteral("1"), first);
+    ASSERT_GT(row, 0);
+    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
     ASSERT_EQ(emlFiles().size(), 1);
 
     // Another process holds the write lock: the save fails, leaves no copy and no row.
@@ -267,7 +273,7 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
         ASSERT_TRUE(other.open(m_connect).ok());
         ASSERT_TRUE(other.execute(QStringLiteral("BEGIN EXCLUSIVE")).ok());
         QString emlPath;
-        EXPECT_FALSE(save(7, QStringLiteral("2"), QStringLiteral("second.1@example.org"), &emlPath).ok());
+        EXPECT_EQ(save(7, QStringLiteral("2"), QStringLiteral("second.1@example.org"), &emlPath), 0);
         EXPECT_TRUE(emlPath.isEmpty());
         EXPECT_EQ(emlFiles().size(), 1);
         ASSERT_TRUE(other.execute(QStringLiteral("ROLLBACK")).ok());
@@ -280,8 +286,8 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
         ASSERT_TRUE(other.open(m_connect).ok());
         ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE TAVROLIN_EML RENAME TO MOVED_AWAY")).ok());
         EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
-        EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
-        EXPECT_FALSE(save(7, QStringLiteral("3"), QStringLiteral("third.1@example.org")).ok());
+        EXPECT_FALSE(AddMessageRecord(appSettings(), row).ok());
+        EXPECT_EQ(save(7, QStringLiteral("3"), QStringLiteral("third.1@example.org")), 0);
         EXPECT_EQ(emlFiles().size(), 1);
         ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE MOVED_AWAY RENAME TO TAVROLIN_EML")).ok());
     }
@@ -292,8 +298,8 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
     configDatabase().setConnectString(ConfigConnectString(QStringLiteral("SQLite3"), m_home->path() + "/gone/x.db") +
                                       ";NoCreat=1");
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
-    EXPECT_FALSE(save(7, QStringLiteral("4"), QStringLiteral("fourth.1@example.org")).ok());
-    EXPECT_FALSE(AddMessageRecord(7, appSettings(), QStringLiteral("1"), first).ok());
+    EXPECT_EQ(save(7, QStringLiteral("4"), QStringLiteral("fourth.1@example.org")), 0);
+    EXPECT_FALSE(AddMessageRecord(appSettings(), row).ok());
     EXPECT_TRUE(GetEmlFile(appSettings(), 1).isEmpty());
     EXPECT_EQ(emlFiles().size(), 1);
 

@@ -4,6 +4,7 @@
 #include "engine/FieldMap.h"
 #include "engine/MessageParts.h"
 #include "engine/RecordInserter.h"
+#include "engine/ValuePrep.h"
 #include "mail/GMimeInit.h"
 #include "mail/MailMessage.h"
 
@@ -105,12 +106,11 @@ TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
     map.m_fields = {field(FieldMode::Text, "A:"), field(FieldMode::Text), field(FieldMode::AttachmentData + 1)};
     map.m_fields[0].column = FieldColumn{1, 20, 0, 12, 0, QStringLiteral(" a b")};
     map.m_fields[2].column = FieldColumn{1, 300, 0, -4, 0, QStringLiteral("data")};
-    map.ResetValues();
-    map.m_paramNumbers = {1, 0, 2};
-    map.PrepareValues();
+    const MessageParts parts;
+    const std::vector<ParameterBuffer> buffers = PrepareValues(map, QStringList{"", "", ""}, parts);
     OdbcConnection closed;  // every bind on it fails
     OdbcStatement statement(closed);
-    map.BindParameters(statement);
+    BindParameters(statement, map, {1, 0, 2}, buffers, parts);
 
     const QStringList lines = appSettings().activityLog().listLines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
@@ -163,14 +163,12 @@ TEST(InsertStatement, MessagePartsTakeSourceBodyAndTheQualifyingAttachments)
     const Result<MailMessage> message = MailMessage::fromBytes(mime);
     ASSERT_TRUE(message.ok());
 
-    FieldMap map;
-    map.m_parts.m_attachments[5].name = QStringLiteral("left over");
-    map.LoadMessageParts(message.value());
-    EXPECT_EQ(map.m_parts.m_strMimeAnsi, mime);
-    EXPECT_EQ(map.m_parts.m_strMime, QString::fromUtf8(mime));
-    EXPECT_TRUE(map.m_parts.m_strBody.startsWith(QStringLiteral("the body")));
+    const MessageParts parts = LoadMessageParts(message.value());
+    EXPECT_EQ(parts.m_strMimeAnsi, mime);
+    EXPECT_EQ(parts.m_strMime, QString::fromUtf8(mime));
+    EXPECT_TRUE(parts.m_strBody.startsWith(QStringLiteral("the body")));
     for (int k = 1; k <= 30; ++k) {
-        const AttachmentSlot* slot = map.m_parts.slot(k);
+        const AttachmentSlot* slot = parts.slot(k);
         EXPECT_EQ(slot->name, QStringLiteral("f%1.bin").arg(k));
         EXPECT_EQ(slot->type, QStringLiteral("application/x-test"));
         EXPECT_EQ(slot->data, QByteArray(k, '\0') + QByteArray::number(k));

@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "engine/FieldExtractor.h"
 #include "engine/FieldMap.h"
+#include "engine/ValuePrep.h"
 
 #include <gtest/gtest.h>
 
@@ -42,45 +43,45 @@ TEST_F(Preparation, BuildsOneBufferPerFieldFromValuesDefaultsAndMessageParts)
         field(FieldMode::CurrentTime, 93),                            // 13
         field(7777, 12),                                              // 14 no such mode: its text
     };
-    map.ResetValues();
-    map.m_values[2] = QStringLiteral("   ");
-    map.m_values[3] = QStringLiteral(" a\nb ");
-    map.m_values[12] = kTakenValueStart + QStringLiteral(" 1.234,5 ") + kTakenValueEnd;
-    map.m_values[13] = QStringLiteral("03/07/2024 14:05:09");
-    map.m_values[14] = QStringLiteral("kept");
-    map.m_parts.m_strMime = QStringLiteral("MIME\ntext");
-    map.m_parts.m_strMimeAnsi = QByteArray("MIME\0bytes", 10);
-    map.m_parts.m_strBody = QStringLiteral("body\n");
-    map.m_parts.m_attachments[0].name = QStringLiteral("a\nb.txt");
-    map.m_parts.m_attachments[1] = AttachmentSlot{QByteArray(3, 'z'), 3, QStringLiteral("two.bin"),
-                                                  QStringLiteral("application/octet-stream")};
-    map.m_parts.m_attachments[0].size = 0;
+    QStringList values;
+    for (int i = 0; i < map.fieldCount(); ++i)
+        values << QString();
+    values[2] = QStringLiteral("   ");
+    values[3] = QStringLiteral(" a\nb ");
+    values[12] = kTakenValueStart + QStringLiteral(" 1.234,5 ") + kTakenValueEnd;
+    values[13] = QStringLiteral("03/07/2024 14:05:09");
+    values[14] = QStringLiteral("kept");
+    MessageParts parts;
+    parts.m_strMime = QStringLiteral("MIME\ntext");
+    parts.m_strMimeAnsi = QByteArray("MIME\0bytes", 10);
+    parts.m_strBody = QStringLiteral("body\n");
+    parts.m_attachments[0].name = QStringLiteral("a\nb.txt");
+    parts.m_attachments[1] = AttachmentSlot{QByteArray(3, 'z'), 3, QStringLiteral("two.bin"),
+                                            QStringLiteral("application/octet-stream")};
+    parts.m_attachments[0].size = 0;
 
-    map.PrepareValues();
-    ASSERT_EQ(map.m_paramBuffers.size(), map.m_fields.size());
-    auto text = [&](size_t i) { return map.m_paramBuffers[i].textValue(); };
+    const std::vector<ParameterBuffer> buffers = PrepareValues(map, values, parts);
+    ASSERT_EQ(buffers.size(), map.m_fields.size());
+    auto text = [&](size_t i) { return buffers[i].textValue(); };
     EXPECT_EQ(text(0), QStringLiteral("n/a"));
     EXPECT_EQ(text(1), QString());
-    EXPECT_TRUE(map.m_paramBuffers[1].isText());
+    EXPECT_TRUE(buffers[1].isText());
     EXPECT_EQ(text(2), QString());
     EXPECT_EQ(text(3), QStringLiteral("a\r\nb"));
     EXPECT_EQ(text(4), QStringLiteral("a\nb.txt"));
     EXPECT_EQ(text(5), QStringLiteral("0"));
     EXPECT_EQ(text(6), QStringLiteral("3"));
     EXPECT_EQ(text(7), QStringLiteral("application/octet-stream"));
-    EXPECT_TRUE(map.m_paramBuffers[8].isNull());
+    EXPECT_TRUE(buffers[8].isNull());
     EXPECT_EQ(text(9), QStringLiteral("MIME\ntext"));
     EXPECT_EQ(text(10), QStringLiteral("body\n"));
-    EXPECT_EQ(map.m_paramBuffers[11].bytesValue(), QByteArray("MIME\0bytes", 10));
+    EXPECT_EQ(buffers[11].bytesValue(), QByteArray("MIME\0bytes", 10));
     EXPECT_EQ(text(12), QStringLiteral("1234.5"));
     EXPECT_EQ(text(13), QStringLiteral("2024-03-07 14:05:09"));  // the time field's month-first form
     EXPECT_EQ(text(14), QStringLiteral("kept"));
 
-    map.FreeBuffers();
-    EXPECT_TRUE(map.m_paramBuffers.empty());
     map.Clear();
     EXPECT_TRUE(map.m_fields.empty());
-    EXPECT_TRUE(map.m_values.isEmpty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"
+#include "engine/TargetImporter.h"
 #include "engine/ImportMessage.h"
 #include "engine/TableColumns.h"
 #include "mail/GMimeInit.h"
@@ -137,11 +138,16 @@ private:
     CTAVROLIN_CONNECTS m_record;
 };
 
-inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message,
-                   OdbcConnection* target = nullptr)
+// The importer a run makes for the connection.
+inline TargetSettings targetOf(const QString& connect, const QString& table, const QString& fields)
 {
-    ConnectionRecord record(connect, table, fields);
-    return ImportMessage(record.record(), message, appSettings(), QString(), target);
+    return TargetSettings::of(ConnectionRecord(connect, table, fields).record());
+}
+
+inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message)
+{
+    TargetImporter importer(targetOf(connect, table, fields));
+    return ImportMessage(importer, message, appSettings(), QString());
 }
 
 // The columns 0 to 18 of the full test row (see the SELECTs of the insert tests) after importing message().

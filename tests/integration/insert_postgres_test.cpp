@@ -147,7 +147,7 @@ TEST_F(PostgresInsert, ColumnsQuotedNamesAndMaskedPasswords)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral(" #1437 Driver={PostgreSQL Unicode};"))) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(s_server->password())) << lines[0].toStdString();
-    EXPECT_EQ(ReadTableColumns(appSettings(), FieldMap(), QString()), QString());
+    EXPECT_EQ(ReadTableColumns(appSettings(), QString(), QString(), QString()), QString());
 }
 
 }  // namespace

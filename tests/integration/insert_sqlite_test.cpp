@@ -84,18 +84,18 @@ TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsSt
 TEST_F(SqliteInsert, ARunKeepsTheTargetOpenUntilAnInsertFails)
 {
     const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
-    OdbcConnection target;
-    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
-    EXPECT_TRUE(target.isOpen());  // handed back for the next message
-    const void* handle = target.handle();
-    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
-    EXPECT_EQ(target.handle(), handle);  // the same connection, not a new one
+    TargetImporter importer(targetOf(connect(), QStringLiteral("orders"), fields));
+    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    EXPECT_TRUE(importer.connection().isOpen());  // kept for the next message
+    const void* handle = importer.connection().handle();
+    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    EXPECT_EQ(importer.connection().handle(), handle);  // the same connection, not a new one
 
     MessageValues tooLong;
     tooLong.name = QStringLiteral("A name of more than twenty characters");
-    EXPECT_FALSE(import(connect(), QStringLiteral("orders"), fields, message(tooLong), &target));
-    EXPECT_FALSE(target.isOpen());  // after a failure the next message opens a fresh connection
-    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(), &target));
+    EXPECT_FALSE(ImportMessage(importer, message(tooLong), appSettings(), QString()));
+    EXPECT_FALSE(importer.connection().isOpen());  // after a failure the next message opens a fresh connection
+    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
     takeLogLines();
 }
@@ -153,12 +153,11 @@ TEST_F(SqliteInsert, ColumnsAreReadWithTypeSizeNullabilityAndAutoIncrement)
     const TableColumnsRead noTable = ReadTargetColumns(connect(), QStringLiteral("no_such_table"));
     EXPECT_TRUE(noTable.opened);
     EXPECT_FALSE(noTable.selected);
-    FieldMap map;
-    map.m_strConnect = connect();
-    map.m_strTable = QStringLiteral("no_such_table");
-    EXPECT_EQ(ReadTableColumns(appSettings(), map, QString()), QStringLiteral("<TAVROLIN_NOF>0</TAVROLIN_NOF>"));
-    map.m_strConnect = QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1");
-    EXPECT_EQ(ReadTableColumns(appSettings(), map, QString()), QString());
+    EXPECT_EQ(ReadTableColumns(appSettings(), connect(), QStringLiteral("no_such_table"), QString()),
+              QStringLiteral("<TAVROLIN_NOF>0</TAVROLIN_NOF>"));
+    EXPECT_EQ(ReadTableColumns(appSettings(), QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"),
+                               QStringLiteral("no_such_table"), QString()),
+              QString());
 }
 
 TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)

@@ -1,0 +1,80 @@
+#include "engine/TargetImporter.h"
+
+#include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
+#include "db/ConnectionStringMask.h"
+#include "engine/FieldValues.h"
+#include "engine/MessageParts.h"
+#include "engine/RecordInserter.h"
+#include "engine/TableColumns.h"
+#include "engine/ValuePrep.h"
+#include "store/MessageTextHelpers.h"
+
+#include <QStringList>
+
+TargetImporter::TargetImporter(TargetSettings target) : m_target(std::move(target))
+{
+}
+
+TargetImporter::~TargetImporter()
+{
+    closeTarget();
+}
+
+void TargetImporter::closeTarget()
+{
+    m_insert.reset();  // the statement handle goes before its connection
+    m_connection.close();
+}
+
+void TargetImporter::ReloadColumns(const AppSettings& settings)
+{
+    const QString fields = ReadTableColumns(settings, m_target.connectString, m_target.table, m_target.storedFields);
+    // Each message starts from the stored map when the columns cannot be read.
+    m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields);
+    m_insert.reset();
+}
+
+Status TargetImporter::prepareInsert()
+{
+    if (m_insert)
+        return Status::success();
+    QStringList columns;
+    m_paramNumbers.assign(m_target.fields.m_fields.size(), 0);
+    for (size_t i = 0; i < m_target.fields.m_fields.size(); ++i) {
+        const FieldMapEntry& field = m_target.fields.m_fields[i];
+        if (!FieldTakesPart(field))
+            continue;
+        columns << field.column.name;
+        m_paramNumbers[i] = static_cast<uint32_t>(columns.size());
+    }
+    m_insertSql = BuildInsertSql(m_connection.identifierQuoteChar(), m_target.table, columns);
+    auto statement = std::make_unique<OdbcStatement>(m_connection);
+    if (const Status status = statement->prepare(m_insertSql); !status)
+        return status;
+    m_insert = std::move(statement);
+    return Status::success();
+}
+
+bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
+{
+    if (!m_connection.isOpen() && !m_connection.open(m_target.connectString).ok()) {
+        appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
+        return false;
+    }
+    Status status = prepareInsert();
+    if (status.ok()) {
+        const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
+        m_insert->resetParameters();
+        BindParameters(*m_insert, m_target.fields, m_paramNumbers, buffers, parts);
+        status = m_insert->execute();
+        m_insert->resetParameters();  // the message's values are not kept until the next one
+    }
+    if (!status.ok()) {
+        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
+                                 + QStringLiteral(" SQL: ") + m_insertSql);
+        // A failed INSERT may mean a broken connection: the next message opens a fresh one.
+        closeTarget();
+    }
+    return status.ok();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
+#include "engine/TargetSettings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class AppSettings;
+struct FieldValues;
+struct MessageParts;
+
+// Writes the rows of one connection run into its target table. Owns the target connection and the
+// INSERT, which is prepared once on the first message and then only bound and executed for each
+// message. A failed INSERT closes both, so that the next message opens and prepares afresh (a target
+// that went away and came back is picked up within the run).
+class TargetImporter
+{
+public:
+    explicit TargetImporter(TargetSettings target);
+    ~TargetImporter();
+    TargetImporter(const TargetImporter&) = delete;
+    TargetImporter& operator=(const TargetImporter&) = delete;
+
+    const TargetSettings& target() const { return m_target; }
+    const FieldMap& fieldMap() const { return m_target.fields; }
+    const OdbcConnection& connection() const { return m_connection; }
+
+    // The columns of the table read again and merged with the stored rules (the stored map when the
+    // target cannot be opened); the INSERT is prepared anew for them.
+    void ReloadColumns(const AppSettings& settings);
+
+    // Inserts one row. A target that cannot be opened, a statement the target refuses and a failed
+    // INSERT are logged; false then.
+    bool InsertRecord(const FieldValues& values, const MessageParts& parts);
+
+private:
+    Status prepareInsert();
+    void closeTarget();
+
+    TargetSettings m_target;
+    OdbcConnection m_connection;
+    std::unique_ptr<OdbcStatement> m_insert;
+    QString m_insertSql;
+    // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.
+    std::vector<uint32_t> m_paramNumbers;
+};
