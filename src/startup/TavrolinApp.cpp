@@ -4,6 +4,7 @@
 #include "base/LanguageTexts.h"
 #include "base/LogSink.h"
 #include "base/MessageBox.h"
+#include "base/UrlOpener.h"
 #include "app/ShowWindowChannel.h"
 #include "app/Version.h"
 #include "base/TextFormat.h"
@@ -126,6 +127,8 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     QApplication::setQuitOnLastWindowClosed(false);
     AppSettings& settings = appSettings();
     setMessageBoxPresenter(&WidgetMessageBox::present);
+    setQuestionPresenter(&WidgetMessageBox::ask);
+    setUrlOpener(&WidgetMessageBox::openOutside);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QStringList families = QFontDatabase::families();
     ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
@@ -145,5 +148,7 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     const int code = QApplication::exec();
     runs.WaitForRunEnd();
     setMessageBoxPresenter(nullptr);
+    setQuestionPresenter(nullptr);
+    setUrlOpener(nullptr);
     return code;
 }

@@ -1,5 +1,7 @@
 #include "ui/WidgetMessageBox.h"
 
+#include "ui/DesktopShell.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -31,6 +33,19 @@ void present(const QString& text, const QString& caption, MessageIcon icon)
         show();
     else
         QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+}
+
+bool ask(const QString& text, const QString& caption)
+{
+    if (QThread::currentThread() != qApp->thread())
+        return false;
+    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void openOutside(const QString& address)
+{
+    SystemDesktopShell().open(QUrl(address));
 }
 
 }  // namespace WidgetMessageBox
