@@ -1,5 +1,7 @@
 #include "db/ConnectionStringMask.h"
 
+#include "db/ConnectString.h"
+
 namespace {
 
 bool isSecretKey(const QString& key)
@@ -7,32 +9,6 @@ bool isSecretKey(const QString& key)
     const QString k = key.trimmed();
     return k.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0
         || k.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0;
-}
-
-// End of a value that starts at pos: past the closing brace of a braced value ("}}" is a literal
-// brace), else at the next ';'.
-qsizetype valueEnd(const QString& s, qsizetype pos)
-{
-    qsizetype p = pos;
-    while (p < s.size() && s[p].isSpace())
-        ++p;
-    if (p < s.size() && s[p] == QLatin1Char('{')) {
-        ++p;
-        while (p < s.size()) {
-            if (s[p] == QLatin1Char('}')) {
-                if (p + 1 < s.size() && s[p + 1] == QLatin1Char('}')) {
-                    p += 2;
-                    continue;
-                }
-                ++p;
-                break;
-            }
-            ++p;
-        }
-    }
-    while (p < s.size() && s[p] != QLatin1Char(';'))
-        ++p;
-    return p;
 }
 
 }  // namespace
@@ -54,7 +30,7 @@ QString MaskConnectionPasswords(const QString& connectString)
             continue;
         }
         const QString key = connectString.mid(pos, eq - pos);
-        const qsizetype end = valueEnd(connectString, eq + 1);
+        const qsizetype end = ConnectStringValueEnd(connectString, eq + 1);
         out += key + QLatin1Char('=');
         if (isSecretKey(key))
             out += QStringLiteral("****");

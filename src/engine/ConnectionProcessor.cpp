@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "db/ConnectString.h"
 #include "db/OdbcStatement.h"
 #include "engine/ColumnSync.h"
 #include "engine/ImapRun.h"
@@ -13,6 +14,8 @@
 #include "store/ConfigDatabase.h"
 #include "store/MessageTextHelpers.h"
 
+#include <QFileInfo>
+
 namespace {
 
 constexpr int kTargetLoginTimeoutSeconds = 30;
@@ -22,6 +25,16 @@ bool readById(Recordset& recordset, int id)
 {
     recordset.m_filter = RecordFilter::byId(id);
     return recordset.Open().ok() && !recordset.IsEOF();
+}
+
+// The SQLite driver says only "connect failed" for a database file that is not there.
+QString missingFileNote(const QString& connectString)
+{
+    const QString path = ConnectStringValue(connectString, QStringLiteral("Database"));
+    if (!IsSqliteConnectString(connectString) || path.isEmpty() || path.startsWith(QLatin1String("file:"))
+        || QFileInfo::exists(path))
+        return {};
+    return QStringLiteral(" (the database file does not exist: ") + path + QLatin1Char(')');
 }
 
 void logWithError(AppSettings& settings, int slot, const QString& error)
@@ -36,8 +49,8 @@ bool TestTargetTable(const TargetSettings& target, AppSettings& settings)
     OdbcConnection database;
     OdbcConnectOptions options;
     options.loginTimeoutSeconds = kTargetLoginTimeoutSeconds;
-    if (const Status opened = database.open(target.connectString, options); !opened) {
-        logWithError(settings, 1440, opened.error());
+    if (const Status opened = database.open(WithExistingSqliteFile(target.connectString), options); !opened) {
+        logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
         if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
             settings.AddLogLine(lang(1442));
         return false;

@@ -37,11 +37,16 @@ std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& hea
     return m_connection.oldMessageRule();
 }
 
-bool MailboxRunSteps::wantsMessage(const HeaderTexts& header) const
+bool MailboxRunSteps::wantsMessage(const HeaderTexts& header)
 {
     if (!m_filter.matches(header.from, header.subject, header.to))
         return false;
-    return IsMessageImported(m_connection.m_ID, m_run.settings(), header.muid, header.msgid) == ImportCheck::NotImported;
+    const ImportCheck check = IsMessageImported(m_connection.m_ID, m_run.settings(), header.muid, header.msgid);
+    if (check == ImportCheck::JournalUnavailable && !m_journalUnavailableLogged) {
+        m_run.log(lang(1453));  // once a run: every message after it is passed over the same way
+        m_journalUnavailableLogged = true;
+    }
+    return check == ImportCheck::NotImported;
 }
 
 QString MailboxRunSteps::describe(const HeaderTexts& header) const
@@ -81,5 +86,5 @@ std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int 
 
 QString MissingHeaderError(const QString& lastError)
 {
-    return lastError.isEmpty() ? QStringLiteral("The server sent no header for this message.") : lastError;
+    return lastError.isEmpty() ? lang(1454) : lastError;
 }

@@ -54,7 +54,7 @@ public:
 private:
     // Whether the filter takes the message and the journal says it is new. A journal that cannot be
     // read passes the message over, so nothing is imported twice.
-    bool wantsMessage(const HeaderTexts& header) const;
+    bool wantsMessage(const HeaderTexts& header);
     // Saves, imports, logs and counts a fetched message. True when the row reached the target.
     bool importMessage(const MailMessage& full, const HeaderTexts& header);
 
@@ -65,6 +65,7 @@ private:
     // The target stays open between the messages of one run and closes with it.
     TargetImporter m_importer;
     int m_imported = 0;
+    bool m_journalUnavailableLogged = false;
 };
 
 // The header messages of the numbers first..last in order, null where the batch holds none (the server

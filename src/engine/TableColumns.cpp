@@ -1,5 +1,6 @@
 #include "engine/TableColumns.h"
 
+#include "db/ConnectString.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"
@@ -31,7 +32,7 @@ TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& 
     OdbcConnection connection;
     OdbcConnectOptions options;
     options.readOnly = true;
-    if (!connection.open(connectString, options).ok())
+    if (!connection.open(WithExistingSqliteFile(connectString), options).ok())
         return read;
     read.opened = true;
     {

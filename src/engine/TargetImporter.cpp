@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "db/ConnectString.h"
 #include "db/ConnectionStringMask.h"
 #include "engine/FieldValues.h"
 #include "engine/MessageParts.h"
@@ -58,7 +59,7 @@ Status TargetImporter::prepareInsert()
 
 bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
 {
-    if (!m_connection.isOpen() && !m_connection.open(m_target.connectString).ok()) {
+    if (!m_connection.isOpen() && !m_connection.open(WithExistingSqliteFile(m_target.connectString)).ok()) {
         appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
         return false;
     }

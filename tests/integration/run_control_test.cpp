@@ -231,6 +231,20 @@ TEST_F(RunControlTest, EmptyQueueRunsAndShowsNoBalloon)
     EXPECT_EQ(m_ui.states(), (QStringList{"running", "idle 0"}));
 }
 
+TEST_F(RunControlTest, AnUnreadableJournalIsSaidOnceAndNothingIsImported)
+{
+    const QString user = addConnection("journal", {orderMessage(31), orderMessage(32), orderMessage(33)},
+                                       [](ConfigSeed::Connection& c) { c.oldMessages = 1; });
+    const QString config = SqlProbe::sqliteConnectString(appSettings().values().m_strDataFolder + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(config, "ALTER TABLE TAVROLIN_EML RENAME TO TAVROLIN_EML_AWAY").ok());
+    configDatabase().close();  // statements kept on the old table are gone
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    EXPECT_EQ(m_ui.count("#1453"), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 3);  // nothing deleted
+}
+
 TEST_F(RunControlTest, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
 {
     PostgresServer postgres;

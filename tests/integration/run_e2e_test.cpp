@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 
@@ -300,6 +301,24 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
     EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"604"}}));
     EXPECT_FALSE(text.contains("pw-user")) << "a password reached the log";
     EXPECT_FALSE(text.contains("target-secret")) << "a password reached the log";
+}
+
+TEST_F(RunEndToEnd, AnSqliteTargetThatWasMovedAwayIsNotCreatedAgain)
+{
+    const QString path = m_home.path() + "/moved.db";
+    const QString target = SqlProbe::sqliteConnectString(path);
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    connection("moved target", account(mailbox({orderMessage(701)}), 0), [&target](ConfigSeed::Connection& c) {
+        c.odbc = target;
+        c.fields = {{"order_number", 1000, "Order number:", {}}};
+    });
+    ASSERT_TRUE(QFile::remove(path));
+
+    run();
+    const QString text = log();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(text.contains("#1440 ") && text.contains("the database file does not exist: " + path))
+        << text.toStdString();
 }
 
 }  // namespace

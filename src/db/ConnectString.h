@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Reading ODBC connection strings: "KEY=value;..." with keys in any case and {braced} values, in which
+// "}}" is a literal brace.
+
+// Where the value that starts at pos ends: past the closing brace of a braced value, then at the next ';'.
+qsizetype ConnectStringValueEnd(const QString& connectString, qsizetype pos);
+
+// The value of the first attribute with that key, braces removed; empty when there is none.
+QString ConnectStringValue(const QString& connectString, const QString& key);
+
+// For the SQLite driver, the string with "NoCreat=1" unless it sets NoCreat itself: a target or import
+// file that is missing is then an error instead of a new empty database. Other drivers' strings as
+// they are.
+QString WithExistingSqliteFile(const QString& connectString);
+
+// Whether the string names an SQLite driver.
+bool IsSqliteConnectString(const QString& connectString);
