@@ -1,6 +1,7 @@
 #include "engine/MessageParts.h"
 
 #include "mail/MailMessage.h"
+#include "mail/RawText.h"
 
 void MessageParts::clearAttachments()
 {
@@ -34,7 +35,7 @@ MessageParts LoadMessageParts(const MailMessage& message)
 {
     MessageParts parts;
     parts.m_strMimeAnsi = message.mimeBytes();
-    parts.m_strMime = QString::fromUtf8(parts.m_strMimeAnsi);
+    parts.m_strMime = DecodeRawText(parts.m_strMimeAnsi);
     parts.m_strBody = message.body();
     for (int i = 0; i < message.attachmentCount(); ++i) {
         const QString name = message.attachmentFileName(i);

@@ -84,6 +84,18 @@ inline MailMessage message(const MessageValues& v = {})
     return parsed.ok() ? parsed.value() : MailMessage();
 }
 
+// An 8-bit message in ISO-8859-1 with a NUL in its text body, as old mail programs send it.
+inline MailMessage latin1Message()
+{
+    InitMailLibrary();
+    const QByteArray mime = QByteArray("From: a@example.org\r\nSubject: Gr\xFC\xDF" "e\r\nMIME-Version: 1.0\r\n"
+                                       "Content-Type: text/plain; charset=iso-8859-1\r\n"
+                                       "Content-Transfer-Encoding: 8bit\r\n\r\nName: J\xFCrgen\r\n"
+                                       "Note: Stra\xDF" "e")
+                             + QByteArray("\0", 1) + " 12\r\n";
+    return MailMessage::fromBytes(mime).value();
+}
+
 // Rules by column name; columns without one keep the defaults (and stay out of the INSERT).
 inline std::map<QString, FieldRule> standardRules()
 {
@@ -210,6 +222,19 @@ inline std::vector<SqlValue> queryRow(OdbcConnection& db, const QString& sql, co
         values.push_back(value.valueOr(SqlValue()));
     }
     return values;
+}
+
+// The MIME text, the body and a field after the NUL of latinMessage(), read back as text.
+inline void expectLatin1Texts(OdbcConnection& db)
+{
+    const std::vector<SqlValue> row =
+        queryRow(db, QStringLiteral("SELECT mime_text, body, s_text FROM orders"),
+                 {SqlValue::Kind::Text, SqlValue::Kind::Text, SqlValue::Kind::Text});
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Subject: Grüße\r\n"))) << row[0].toString().toStdString();
+    EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Name: Jürgen"))) << row[0].toString().toStdString();
+    EXPECT_TRUE(row[1].toString().contains(QString::fromUtf8("Note: Straße 12"))) << row[1].toString().toStdString();
+    EXPECT_EQ(row[2].toString(), QString::fromUtf8("Straße 12"));
 }
 
 }  // namespace insertfixture

@@ -52,6 +52,13 @@ protected:
 std::unique_ptr<PostgresServer> PostgresInsert::s_server;
 QString PostgresInsert::s_startError;
 
+TEST_F(PostgresInsert, EightBitLatin1TextAndANulLoseNoCharacter)
+{
+    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), latin1Message()))
+        << takeLogLines().join('\n').toStdString();
+    expectLatin1Texts(m_db);
+}
+
 TEST_F(PostgresInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
     const MailMessage mail = message();

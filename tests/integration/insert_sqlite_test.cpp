@@ -39,6 +39,13 @@ protected:
     OdbcConnection m_db;
 };
 
+TEST_F(SqliteInsert, EightBitLatin1TextAndANulLoseNoCharacter)
+{
+    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), latin1Message()))
+        << takeLogLines().join('\n').toStdString();
+    expectLatin1Texts(m_db);
+}
+
 TEST_F(SqliteInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
     const MailMessage mail = message();
