@@ -45,7 +45,8 @@ QDateTime fromTimestamp(const SQL_TIMESTAMP_STRUCT& ts)
 struct OdbcStatement::Param
 {
     SqlValue value;
-    std::u16string text;
+    // The bound buffers point into these shared copies: a large value is bound where it already is.
+    QString text;
     QByteArray binary;
     SQLINTEGER int32 = 0;
     SQLBIGINT int64 = 0;
@@ -112,13 +113,14 @@ Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcP
         break;
     case SqlValue::Kind::Text:
         if (!null) {
-            param->text = odbctext::toWide(value.toString());
-            const size_t units = param->text.size();
+            param->text = value.toString();
+            const size_t units = static_cast<size_t>(param->text.size());
             sqlType = units > kLongTextUnits ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
             columnSize = std::max<size_t>(units, 1);
             bufferLength = static_cast<SQLLEN>(units * sizeof(char16_t));
+            // An input parameter is only read by the driver.
             if (units > 0)
-                buffer = param->text.data();
+                buffer = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(param->text.utf16()));
         }
         break;
     case SqlValue::Kind::Binary:
@@ -131,7 +133,7 @@ Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcP
             columnSize = std::max<size_t>(size, 1);
             bufferLength = static_cast<SQLLEN>(size);
             if (size > 0)
-                buffer = param->binary.data();
+                buffer = const_cast<char*>(param->binary.constData());
         }
         break;
     case SqlValue::Kind::Int32:

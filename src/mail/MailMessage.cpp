@@ -147,7 +147,11 @@ QByteArray decodedContent(GMimePart* part)
     GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
     if (!wrapper)
         return QByteArray();
-    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    // Sized for the encoded content, which the decoded one never exceeds by much, so the buffer does not
+    // grow by doubling.
+    const gint64 encoded = wrapper->stream ? g_mime_stream_length(wrapper->stream) : -1;
+    GByteArray* array = g_byte_array_sized_new(encoded > 0 ? guint(std::min<gint64>(encoded, G_MAXUINT32)) : 0);
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(array));
     g_mime_data_wrapper_write_to_stream(wrapper, stream.get());
     return streamBytes(stream.get());
 }

@@ -13,6 +13,7 @@ namespace {
 const QString kTimeout = QStringLiteral("Socket operation timeout.");
 const QString kClosed = QStringLiteral("Connection closed by the server.");
 const QString kNotConnected = QStringLiteral("Not connected.");
+constexpr qsizetype kMoveFromBytes = 1024 * 1024;
 
 } // namespace
 
@@ -223,8 +224,19 @@ Result<QByteArray> MailSocket::readBytes(qsizetype count)
         if (Status more = waitForMoreData(); !more)
             return more;
     }
-    QByteArray bytes = m_buffer.mid(m_bufferPos, count);
-    m_bufferPos += count;
+    if (count < kMoveFromBytes) {
+        QByteArray bytes = m_buffer.mid(m_bufferPos, count);
+        m_bufferPos += count;
+        return bytes;
+    }
+    // A whole message: its bytes leave the buffer in place instead of being copied, and the little that
+    // follows them starts the next buffer.
+    QByteArray bytes = std::move(m_buffer);
+    m_buffer = bytes.mid(m_bufferPos + count);
+    bytes.remove(0, m_bufferPos);
+    bytes.truncate(count);
+    bytes.squeeze();
+    m_bufferPos = 0;
     return bytes;
 }
 
