@@ -1,7 +1,6 @@
 #include "mail/HtmlToText.h"
+#include "support/CapturedLog.h"
 #include "support/ParamName.h"
-
-#include "base/LogSink.h"
 
 #include <QFile>
 #include <QStringList>
@@ -92,16 +91,6 @@ TEST(HtmlToText, KeepsLinesUpToTheWidthAndWrapsLongerOnesAtBlanks)
     EXPECT_EQ(narrow.toText(QStringLiteral("aaa bbb ccc ddd averyveryverylongword e")),
               QStringLiteral("aaa bbb\nccc ddd\naveryveryverylongword\ne"));
 }
-
-// Keeps the lines written through the log sink while it lives.
-class CapturedLog : public LogSink
-{
-public:
-    CapturedLog() { installLogSink(this); }
-    ~CapturedLog() override { installLogSink(nullptr); }
-    void AddLogLine(const QString& text) override { lines << text; }
-    QStringList lines;
-};
 
 TEST(HtmlToText, RendersDeeplyNestedElementsAndSaysWhenItCutTheNesting)
 {

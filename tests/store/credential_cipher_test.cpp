@@ -1,8 +1,8 @@
 #include "store/CredentialCipher.h"
 
-#include "support/TempHome.h"
 #include "app/IniFile.h"
-#include "base/LogSink.h"
+#include "support/CapturedLog.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -89,16 +89,6 @@ TEST(CredentialCipher, PassPhraseAndPieceSetting)
     CredentialCipher::setProcessPiece(QString());
     EXPECT_EQ(EncryptText("x"), builtIn);
 }
-
-// Keeps the lines written through the log sink while it lives.
-class CapturedLog : public LogSink
-{
-public:
-    CapturedLog() { installLogSink(this); }
-    ~CapturedLog() override { installLogSink(nullptr); }
-    void AddLogLine(const QString& text) override { lines << text; }
-    QStringList lines;
-};
 
 TEST(CredentialCipher, AStoredTextThatNoLongerDecryptsIsLogged)
 {
