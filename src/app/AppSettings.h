@@ -36,6 +36,8 @@ struct SettingsValues
     bool m_bAnonymizeSubject = false;
     bool m_bAutoUpdate = false;
     UpdateInfo m_updateInfo;
+    // Base address of the update information and the first-start report.
+    QString m_strUpdateUrl;
     WindowRect m_rcWindow;
     int m_nMinWidth = 1000;
     int m_nMinHeight = 570;

@@ -6,8 +6,18 @@
 #include <cstdio>
 
 namespace {
+
 std::atomic<MessageBoxPresenter> g_presenter{nullptr};
+std::atomic<QuestionPresenter> g_questionPresenter{nullptr};
+
+void report(const QString& text, const QString& caption)
+{
+    const QString flat = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    std::fprintf(stderr, "tavrolin: %s\n", flat.toUtf8().constData());
+    addLogLine(QString(flat).replace('\n', ' '));
 }
+
+}  // namespace
 
 void setMessageBoxPresenter(MessageBoxPresenter presenter)
 {
@@ -20,7 +30,18 @@ void ShowMessageBox(const QString& text, const QString& caption, MessageIcon ico
         presenter(text, caption, icon);
         return;
     }
-    const QString flat = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
-    std::fprintf(stderr, "tavrolin: %s\n", flat.toUtf8().constData());
-    addLogLine(QString(flat).replace('\n', ' '));
+    report(text, caption);
+}
+
+void setQuestionPresenter(QuestionPresenter presenter)
+{
+    g_questionPresenter = presenter;
+}
+
+bool AskYesNo(const QString& text, const QString& caption)
+{
+    if (QuestionPresenter presenter = g_questionPresenter.load())
+        return presenter(text, caption);
+    report(text, caption);
+    return false;
 }

@@ -10,3 +10,10 @@ void ShowMessageBox(const QString& text, const QString& caption, MessageIcon ico
 
 using MessageBoxPresenter = void (*)(const QString& text, const QString& caption, MessageIcon icon);
 void setMessageBoxPresenter(MessageBoxPresenter presenter);
+
+// A yes/no question (question icon). Without a presenter nobody can answer: the text goes to stderr and
+// to the activity log, and the answer is no.
+bool AskYesNo(const QString& text, const QString& caption);
+
+using QuestionPresenter = bool (*)(const QString& text, const QString& caption);
+void setQuestionPresenter(QuestionPresenter presenter);

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/ComputerName.h"
 #include "app/IniFile.h"
+#include "app/OnlineUpdate.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "app/FontChoice.h"
@@ -34,6 +35,16 @@ bool usesUsDateFormat(const QString& value, bool german)
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && !name.contains('/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// TAVROLIN_UPDATE_URL, set by the tests and scripts so that no start of theirs leaves the machine,
+// before [CONFIG] UPDATEURL.
+QString updateBaseUrl(const IniFile& ini)
+{
+    const QString forced = qEnvironmentVariable("TAVROLIN_UPDATE_URL").trimmed();
+    if (!forced.isEmpty())
+        return forced;
+    return ini.readString(kConfig, QStringLiteral("UPDATEURL"), kDefaultUpdateBaseUrl).trimmed();
 }
 
 }  // namespace
@@ -70,6 +81,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     }
 
     v.m_bAutoUpdate = isOn(ini, "AUTOUPDATE");
+    v.m_strUpdateUrl = updateBaseUrl(ini);
     v.m_nTimerMinutes = ini.readInt(kConfig, QStringLiteral("TIMER"), 0);
 
     const QString data = ini.readString(kConfig, QStringLiteral("DATA"), QString()).trimmed();
@@ -101,5 +113,15 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     case ConfigBootstrap::Opened:
         break;
     }
+
+    UpdateInfo update = v.m_updateInfo;
+    CheckOnlineUpdate(update, kUpdateProductCode, v.m_strUpdateUrl);
+    settings.change([&](SettingsValues& values) { values.m_updateInfo = update; });
+    if (v.m_bAutoUpdate && !v.m_bSilent)
+        ShowUpdateNotice(update);
+    // [WINDOW] is written when the window closes: until then, every start is a first start.
+    const QString top = ini.readString(QStringLiteral("WINDOW"), QStringLiteral("TOP"), QStringLiteral("UNK")).trimmed();
+    if (top.isEmpty() || top == QLatin1String("UNK"))
+        SendFirstRunPing(kUpdateProductCode, v.m_bGerman ? QStringLiteral("DE") : QStringLiteral("EN"), v.m_strUpdateUrl);
     return std::nullopt;
 }

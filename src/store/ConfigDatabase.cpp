@@ -82,7 +82,7 @@ ConfigDatabase& configDatabase()
     return database;
 }
 
-QString ConfigConnectString(const QString& driver, const QString& databasePath)
+QString SqliteFileConnectString(const QString& driver, const QString& databasePath, const QString& attributes)
 {
     QString path = databasePath;
     // The driver takes the value up to the next ';' and knows no braces; such a path goes as an SQLite
@@ -90,7 +90,12 @@ QString ConfigConnectString(const QString& driver, const QString& databasePath)
     if (path.contains(QLatin1Char(';')) || path.contains(QLatin1Char('{')) || path.contains(QLatin1Char('}'))
         || path != path.trimmed())
         path = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
-    return QStringLiteral("DRIVER={%1};Database=%2;JournalMode=WAL").arg(driver, path);
+    return QStringLiteral("DRIVER={%1};Database=%2;%3").arg(driver, path, attributes);
+}
+
+QString ConfigConnectString(const QString& driver, const QString& databasePath)
+{
+    return SqliteFileConnectString(driver, databasePath, QStringLiteral("JournalMode=WAL"));
 }
 
 QString ConfigDatabasePath(const QString& dataFolder)

@@ -55,8 +55,10 @@ inline const QString kConfigDatabaseFileName = QStringLiteral("tavrolin.db");
 // Name of the installed driver that serves it.
 inline const QString kConfigDriverPattern = QStringLiteral("SQLite3");
 
-// "DRIVER={<driver>};Database=<path>;JournalMode=WAL"; a path with ";", braces or outer blanks goes as a
+// "DRIVER={<driver>};Database=<path>;<attributes>"; a path with ";", braces or outer blanks goes as a
 // percent-encoded "file:" URI, since the driver has no quoting.
+QString SqliteFileConnectString(const QString& driver, const QString& databasePath, const QString& attributes);
+// The configuration database's: SqliteFileConnectString with "JournalMode=WAL".
 QString ConfigConnectString(const QString& driver, const QString& databasePath);
 // Data folder joined with the file name (a separator is added when missing).
 QString ConfigDatabasePath(const QString& dataFolder);

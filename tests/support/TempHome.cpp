@@ -17,6 +17,7 @@ TempHome::TempHome()
     setEnv("XDG_DATA_HOME", dataHome());
     setEnv("XDG_RUNTIME_DIR", runtimeDir());
     setEnv("TAVROLIN_RES_DIR", resDir());
+    setEnv("TAVROLIN_UPDATE_URL", kClosedUpdateUrl);
 }
 
 TempHome::~TempHome()

@@ -8,10 +8,14 @@
 #include <optional>
 
 // A private home for one test: XDG folders and the resource folder point into a temporary directory,
-// and the previous environment comes back when the object goes.
+// the update check at a closed loopback port, and the previous environment comes back when the object
+// goes.
 class TempHome
 {
 public:
+    // Nothing listens on port 1 of loopback: a start's update check fails at once, off no machine.
+    static inline const QString kClosedUpdateUrl = QStringLiteral("http://127.0.0.1:1");
+
     TempHome();
     ~TempHome();
     TempHome(const TempHome&) = delete;

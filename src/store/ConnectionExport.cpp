@@ -1,0 +1,223 @@
+#include "store/ConnectionExport.h"
+
+#include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
+#include "db/OdbcInstaller.h"
+#include "db/OdbcStatement.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/ConfigDatabase.h"
+#include "store/ConfigSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Status exportFailure(const QString& text)
+{
+    ShowMessageBox(text, lang(531), MessageIcon::Warning);
+    return Status::failure(text);
+}
+
+// Text 533 with the cause on a line of its own.
+Status exportFailed(const QString& cause)
+{
+    return exportFailure(lang(533) + QLatin1Char('\n') + cause);
+}
+
+Status importFailure(const QString& text)
+{
+    ShowMessageBox(text, lang(534), MessageIcon::Warning);
+    return Status::failure(text);
+}
+
+// Text 535 with the cause on a line of its own.
+Status notAnExportFile(const QString& cause)
+{
+    return importFailure(lang(535) + QLatin1Char('\n') + cause);
+}
+
+QString driverName(AppSettings& settings)
+{
+    const QString known = settings.values().m_strAccessDriver;
+    return known.isEmpty() ? FindOdbcDriver(kConfigDriverPattern) : known;
+}
+
+QString exportConnectString(AppSettings& settings, const QString& path)
+{
+    return SqliteFileConnectString(driverName(settings), path, QStringLiteral("NoCreat=1"));
+}
+
+// Links and other spellings of a path end at the same device and inode.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+// The configuration database and the files SQLite keeps beside it.
+bool isConfigDatabaseFile(AppSettings& settings, const QString& path)
+{
+    const QString config = ConfigDatabasePath(settings.values().m_strDataFolder);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (sameFile(path, config + QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+Status copyRow(CTAVROLIN_CONNECTS& source, CTAVROLIN_CONNECTS& target)
+{
+    if (Status added = target.AddNew(); !added)
+        return added;
+    CopyConnectRecord(source, target);
+    target.m_ACCOUNTID = -1;
+    return target.Update();
+}
+
+// The export table's columns are exactly those of the connections table.
+Status checkColumns(ConfigDatabase& file)
+{
+    auto guard = file.lock();
+    OdbcStatement statement(file.connection());
+    if (Status status = statement.execute(QStringLiteral("SELECT * FROM ") + kExportTable + QStringLiteral(" WHERE 1=0"));
+        !status)
+        return status;
+    const Result<std::vector<OdbcColumn>> columns = statement.columns();
+    if (!columns)
+        return columns.status();
+    QStringList found;
+    for (const OdbcColumn& column : columns.value())
+        found << column.name.toUpper();
+    QStringList expected = ConfigTableColumnNames(kExportTable);
+    found.sort();
+    expected.sort();
+    if (found != expected)
+        return Status::failure(QStringLiteral("The table %1 does not have the columns of a connection.").arg(kExportTable));
+    return Status::success();
+}
+
+// The id of the first row, once its size is known to be bounded.
+Result<int> firstRowId(ConfigDatabase& file)
+{
+    QStringList lengths;
+    for (const QString& column : ConfigTableColumnNames(kExportTable))
+        lengths << QStringLiteral("COALESCE(length(CAST([%1] AS BLOB)),0)").arg(column);
+    const QString sql = QStringLiteral("SELECT [ID],") + lengths.join(QLatin1Char('+')) + QStringLiteral(" FROM ")
+        + kExportTable + QStringLiteral(" ORDER BY [ID] LIMIT 1");
+    auto guard = file.lock();
+    OdbcStatement statement(file.connection());
+    if (Status status = statement.execute(sql); !status)
+        return status;
+    const Result<bool> row = statement.fetch();
+    if (!row)
+        return row.status();
+    if (!row.value())
+        return Result<int>::failure(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
+    const Result<SqlValue> id = statement.value(1, SqlValue::Kind::Int64);
+    const Result<SqlValue> size = statement.value(2, SqlValue::Kind::Int64);
+    if (!id || !size)
+        return Result<int>::failure(!id ? id.error() : size.error());
+    if (size.value().toInt64() > kMaxImportRowBytes)
+        return Result<int>::failure(QStringLiteral("The row is larger than %1 bytes.").arg(kMaxImportRowBytes));
+    return static_cast<int>(id.value().toInt64());
+}
+
+}  // namespace
+
+Status ExportConnection(AppSettings& settings, int connectionId, const QString& path)
+{
+    if (isConfigDatabaseFile(settings, path))
+        return exportFailure(lang(536));
+
+    CTAVROLIN_CONNECTS source(configDatabase());
+    source.m_filter = RecordFilter::byId(connectionId);
+    if (!OpenConfigDatabase())
+        return exportFailed(configDatabase().lastOpenError());
+    if (Status opened = source.Open(); !opened)
+        return exportFailed(opened.error());
+    if (source.IsEOF())
+        return exportFailed(QStringLiteral("There is no connection with the id %1.").arg(connectionId));
+
+    // Private from the start, beside the target so that the rename stays on one file system.
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return exportFailed(temporary.errorString());
+    {
+        ConfigDatabase file;
+        file.setConnectString(exportConnectString(settings, temporary.fileName()));
+        if (!file.open())
+            return exportFailed(file.lastOpenError());
+        if (Status created = file.connection().execute(CreateTableStatement(kExportTable)); !created)
+            return exportFailed(created.error());
+        CTAVROLIN_CONNECTS copy(file);
+        copy.m_filter = RecordFilter::byId(-1);
+        if (Status opened = copy.Open(kExportTable); !opened)
+            return exportFailed(opened.error());
+        if (Status copied = copyRow(source, copy); !copied)
+            return exportFailed(copied.error());
+    }
+    if (::fsync(temporary.handle()) != 0)
+        return exportFailed(QStringLiteral("The export file could not be written to disk."));
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return exportFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    temporary.setAutoRemove(false);
+    syncFolder(target.absolutePath());
+    return Status::success();
+}
+
+Result<int> ImportConnection(AppSettings& settings, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
+    ConfigDatabase file;
+    file.setConnectString(exportConnectString(settings, path));
+    if (!file.open())
+        return notAnExportFile(file.lastOpenError());
+    if (Status columns = checkColumns(file); !columns)
+        return notAnExportFile(columns.error());
+    const Result<int> id = firstRowId(file);
+    if (!id)
+        return notAnExportFile(id.error());
+
+    CTAVROLIN_CONNECTS source(file);
+    source.m_filter = RecordFilter::byId(id.value());
+    if (Status opened = source.Open(kExportTable); !opened)
+        return notAnExportFile(opened.error());
+    if (source.IsEOF())
+        return notAnExportFile(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
+    if (IsReservedRowName(source.m_NAME))
+        return notAnExportFile(QStringLiteral("The connection's name is reserved."));
+
+    if (!OpenConfigDatabase())
+        return importFailure(configDatabase().lastOpenError());
+    CTAVROLIN_CONNECTS added(configDatabase());
+    added.m_filter = RecordFilter::byId(-1);
+    if (Status opened = added.Open(); !opened)
+        return importFailure(opened.error());
+    if (Status copied = copyRow(source, added); !copied)
+        return importFailure(copied.error());
+    return added.m_ID;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "base/Result.h"
+
+#include <QString>
+
+class AppSettings;
+
+// Export files: an SQLite file "*.qvex.db" holding the table TAVROLIN_EXPORT with the connections'
+// columns and one row. The caller chooses the file; every failure has been shown (warning box, caption
+// text 531 for an export, 534 for an import) and is returned with the same text.
+
+inline const QString kExportFileSuffix = QStringLiteral(".qvex.db");
+// The largest row an import reads, all columns together.
+inline constexpr qint64 kMaxImportRowBytes = 64 * 1024 * 1024;
+
+// Writes the connection into a new export file at path, without its account (ACCOUNTID -1). The file is
+// written beside the target under another name and renamed over it only when complete, so an old file
+// survives a failed export. The configuration database (or a link to it) is refused as the target.
+Status ExportConnection(AppSettings& settings, int connectionId, const QString& path);
+
+// Adds the first row of an export file as a new connection without an account; gives its id. The file
+// is checked first: an SQLite file whose TAVROLIN_EXPORT has exactly the connections' columns, with a
+// row of at most kMaxImportRowBytes.
+Result<int> ImportConnection(AppSettings& settings, const QString& path);

@@ -1,0 +1,248 @@
+#include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/ConfigDatabase.h"
+#include "store/ConfigSchema.h"
+#include "store/ConnectionExport.h"
+#include "store/StoredText.h"
+#include "store/support/ConfigDbFixture.h"
+#include "support/SqlProbe.h"
+#include "support/TestLanguageFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+struct Shown
+{
+    QString text;
+    QString caption;
+};
+QList<Shown> g_shown;
+
+void recordMessage(const QString& text, const QString& caption, MessageIcon)
+{
+    g_shown << Shown{text, caption};
+}
+
+class ConnectionExport : public ConfigDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConfigDbFixture::SetUp();
+        for (int slot : {531, 533, 534, 535, 536})
+            languageTexts().setText(slot, testLanguageText(slot));
+        g_shown.clear();
+        setMessageBoxPresenter(recordMessage);
+    }
+    void TearDown() override
+    {
+        setMessageBoxPresenter(nullptr);
+        languageTexts().clear();
+        ConfigDbFixture::TearDown();
+    }
+
+    QString configFile() const { return dataFolder() + "tavrolin.db"; }
+    QString exportFile() const { return m_home.path() + "/orders" + kExportFileSuffix; }
+    long long connections() const
+    {
+        return SqlProbe::scalar(SqlProbe::sqliteConnectString(configFile()), "SELECT COUNT(*) FROM TAVROLIN_CONNECTS");
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A connection with every column set, outside text in its name and table included.
+    int addFullConnection()
+    {
+        CTAVROLIN_CONNECTS rs(configDatabase());
+        rs.m_filter = RecordFilter::byId(-1);
+        EXPECT_TRUE(rs.Open().ok());
+        EXPECT_TRUE(rs.AddNew().ok());
+        rs.m_MODE = 3;
+        rs.m_NAME = QString::fromUtf8("Bestellungen 'x'); DROP TABLE TAVROLIN_CONNECTS; -- \xF0\x9F\x93\xA7");
+        rs.m_ENABLED = 1;
+        rs.m_ACCOUNTID = 7;
+        rs.m_FILTER = StoreTextInBinary("<SENDER>a@b</SENDER>");
+        rs.m_ODBC = QByteArray("encrypted\0bytes", 15);
+        rs.m_TABLE = "orders]; DELETE FROM x; --";
+        rs.m_FIELDS = StoreTextInBinary("<FIELD>1</FIELD>");
+        rs.m_SAMPLEMESSAGE = StoreTextInBinary(QString(100000, QChar('m')));
+        rs.m_OLDMSG = 2;
+        rs.m_OLDFOLDER = "Done";
+        for (int i = 0; i < 10; ++i) {
+            rs.m_TEXT[i] = QStringLiteral("text %1").arg(i);
+            rs.m_INT[i] = 100 + i;
+            rs.m_MEMO[i] = QByteArray(i + 1, char(i));
+            rs.m_DATE[i] = QDateTime(QDate(2026, 1, i + 1), QTime(8, i, 0), Qt::LocalTime);
+        }
+        EXPECT_TRUE(rs.Update().ok());
+        return rs.m_ID;
+    }
+
+    static void expectSameExceptIdAndAccount(const CTAVROLIN_CONNECTS& a, const CTAVROLIN_CONNECTS& b)
+    {
+        EXPECT_EQ(a.m_MODE, b.m_MODE);
+        EXPECT_EQ(a.m_NAME, b.m_NAME);
+        EXPECT_EQ(a.m_ENABLED, b.m_ENABLED);
+        EXPECT_EQ(a.m_FILTER, b.m_FILTER);
+        EXPECT_EQ(a.m_ODBC, b.m_ODBC);
+        EXPECT_EQ(a.m_TABLE, b.m_TABLE);
+        EXPECT_EQ(a.m_FIELDS, b.m_FIELDS);
+        EXPECT_EQ(a.m_SAMPLEMESSAGE, b.m_SAMPLEMESSAGE);
+        EXPECT_EQ(a.m_OLDMSG, b.m_OLDMSG);
+        EXPECT_EQ(a.m_OLDFOLDER, b.m_OLDFOLDER);
+        EXPECT_EQ(a.m_TEXT, b.m_TEXT);
+        EXPECT_EQ(a.m_INT, b.m_INT);
+        EXPECT_EQ(a.m_MEMO, b.m_MEMO);
+        EXPECT_EQ(a.m_DATE, b.m_DATE);
+    }
+};
+
+TEST_F(ConnectionExport, ExportThenImportKeepsEveryColumnAndSetsNoAccount)
+{
+    const int id = addFullConnection();
+    const Status exported = ExportConnection(appSettings(), id, exportFile());
+    ASSERT_TRUE(exported.ok()) << exported.error().toStdString();
+    EXPECT_TRUE(g_shown.isEmpty());
+    EXPECT_EQ(QFileInfo(exportFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    const QString file = SqlProbe::sqliteConnectString(exportFile());
+    EXPECT_EQ(SqlProbe::scalar(file, "SELECT COUNT(*) FROM TAVROLIN_EXPORT"), 1);
+    EXPECT_EQ(SqlProbe::scalar(file, "SELECT ACCOUNTID FROM TAVROLIN_EXPORT"), -1);
+
+    // Importing twice gives two connections of the same name.
+    const Result<int> first = ImportConnection(appSettings(), exportFile());
+    const Result<int> second = ImportConnection(appSettings(), exportFile());
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(first.value(), second.value());
+    EXPECT_EQ(connections(), 3);
+
+    CTAVROLIN_CONNECTS original(configDatabase());
+    original.m_filter = RecordFilter::byId(id);
+    ASSERT_TRUE(original.Open().ok());
+    for (int imported : {first.value(), second.value()}) {
+        CTAVROLIN_CONNECTS copy(configDatabase());
+        copy.m_filter = RecordFilter::byId(imported);
+        ASSERT_TRUE(copy.Open().ok());
+        ASSERT_FALSE(copy.IsEOF());
+        expectSameExceptIdAndAccount(original, copy);
+        EXPECT_EQ(copy.m_ACCOUNTID, -1);
+    }
+    EXPECT_EQ(original.m_ACCOUNTID, 7);
+}
+
+TEST_F(ConnectionExport, ExportReplacesAnOldFileOnlyWhenComplete)
+{
+    const int id = addFullConnection();
+    ASSERT_TRUE(ExportConnection(appSettings(), id, exportFile()).ok());
+    ASSERT_TRUE(ExportConnection(appSettings(), id, exportFile()).ok());
+    EXPECT_EQ(SqlProbe::scalar(SqlProbe::sqliteConnectString(exportFile()), "SELECT COUNT(*) FROM TAVROLIN_EXPORT"), 1);
+
+    // An unknown id is a failure, shown, and the old file stays as it was.
+    const QByteArray before = contents(exportFile());
+    const Status unknown = ExportConnection(appSettings(), id + 1000, exportFile());
+    EXPECT_FALSE(unknown.ok());
+    ASSERT_EQ(g_shown.size(), 1);
+    EXPECT_TRUE(g_shown[0].text.startsWith(testLanguageText(533))) << g_shown[0].text.toStdString();
+    EXPECT_EQ(g_shown[0].caption, testLanguageText(531));
+    EXPECT_EQ(contents(exportFile()), before);
+
+    // A write that fails at the end (the target is a folder with a file in it) leaves no trace.
+    const QString folder = m_home.path() + "/taken" + kExportFileSuffix;
+    m_home.writeFile("taken" + kExportFileSuffix + "/keep.txt", "keep");
+    EXPECT_FALSE(ExportConnection(appSettings(), id, folder).ok());
+    EXPECT_EQ(contents(folder + "/keep.txt"), "keep");
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"orders" + kExportFileSuffix});
+}
+
+TEST_F(ConnectionExport, TheConfigurationDatabaseIsRefusedInEveryForm)
+{
+    const int id = addFullConnection();
+    const QString symbolic = m_home.path() + "/symbolic" + kExportFileSuffix;
+    const QString hard = m_home.path() + "/hard" + kExportFileSuffix;
+    ASSERT_TRUE(QFile::link(configFile(), symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(configFile()).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString dotted = dataFolder() + "./tavrolin.db";
+    const QString relative = QDir::current().relativeFilePath(configFile());
+    const QString upAndBack = dataFolder() + "../" + QFileInfo(dataFolder() + ".").dir().dirName() + "/./tavrolin.db";
+    ASSERT_TRUE(QFile::exists(configFile() + "-wal"));
+    for (const QString& path : {configFile(), dotted, "./" + relative, upAndBack, symbolic, hard, configFile() + "-wal"}) {
+        SCOPED_TRACE(path.toStdString());
+        g_shown.clear();
+        EXPECT_FALSE(ExportConnection(appSettings(), id, path).ok());
+        ASSERT_EQ(g_shown.size(), 1);
+        EXPECT_EQ(g_shown[0].text, testLanguageText(536));
+        EXPECT_EQ(g_shown[0].caption, testLanguageText(531));
+    }
+    EXPECT_EQ(connections(), 1);
+    EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+}
+
+struct BadFile
+{
+    const char* name;
+    QStringList sql;  // run on a new SQLite file; empty: the file holds the bytes of raw
+    QByteArray raw;
+};
+
+void PrintTo(const BadFile& b, std::ostream* os)
+{
+    *os << b.name;
+}
+
+QString exportTableWith(const QString& from, const QString& to)
+{
+    return CreateTableStatement(kExportTable).replace(from, to);
+}
+
+class BadImportFile : public ConnectionExport, public ::testing::WithParamInterface<BadFile>
+{
+};
+
+TEST_P(BadImportFile, IsRefusedWithAMessageAndChangesNothing)
+{
+    const BadFile& bad = GetParam();
+    const QString path = m_home.path() + "/bad" + kExportFileSuffix;
+    if (bad.sql.isEmpty() && !bad.raw.isNull())
+        m_home.writeFile("bad" + kExportFileSuffix, bad.raw);
+    for (const QString& sql : bad.sql)
+        ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(path), sql).ok()) << sql.toStdString();
+
+    const Result<int> imported = ImportConnection(appSettings(), path);
+    EXPECT_FALSE(imported.ok());
+    ASSERT_EQ(g_shown.size(), 1);
+    EXPECT_TRUE(g_shown[0].text.startsWith(testLanguageText(535))) << g_shown[0].text.toStdString();
+    EXPECT_EQ(g_shown[0].caption, testLanguageText(534));
+    EXPECT_EQ(connections(), 0);
+}
+
+const QString kRow = QStringLiteral("INSERT INTO TAVROLIN_EXPORT ([NAME],[ACCOUNTID],[MEMO0]) VALUES ('n', -1, %1)");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadImportFile,
+    ::testing::Values(
+        BadFile{"Missing", {}, QByteArray()},
+        BadFile{"NotSqlite", {}, QByteArray("This is a text file, not a database.\n").repeated(200)},
+        BadFile{"NoExportTable", {CreateTableStatement(kConnectsTable)}, {}},
+        BadFile{"EmptyTable", {CreateTableStatement(kExportTable)}, {}},
+        BadFile{"MissingColumn", {exportTableWith(",[DATE9] TIMESTAMP", ""), kRow.arg("NULL")}, {}},
+        BadFile{"ExtraColumn", {exportTableWith(");", ",[EXTRA] INTEGER);"), kRow.arg("NULL")}, {}},
+        BadFile{"HugeBinaryValue",
+                {CreateTableStatement(kExportTable), kRow.arg(QStringLiteral("zeroblob(%1)").arg(kMaxImportRowBytes + 1))},
+                {}},
+        BadFile{"ReservedName",
+                {CreateTableStatement(kExportTable),
+                 QStringLiteral("INSERT INTO TAVROLIN_EXPORT ([NAME]) VALUES ('%1')").arg(kNewRowPlaceholder)},
+                {}}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
