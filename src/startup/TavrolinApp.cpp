@@ -9,12 +9,14 @@
 #include "base/TextFormat.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "base/UrlOpener.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WidgetMessageBox.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QScreen>
 
@@ -126,6 +128,8 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     QApplication::setQuitOnLastWindowClosed(false);
     AppSettings& settings = appSettings();
     setMessageBoxPresenter(&WidgetMessageBox::present);
+    setQuestionPresenter(&WidgetMessageBox::ask);
+    setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QStringList families = QFontDatabase::families();
     ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
@@ -144,6 +148,8 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     window.OnInitDialog(autoMode);
     const int code = QApplication::exec();
     runs.WaitForRunEnd();
+    setUrlOpener(nullptr);
+    setQuestionPresenter(nullptr);
     setMessageBoxPresenter(nullptr);
     return code;
 }

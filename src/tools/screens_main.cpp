@@ -6,6 +6,7 @@
 #include "startup/LoadSettings.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
+#include "ui/PageSchemeHandler.h"
 #include "ui/SystemTrayIcon.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
 
 int main(int argc, char* argv[])
 {
+    PageSchemeHandler::registerScheme();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tavrolin-screens DIR\n");
