@@ -99,8 +99,8 @@ CommandLink CommandLink::parse(const QUrl& url)
         link.kind = Kind::BlankPage;
         return link;
     }
-    if (scheme == QLatin1String("http") && url.host() == kCommandHost) {
-        if (url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment())
+    if (url.host() == kCommandHost) {
+        if (scheme != QLatin1String("http") || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment())
             return link;
         const QString path = url.path(QUrl::FullyDecoded);
         for (std::size_t i = 0; i < kCommands.size(); ++i) {
