@@ -42,7 +42,7 @@ void PageSchemeHandler::registerScheme()
 {
     QWebEngineUrlScheme scheme(kPageScheme.toLatin1());
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -61,11 +61,11 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     if (path == QLatin1Char('/') + m_pageName) {
-        reply(job, "text/html;charset=utf-8", m_page);
+        reply(job, "text/html", m_page);
     } else if (path == QLatin1String("/pages.css")) {
-        reply(job, "text/css;charset=utf-8", PageStyleSheet());
+        reply(job, "text/css", PageStyleSheet());
     } else if (path == BlankPageUrl().path()) {
-        reply(job, "text/html;charset=utf-8", resourceFile(path.mid(1)).value_or(QByteArray("<!DOCTYPE html>")));
+        reply(job, "text/html", resourceFile(path.mid(1)).value_or(QByteArray("<!DOCTYPE html>")));
     } else if (path.startsWith(QLatin1String("/res/"))) {
         const QString relative = path.mid(5);
         if (const auto bytes = resourceFile(relative))

@@ -52,10 +52,12 @@ private slots:
     void cleanup();
 
     void aClickOnARenderedLinkReachesTheDispatcher();
+    void pagesWearTheSharedStyleAndShowMarkupAsText();
 
 private:
     // The centre of the first link whose address ends with the text, in the view's coordinates.
     QPoint linkCentre(const QString& addressEnd);
+    QVariant evaluate(const QString& script);
     void showAndWait(const QString& html);
 
     std::unique_ptr<TempHome> m_home;
@@ -91,21 +93,27 @@ void PageViewTest::showAndWait(const QString& html)
     QVERIFY(loaded.last().first().toBool());
 }
 
+QVariant PageViewTest::evaluate(const QString& script)
+{
+    // Page scripts are off; the application's own world still reads the layout.
+    QVariant value;
+    bool done = false;
+    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
+        value = result;
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 10000) ? value : QVariant();
+}
+
 QPoint PageViewTest::linkCentre(const QString& addressEnd)
 {
-    // Page scripts are off; the application's own world still measures the layout.
     const QString script = QStringLiteral(
                                "(function() { for (const a of document.querySelectorAll('a')) {"
                                " if (a.href.endsWith('%1')) { const r = a.getBoundingClientRect();"
                                " return [r.left + r.width / 2, r.top + r.height / 2]; } } return []; })()")
                                .arg(addressEnd);
-    QVariantList centre;
-    bool done = false;
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
-        centre = result.toList();
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000) || centre.size() != 2)
+    const QVariantList centre = evaluate(script).toList();
+    if (centre.size() != 2)
         return QPoint(-1, -1);
     return QPoint(int(centre[0].toDouble()), int(centre[1].toDouble()));
 }
@@ -144,6 +152,24 @@ void PageViewTest::aClickOnARenderedLinkReachesTheDispatcher()
     QTRY_COMPARE(context.opened.size(), 1);
     QCOMPARE(context.opened.first().host(), QStringLiteral("www.tavrolin.example"));
     QCOMPARE(m_view->url(), shown);
+}
+
+void PageViewTest::pagesWearTheSharedStyleAndShowMarkupAsText()
+{
+    SettingsValues values = appSettings().values();
+    values.setDataFolder(QStringLiteral("/home/anna/Mail & <b>Co</b>/"), QStringLiteral("HOST"));
+    showAndWait(BuildSettingsPage(values, true, QDate(2024, 5, 1)));
+    QCOMPARE(evaluate("getComputedStyle(document.querySelector('a.but')).textTransform").toString(),
+             QStringLiteral("uppercase"));
+    QCOMPARE(evaluate("getComputedStyle(document.querySelector('table.tab')).tableLayout").toString(),
+             QStringLiteral("fixed"));
+    QVERIFY(evaluate("document.body.innerText").toString().contains(QStringLiteral("/home/anna/Mail & <b>Co</b>/")));
+    QCOMPARE(evaluate("document.querySelectorAll('b').length").toInt(), 0);
+    // Pages far above the 2 MB that setHtml takes arrive whole.
+    const QString row = QStringLiteral("<p>%1</p>\n").arg(QString(1000, QLatin1Char('x')));
+    showAndWait(QStringLiteral("<!DOCTYPE html><html><body>") + row.repeated(3000) + QStringLiteral("<p id=\"end\">end</p></body></html>"));
+    QCOMPARE(evaluate("document.querySelectorAll('p').length").toInt(), 3001);
+    QCOMPARE(evaluate("document.getElementById('end').textContent").toString(), QStringLiteral("end"));
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(PageViewTest)
