@@ -4,9 +4,19 @@
 #include "base/MessageBox.h"
 #include "base/UrlOpener.h"
 #include "support/CoreApplication.h"
+#include "support/LoopbackPorts.h"
+#include "support/TestCa.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <climits>
 
@@ -180,6 +190,54 @@ TEST_F(OnlineUpdate, FirstRunPingNamesProductAndLanguage)
     m_server.setAnswer("");
     EXPECT_FALSE(SendFirstRunPing(kUpdateProductCode, "EN", m_server.baseUrl()));
     EXPECT_EQ(m_server.paths(), (QStringList{"/install/QVEX-DE", "/install/QVEX-EN"}));
+}
+
+}  // namespace
+
+namespace {
+
+// openssl's own TLS server with a certificate of a throw-away CA: refused until that CA is trusted.
+TEST(OnlineUpdateTls, ThePeerCertificateIsVerified)
+{
+    ensureCoreApplication();
+    QTemporaryDir folder;
+    const Result<TestCa> ca = TestCa::create(folder.path());
+    ASSERT_TRUE(ca.ok()) << ca.error().toStdString();
+    ASSERT_TRUE(QDir(folder.path()).mkpath("www/download"));
+    QFile file(folder.path() + "/www/download/online-update-QVEX.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // -HTTP sends the file as the whole answer, headers included.
+    file.write("HTTP/1.0 200 OK\r\nContent-Length: 24\r\nConnection: close\r\n\r\n<V>6</V><M>0</M><B>0</B>");
+    file.close();
+
+    const quint16 port = freeLoopbackPort();
+    QProcess server;
+    server.setWorkingDirectory(folder.path() + "/www");
+    server.start("openssl", {"s_server", "-quiet", "-HTTP", "-accept", QStringLiteral("127.0.0.1:%1").arg(port),
+                             "-cert", ca.value().certFile(), "-key", ca.value().keyFile()});
+    ASSERT_TRUE(server.waitForStarted());
+    QTcpSocket probe;
+    for (int i = 0; i < 100 && probe.state() != QAbstractSocket::ConnectedState; ++i) {
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (!probe.waitForConnected(100))
+            QThread::msleep(50);
+    }
+    probe.abort();
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(port);
+
+    UpdateInfo info{5, 2, 0};
+    EXPECT_FALSE(CheckOnlineUpdate(info, kUpdateProductCode, base));
+    EXPECT_EQ(info.major, 5);
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(ca.value().caFile());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    EXPECT_TRUE(CheckOnlineUpdate(info, kUpdateProductCode, base));
+    QSslConfiguration::setDefaultConfiguration(before);
+    EXPECT_EQ(info.major, 6);
+    server.kill();
+    server.waitForFinished();
 }
 
 }  // namespace
