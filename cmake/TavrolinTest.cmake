@@ -61,6 +61,6 @@ function(tavrolin_add_qtest name)
     endif()
     add_test(NAME ${name}.${function} COMMAND ${name} ${function})
     set_tests_properties(${name}.${function} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
   endforeach()
 endfunction()

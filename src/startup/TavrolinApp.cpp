@@ -1,13 +1,13 @@
 #include "startup/TavrolinApp.h"
 
 #include "app/AppSettings.h"
+#include "app/ShowWindowChannel.h"
+#include "app/Version.h"
 #include "base/LanguageTexts.h"
 #include "base/LogSink.h"
 #include "base/MessageBox.h"
-#include "base/UrlOpener.h"
-#include "app/ShowWindowChannel.h"
-#include "app/Version.h"
 #include "base/TextFormat.h"
+#include "base/UrlOpener.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
 #include "ui/CTavrolinDlg.h"
@@ -16,6 +16,7 @@
 #include "ui/WidgetMessageBox.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QScreen>
 
@@ -128,7 +129,7 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     AppSettings& settings = appSettings();
     setMessageBoxPresenter(&WidgetMessageBox::present);
     setQuestionPresenter(&WidgetMessageBox::ask);
-    setUrlOpener(&WidgetMessageBox::openOutside);
+    setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QStringList families = QFontDatabase::families();
     ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
@@ -147,8 +148,8 @@ int CTavrolinApp::runMainWindow(bool autoMode)
     window.OnInitDialog(autoMode);
     const int code = QApplication::exec();
     runs.WaitForRunEnd();
-    setMessageBoxPresenter(nullptr);
-    setQuestionPresenter(nullptr);
     setUrlOpener(nullptr);
+    setQuestionPresenter(nullptr);
+    setMessageBoxPresenter(nullptr);
     return code;
 }

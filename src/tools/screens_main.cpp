@@ -1,17 +1,21 @@
-// tavrolin-screens DIR: writes a picture of the main window, in normal and compact width, of the
-// configuration in the XDG folders of the environment (scripts/screens makes a demo one).
+// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, and of the settings
+// page, of the configuration in the XDG folders of the environment (scripts/screens makes a demo one).
 
 #include "app/AppSettings.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
+#include "ui/PageSchemeHandler.h"
+#include "ui/PageView.h"
 #include "ui/SystemTrayIcon.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <set>
@@ -38,10 +42,24 @@ bool pageAreaIsBlank(const QImage& image, const QRect& page)
     return true;
 }
 
+// Waits until the page view has loaded its page and drawn it.
+void waitForPage(CTavrolinDlg& window)
+{
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(window.pageView(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
 {
     window.resize(size);
     QApplication::processEvents();
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
     const QImage image = window.grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     const QRect page = window.currentLayout().page;
@@ -57,6 +75,7 @@ bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
 
 int main(int argc, char* argv[])
 {
+    PageSchemeHandler::registerScheme();
     QApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tavrolin-screens DIR\n");
@@ -73,7 +92,11 @@ int main(int argc, char* argv[])
     CTavrolinDlg window(settings, runs, tray, shell);
     window.OnInitDialog(false);
     window.show();
+    waitForPage(window);
     bool ok = writePicture(window, QSize(1400, 800), folder + "/main-window.png");
     ok = writePicture(window, QSize(1100, 700), folder + "/main-window-compact.png") && ok;
+    window.ShowSettingsPage();
+    waitForPage(window);
+    ok = writePicture(window, QSize(1400, 1200), folder + "/settings-page.png") && ok;
     return ok ? 0 : 1;
 }

@@ -7,18 +7,23 @@
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
+#include "app/Autostart.h"
 #include "engine/RunControl.h"
+#include "pages/PageCommandDispatcher.h"
+#include "pages/SettingsPage.h"
+#include "store/TaggedText.h"
 #include "ui/CStaticMenu.h"
 #include "ui/DesktopShell.h"
+#include "ui/PageView.h"
 #include "ui/Pictures.h"
 #include "ui/RunTimer.h"
+#include "ui/WindowPageContext.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
@@ -82,13 +87,10 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     connect(m_helpButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedHelp);
     connect(m_exitButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnTrayExit);
 
-    m_page = new QLabel(this);
-    m_page->setAlignment(Qt::AlignCenter);
-    m_page->setAutoFillBackground(true);
-    QPalette pagePalette = m_page->palette();
-    pagePalette.setColor(QPalette::Window, Qt::white);
-    pagePalette.setColor(QPalette::WindowText, kLogText);
-    m_page->setPalette(pagePalette);
+    m_pageView = new PageView(this);
+    m_pageContext = std::make_unique<WindowPageContext>(*this, m_runs, m_shell, m_clock);
+    m_dispatcher = std::make_unique<PageCommandDispatcher>(m_settings, *m_pageContext);
+    connect(m_pageView, &PageView::linkClicked, this, [this](const QUrl& url) { m_dispatcher->dispatch(url); });
 
     m_logList = new QListWidget(this);
     m_logList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -159,9 +161,6 @@ void CTavrolinDlg::OnInitDialog(bool autoMode)
     m_autoMode = autoMode;
     createTray();
     m_logList->setFont(fontOf(m_settings.values().m_fonts.log, m_logList->font()));
-    QFont heading = fontOf(m_settings.values().m_fonts.heading, m_page->font());
-    heading.setPixelSize(std::max(heading.pixelSize(), 26));
-    m_page->setFont(heading);
     m_settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d"),
                                      {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
     showPage(Page::Connections);
@@ -188,17 +187,39 @@ void CTavrolinDlg::createTray()
         notify(1301);
 }
 
-void CTavrolinDlg::showPage(Page page)
+void CTavrolinDlg::markPage(Page page)
 {
     const std::pair<Page, CStaticMenu*> buttons[] = {{Page::Connections, m_connectionsButton},
                                                      {Page::Accounts, m_accountsButton},
                                                      {Page::MessageLog, m_messageLogButton},
                                                      {Page::Settings, m_settingsButton}};
-    for (const auto& [which, button] : buttons) {
+    for (const auto& [which, button] : buttons)
         button->setEnabled(which != page);
-        if (which == page)
-            m_page->setText(button->text());
+}
+
+void CTavrolinDlg::showPage(Page page)
+{
+    if (page == Page::Settings) {
+        ShowSettingsPage();
+        return;
     }
+    // The other pages arrive with their own builders; until then the page names itself.
+    markPage(page);
+    m_nCurrentConnection = -1;
+    const CStaticMenu* button = page == Page::Connections ? m_connectionsButton
+                                : page == Page::Accounts  ? m_accountsButton
+                                                          : m_messageLogButton;
+    m_pageView->ShowHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                        "<link rel=\"stylesheet\" href=\"pages.css\"></head>"
+                                        "<body><p class=\"title\">%1</p></body></html>")
+                             .arg(XmlEscape(button->text())));
+}
+
+void CTavrolinDlg::ShowSettingsPage()
+{
+    markPage(Page::Settings);
+    m_nCurrentConnection = -1;
+    m_pageView->ShowHtml(BuildSettingsPage(m_settings.values(), IsAutostartSet(), QDateTime::fromSecsSinceEpoch(m_clock()).date()));
 }
 
 void CTavrolinDlg::addLogLine(const QString& line)
@@ -414,7 +435,7 @@ void CTavrolinDlg::resizeEvent(QResizeEvent* event)
     m_timerButton->setGeometry(m_layout.timer);
     m_helpButton->setGeometry(m_layout.help);
     m_exitButton->setGeometry(m_layout.exit);
-    m_page->setGeometry(m_layout.page);
+    m_pageView->setGeometry(m_layout.page);
     m_logList->setGeometry(m_layout.log);
     update();
 }

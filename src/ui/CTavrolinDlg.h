@@ -7,14 +7,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AppSettings;
 class CStaticMenu;
 class DesktopShell;
-class QLabel;
+class PageCommandDispatcher;
+class PageView;
 class QListWidget;
 class QListWidgetItem;
 class RunControl;
+class WindowPageContext;
 
 // The main window: the band of menu and icon buttons, the page area and the activity log list. It starts
 // runs from its run button, the tray menu and a 10-second timer, hides to the tray instead of closing while
@@ -50,6 +53,9 @@ public:
     void OnBnClickedTimer();
     void OnTimer();
 
+    // The settings page; its menu button is disabled while it is shown.
+    void ShowSettingsPage();
+
     // The connection the pages have chosen, -1 for none.
     int currentConnection() const { return m_nCurrentConnection; }
     void setCurrentConnection(int id) { m_nCurrentConnection = id; }
@@ -58,6 +64,7 @@ public:
     bool isCompact() const { return m_layout.compact; }
     const MainWindowLayout& currentLayout() const { return m_layout; }
     QListWidget* logList() const { return m_logList; }
+    PageView* pageView() const { return m_pageView; }
     CStaticMenu* runButton() const { return m_runButton; }
     CStaticMenu* stopButton() const { return m_stopButton; }
     QTimer& runTimer() { return m_timer; }
@@ -82,6 +89,7 @@ private:
     CStaticMenu* addIconButton(const QString& picture);
     void createTray();
     void showPage(Page page);
+    void markPage(Page page);
     void addLogLine(const QString& line);
     void logTimerLine();
     void setRunning(bool running);
@@ -108,8 +116,11 @@ private:
     CStaticMenu* m_helpButton = nullptr;
     CStaticMenu* m_timerButton = nullptr;
     CStaticMenu* m_exitButton = nullptr;
-    QLabel* m_page = nullptr;
+    PageView* m_pageView = nullptr;
     QListWidget* m_logList = nullptr;
+
+    std::unique_ptr<WindowPageContext> m_pageContext;
+    std::unique_ptr<PageCommandDispatcher> m_dispatcher;
 
     MainWindowLayout m_layout;
     QTimer m_timer;

@@ -1,51 +1,46 @@
 #include "ui/WidgetMessageBox.h"
 
-#include "ui/DesktopShell.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 
 namespace WidgetMessageBox {
 
+void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon)
+{
+    QMessageBox::Icon kind = QMessageBox::Information;
+    switch (icon) {
+    case MessageIcon::Warning:
+        kind = QMessageBox::Warning;
+        break;
+    case MessageIcon::Stop:
+        kind = QMessageBox::Critical;
+        break;
+    case MessageIcon::Question:
+        kind = QMessageBox::Question;
+        break;
+    case MessageIcon::Information:
+        break;
+    }
+    QMessageBox box(kind, caption, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
 void present(const QString& text, const QString& caption, MessageIcon icon)
 {
-    const auto show = [=] {
-        QMessageBox::Icon kind = QMessageBox::Information;
-        switch (icon) {
-        case MessageIcon::Warning:
-            kind = QMessageBox::Warning;
-            break;
-        case MessageIcon::Stop:
-            kind = QMessageBox::Critical;
-            break;
-        case MessageIcon::Question:
-            kind = QMessageBox::Question;
-            break;
-        case MessageIcon::Information:
-            break;
-        }
-        QMessageBox box(kind, caption, text, QMessageBox::Ok);
-        box.exec();
-    };
-    // A box asked for on another thread is shown on the GUI thread; the caller does not wait for it.
     if (QThread::currentThread() == qApp->thread())
-        show();
+        show(nullptr, text, caption, icon);
     else
-        QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [=] { show(nullptr, text, caption, icon); }, Qt::QueuedConnection);
 }
 
 bool ask(const QString& text, const QString& caption)
 {
+    // A question needs its answer: from another thread nobody can give one in time.
     if (QThread::currentThread() != qApp->thread())
         return false;
     return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
-}
-
-void openOutside(const QString& address)
-{
-    SystemDesktopShell().open(QUrl(address));
 }
 
 }  // namespace WidgetMessageBox

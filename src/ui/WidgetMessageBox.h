@@ -2,13 +2,18 @@
 
 #include "base/MessageBox.h"
 
-// The window mode's message boxes: modal boxes without owner, on the GUI thread.
+class QWidget;
+
+// The window mode's message boxes, on the GUI thread.
 namespace WidgetMessageBox {
 
+// A modal box owned by the widget given (none: without owner).
+void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon);
+
+// The presenters the window installs: boxes without owner. A box asked for on another thread is shown on
+// the GUI thread; the caller does not wait for it.
 void present(const QString& text, const QString& caption, MessageIcon icon);
-// A yes/no question on the GUI thread; asked from another thread it is not shown and the answer is no.
+// A Yes/No question; true for Yes.
 bool ask(const QString& text, const QString& caption);
-// Opens an http or https address in the desktop's browser.
-void openOutside(const QString& address);
 
 }  // namespace WidgetMessageBox

@@ -9,6 +9,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "PageTestMain.h"
 #include "tools/ConfigSeed.h"
 #include "ui/CStaticMenu.h"
 #include "ui/CTavrolinDlg.h"
@@ -375,5 +376,5 @@ void MainWindowTest::logDoubleClickAndHelpOpenOutside()
     QCOMPARE(m_shell.opened[1].toString(), QStringLiteral("#29"));
 }
 
-QTEST_MAIN(MainWindowTest)
+TAVROLIN_PAGE_QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"
