@@ -72,7 +72,12 @@ public:
 
 private:
     QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
-    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
+    // Every caller reports a failure of the connection.
+    void logError(int slot)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(lang(slot) + ' ' + simplifiedError());
+    }
 
     void createMoveFolder()
     {

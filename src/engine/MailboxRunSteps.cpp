@@ -32,8 +32,10 @@ std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& hea
     if (!wantsMessage(header))
         return std::nullopt;
     const Result<MailMessage> full = fetch();
-    if (!full || !importMessage(full.value(), header))
+    if (!full || !importMessage(full.value(), header)) {
+        m_run.markConnectionFailed();
         return std::nullopt;
+    }
     return m_connection.oldMessageRule();
 }
 

@@ -56,7 +56,12 @@ public:
 
 private:
     QString simplifiedError() const { return SimplifyPop3Error(m_session.lastErrorText()); }
-    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
+    // Every caller reports a failure of the connection.
+    void logError(int slot)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(lang(slot) + ' ' + simplifiedError());
+    }
 
     void runBatch(int start, int end)
     {
@@ -97,8 +102,10 @@ private:
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
             return;
         m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
-        if (!m_session.deleteMultiple(m_deleteUidls))
+        if (!m_session.deleteMultiple(m_deleteUidls)) {
+            m_run.markConnectionFailed();
             m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
+        }
     }
 
     RunContext& m_run;
