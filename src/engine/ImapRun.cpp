@@ -11,6 +11,8 @@
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -56,13 +58,14 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (m_run.stopRequested())
-                continue;
-            if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)))) {
+        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+            const BatchEnd end = runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
+            if (end == BatchEnd::Failed) {
                 m_session.disconnect();
                 return;
             }
+            if (end == BatchEnd::RunEnds)
+                break;
         }
         if (m_expunge && m_session.expungeAndClose())
             m_run.log(lang(1413));
@@ -106,14 +109,21 @@ private:
         return true;
     }
 
-    // False when the batch could not be had: the run ends without the count line.
-    bool runBatch(int start, int end)
+    // Failed: the batch could not be had, the run ends without the count line. RunEnds: the batch held
+    // no header at all.
+    enum class BatchEnd { Next, RunEnds, Failed };
+    BatchEnd runBatch(int start, int end)
     {
         m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
         const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
         if (!bundle) {
             logError(1412);
-            return false;
+            return BatchEnd::Failed;
+        }
+        if (bundle->messageCount() == 0) {
+            m_expunge = false;  // what could not be read may be another client's marked message
+            EndAfterEmptyBatch(m_run, start, end, simplifiedError());
+            return BatchEnd::RunEnds;
         }
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
@@ -129,7 +139,7 @@ private:
             }
             runMessage(*headers[i]);
         }
-        return true;
+        return BatchEnd::Next;
     }
 
     void runMessage(const MailMessage& header)
@@ -139,6 +149,16 @@ private:
             return;
         }
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
+        if (m_seenUids.contains(header.uid())) {
+            // Which message the UID stands for cannot be told: fetching it could store the wrong content.
+            m_expunge = false;
+            m_run.log(formatText(QStringLiteral("Passed over: the server gave UID %d to more than one message; "
+                                                "it stays on the server."),
+                                 {qint64(header.uid())})
+                      + m_steps.describe(texts));
+            return;
+        }
+        m_seenUids.insert(header.uid());
         const std::optional<OldMessageRule> rule =
             m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
         if (rule == OldMessageRule::Delete) {
@@ -161,6 +181,7 @@ private:
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;
+    QSet<quint32> m_seenUids;
 };
 
 }  // namespace

@@ -45,9 +45,9 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the message number around.
-        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (!m_run.stopRequested())
-                runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
+        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+            if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n))))
+                break;
         }
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         deleteImported();
@@ -63,14 +63,17 @@ private:
         m_run.log(lang(slot) + ' ' + simplifiedError());
     }
 
-    void runBatch(int start, int end)
+    // False when the run ends here: a batch without a single header.
+    bool runBatch(int start, int end)
     {
         m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1408), start, end}));
         const Result<MessageBundle> bundle = m_session.getHeaders(start - 1, end - 1);
         if (!bundle) {
             logError(1417);
-            return;
+            return true;
         }
+        if (bundle->messageCount() == 0)
+            return EndAfterEmptyBatch(m_run, start, end, simplifiedError());
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
         for (size_t i = 0; i < headers.size(); ++i) {
@@ -83,11 +86,19 @@ private:
             }
             runMessage(*headers[i]);
         }
+        return true;
     }
 
     void runMessage(const MailMessage& header)
     {
         const HeaderTexts texts = HeaderTexts::of(header, header.uidl());
+        if (m_session.isRepeatedUidl(header.uidl())) {
+            m_run.log(formatText(QStringLiteral("Passed over: the server lists UIDL %s for more than one message; "
+                                                "it stays on the server."),
+                                 {header.uidl()})
+                      + m_steps.describe(texts));
+            return;
+        }
         const std::optional<OldMessageRule> rule =
             m_steps.runMessage(texts, [&] { return m_session.getFullEmail(header); });
         // POP3 has no folders: only the delete rule applies, at the end of the session.

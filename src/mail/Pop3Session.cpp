@@ -50,6 +50,8 @@ void Pop3Session::dropSession()
     m_hasUidl = false;
     m_uidlOfNumber.clear();
     m_numberOfUidl.clear();
+    m_repeatedUidls.clear();
+    m_highestListed = 0;
 }
 
 Status Pop3Session::ensureSession()
@@ -178,6 +180,14 @@ Status Pop3Session::loadUidls()
             continue;
         const QString uidl = QString::fromLatin1(fields.at(1));
         m_uidlOfNumber.insert(number, uidl);
+        m_highestListed = qMax(m_highestListed, number);
+        if (m_repeatedUidls.contains(uidl))
+            continue;
+        if (m_numberOfUidl.contains(uidl)) {
+            m_numberOfUidl.remove(uidl);
+            m_repeatedUidls.insert(uidl);
+            continue;
+        }
         m_numberOfUidl.insert(uidl, number);
     }
     m_hasUidl = true;
@@ -198,8 +208,11 @@ Result<int> Pop3Session::checkMail()
     const int count = fields.size() >= 2 ? fields.at(1).toInt(&ok) : -1;
     if (!ok || count < 0)
         return track(Result<int>::failure(QStringLiteral("STAT: %1").arg(replyText(*reply))));
-    m_count = count;
-    return count;
+    // A count beyond the list would ask for messages that are not there, one failed TOP at a time.
+    if (Status uidls = loadUidls(); !uidls)
+        return track(Result<int>(uidls));
+    m_count = m_hasUidl ? qMin(count, m_highestListed) : count;
+    return m_count;
 }
 
 Result<MessageBundle> Pop3Session::getHeaders(int first, int last)

@@ -7,6 +7,7 @@
 #include "mail/TlsOptions.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,7 @@ public:
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
     void setTimeouts(int connectMs, int readMs);
 
-    // Number of messages in the mailbox.
+    // Number of messages in the mailbox: STAT's count, never more than the UIDL list holds.
     Result<int> checkMail();
     // Header messages (TOP n 2) of the messages first..last, 0-based and inclusive, clamped to the
     // mailbox; each carries its UIDL (empty when the server has no UIDL) and its message number.
@@ -46,6 +47,10 @@ public:
     Status endSession();
     // Connects, logs in and ends the session again.
     Status verifyLogin();
+
+    // Whether the server's UIDL list names this UIDL for more than one message: such messages are
+    // neither fetched nor deleted, since the UIDL cannot tell which one is meant.
+    bool isRepeatedUidl(const QString& uidl) const { return m_repeatedUidls.contains(uidl); }
 
     bool isConnected() const;
     const QString& lastErrorText() const { return m_lastError; }
@@ -83,6 +88,8 @@ private:
     bool m_uidlsLoaded = false;
     bool m_hasUidl = false;
     QHash<int, QString> m_uidlOfNumber;
-    QHash<QString, int> m_numberOfUidl;
+    QHash<QString, int> m_numberOfUidl;  // only UIDLs listed once
+    QSet<QString> m_repeatedUidls;
+    int m_highestListed = 0;
     QString m_lastError;
 };

@@ -1,5 +1,5 @@
 // Mailbox runs against scripted servers, for what a real server does not do on request: a header of a
-// batch that does not come back.
+// batch that does not come back, counts far beyond the messages, repeated UIDs and UIDLs.
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
@@ -15,12 +15,16 @@
 #include "tools/ConfigSeed.h"
 
 #include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QThread>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace {
 
@@ -88,6 +92,76 @@ QByteArray imapAnswer(const QByteArray& line)
     return tag + " BAD unknown\r\n";
 }
 
+// A header of an IMAP batch: sequence number, UID and the order message it carries.
+struct ImapHeader
+{
+    int sequence;
+    int uid;
+    int order;
+};
+
+// An IMAP mailbox that announces `exists`, answers header batches from `headers` and UID FETCH from
+// `bodyOfUid` (UID -> order message).
+ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid)
+{
+    return [=](const QByteArray& line) -> QByteArray {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray tag = words.value(0);
+        const QByteArray command = line.mid(tag.size() + 1);
+        const QByteArray ok = tag + " OK done\r\n";
+        if (command.startsWith("SELECT"))
+            return "* " + exists + " EXISTS\r\n" + ok;
+        if (command.startsWith("FETCH ")) {
+            const QList<QByteArray> range = words.value(2).split(':');
+            const qint64 first = range.value(0).toLongLong();
+            const qint64 last = range.value(1).toLongLong();
+            QByteArray items;
+            for (const ImapHeader& h : headers) {
+                if (h.sequence >= first && h.sequence <= last)
+                    items += "* " + QByteArray::number(h.sequence) + " FETCH (UID " + QByteArray::number(h.uid)
+                             + " FLAGS () BODY[HEADER] " + imapLiteral(orderMessage(h.order)) + ")\r\n";
+            }
+            return items + ok;
+        }
+        if (command.startsWith("UID FETCH ")) {
+            const int uid = words.value(3).toInt();
+            if (!bodyOfUid.contains(uid))
+                return ok;
+            return "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] " + imapLiteral(orderMessage(bodyOfUid[uid]))
+                   + ")\r\n" + ok;
+        }
+        if (command.startsWith("LOGOUT"))
+            return "* BYE bye\r\n" + ok;
+        if (command.startsWith("CAPABILITY"))
+            return "* CAPABILITY IMAP4rev1 UIDPLUS\r\n" + ok;
+        return ok;
+    };
+}
+
+// A POP3 mailbox with its STAT count, its UIDL list, and the order message of each number for TOP and
+// for RETR.
+ScriptedServer::Answer pop3Mailbox(QByteArray stat, QByteArray uidls, QMap<int, int> topOrder, QMap<int, int> retrOrder)
+{
+    return [=](const QByteArray& line) -> QByteArray {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray command = words.value(0).toUpper();
+        const int number = words.value(1).toInt();
+        if (command == "USER" || command == "PASS" || command == "DELE")
+            return "+OK\r\n";
+        if (command == "STAT")
+            return "+OK " + stat + " 300\r\n";
+        if (command == "UIDL")
+            return "+OK\r\n" + uidls + ".\r\n";
+        if (command == "TOP" && topOrder.contains(number))
+            return "+OK\r\n" + orderMessage(topOrder[number]) + ".\r\n";
+        if (command == "RETR" && retrOrder.contains(number))
+            return "+OK\r\n" + orderMessage(retrOrder[number]) + ".\r\n";
+        if (command == "QUIT")
+            return {};
+        return "-ERR no such message\r\n";
+    };
+}
+
 class ScriptedRun : public ::testing::Test
 {
 protected:
@@ -129,6 +203,12 @@ protected:
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
         RunControl runs(appSettings());
         runs.StartRun(id.valueOr(-1));
+        // Generous: a run that does not end here would go on for hours.
+        const QDeadlineTimer deadline(60000);
+        while (runs.isRunning() && !deadline.hasExpired())
+            QThread::msleep(20);
+        EXPECT_FALSE(runs.isRunning()) << "the run did not end";
+        runs.RequestStop();
         runs.WaitForRunEnd();
         return appSettings().activityLog().listLines();
     }
@@ -186,5 +266,75 @@ TEST_F(ScriptedRun, TheLargestBatchSizeAsksForOneBatch)
     EXPECT_TRUE(joined(lines).contains(" #1407 1-3\n")) << joined(lines).toStdString();
     EXPECT_EQ(countCommands(server.commands(), "FETCH 1:3"), 1);
 }
+
+// Hostile servers: every run ends, logs what happened in a bounded number of lines, and stores no
+// message's content under another's journal entry.
+struct HostileCase
+{
+    const char* name;
+    int serverType;   // 0 IMAP, 3 POP3
+    int oldMessages;  // 0 keep, 1 delete
+    std::function<ScriptedServer::Answer()> mailbox;
+    QStringList orders;  // the order numbers that reach the target
+    const char* logLine;
+    QByteArrayList sent;
+    QByteArrayList notSent;
+};
+
+class HostileServer : public ScriptedRun, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileServer, RunEndsWithALogLineAndNoMixUp)
+{
+    const HostileCase& c = GetParam();
+    ScriptedServer server(c.serverType == 0 ? "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n" : "+OK ready\r\n",
+                          c.mailbox());
+    const QStringList lines = runConnection(c.serverType, server.port(), c.oldMessages, 10);
+
+    const QString text = joined(lines);
+    EXPECT_LT(lines.size(), 60) << "a log flood";
+    EXPECT_TRUE(text.contains(c.logLine)) << text.toStdString();
+    QStringList orders;
+    for (const QStringList& row : SqlProbe::rows(m_target, "SELECT order_number FROM orders ORDER BY order_number").valueOr({}))
+        orders << row.value(0);
+    EXPECT_EQ(orders, c.orders) << text.toStdString();
+    const QByteArrayList commands = server.commands();
+    for (const QByteArray& command : c.sent)
+        EXPECT_TRUE(commands.contains(command)) << command.toStdString();
+    for (const QByteArray& command : c.notSent)
+        EXPECT_FALSE(commands.contains(command)) << command.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileServer,
+    ::testing::Values(
+        HostileCase{"ImapExistsFarBeyondItsMessages", 0, 0,
+                    [] { return imapMailbox("2147483647", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}}); },
+                    {"1", "2", "3"}, "The server sent no header for messages 11-20; the run of this connection ends.", {}, {}},
+        HostileCase{"Pop3StatFarBeyondTheUidlList", 3, 0,
+                    [] { return pop3Mailbox("2147483647", "1 u1\r\n2 u2\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}); },
+                    {"1", "2", "3"}, "3 #1406 orders@demo.example", {"TOP 3 2"}, {"TOP 4 2"}},
+        HostileCase{"Pop3WithoutHeadersAtAll", 3, 0,
+                    [] {
+                        QByteArray uidls;
+                        for (int n = 1; n <= 30; ++n)
+                            uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+                        return pop3Mailbox("30", uidls, {}, {});
+                    },
+                    {}, "The server sent no header for messages 1-10; the run of this connection ends.", {}, {"TOP 11 2"}},
+        HostileCase{"ImapRepeatedUid", 0, 1,
+                    [] { return imapMailbox("3", {{1, 11, 1}, {2, 11, 2}, {3, 13, 3}}, {{11, 1}, {13, 3}}); },
+                    {"1", "3"}, "Passed over: the server gave UID 11 to more than one message; it stays on the server.",
+                    {}, {"EXPUNGE", "UID EXPUNGE 11,13"}},
+        HostileCase{"Pop3RepeatedUidl", 3, 1,
+                    [] { return pop3Mailbox("3", "1 u1\r\n2 u1\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}); },
+                    {"3"}, "Passed over: the server lists UIDL u1 for more than one message; it stays on the server.",
+                    {"DELE 3"}, {"DELE 1", "DELE 2", "RETR 1", "RETR 2"}},
+        HostileCase{"Pop3RetrSendsAnotherMessage", 3, 1,
+                    [] { return pop3Mailbox("2", "1 u1\r\n2 u2\r\n", {{1, 1}, {2, 2}}, {{1, 1}, {2, 1}}); },
+                    {"1"}, "Passed over: the server sent a message with another Message-ID than its header;",
+                    {"DELE 1"}, {"DELE 2"}}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
