@@ -67,7 +67,7 @@ public:
             if (end == BatchEnd::RunEnds)
                 break;
         }
-        if (m_expunge && m_session.expungeAndClose())
+        if (m_expunge && !m_expungeRefused && m_session.expungeAndClose())
             m_run.log(lang(1413));
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         m_session.disconnect();
@@ -127,6 +127,13 @@ private:
         }
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
+        // A UID that stands for two messages of the batch is no UID: neither of them is touched.
+        for (const MailMessage* header : headers) {
+            if (header && m_seenUids.contains(header->uid()))
+                m_repeatedUids.insert(header->uid());
+            if (header)
+                m_seenUids.insert(header->uid());
+        }
         for (size_t i = 0; i < headers.size(); ++i) {
             if (m_run.stopRequested())
                 continue;
@@ -138,6 +145,11 @@ private:
                 continue;
             }
             runMessage(*headers[i]);
+            if (!m_session.isConnected()) {
+                // The step that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return BatchEnd::Failed;
+            }
         }
         return BatchEnd::Next;
     }
@@ -149,30 +161,45 @@ private:
             return;
         }
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
-        if (m_seenUids.contains(header.uid())) {
-            // Which message the UID stands for cannot be told: fetching it could store the wrong content.
-            m_expunge = false;
+        if (m_repeatedUids.contains(header.uid())) {
+            // Which message the UID stands for cannot be told: a fetch could store the wrong content, an
+            // expunge could remove a message never imported.
+            m_expungeRefused = true;
             m_run.log(formatText(QStringLiteral("Passed over: the server gave UID %d to more than one message; "
                                                 "it stays on the server."),
                                  {qint64(header.uid())})
                       + m_steps.describe(texts));
             return;
         }
-        m_seenUids.insert(header.uid());
         const std::optional<OldMessageRule> rule =
             m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
         if (rule == OldMessageRule::Delete) {
             if (m_session.setMailFlag(header, kDeleted, true)) {
                 m_expunge = true;
                 m_run.log(lang(1426) + m_steps.describe(texts));
+            } else {
+                logStepError(QStringLiteral("The message could not be marked as deleted: "));
             }
         } else if (rule == OldMessageRule::Move) {
             if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
                 m_expunge = true;
                 m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
-                m_session.setMailFlag(header, kDeleted, true);
+                if (!m_session.setMailFlag(header, kDeleted, true))
+                    logStepError(QStringLiteral("The message could not be marked as deleted: "));
+            } else if (!m_moveRefusalLogged || !m_session.isConnected()) {
+                // Once per run: a folder the server refuses fails every copy the same way.
+                m_moveRefusalLogged = true;
+                logStepError(QStringLiteral("Messages could not be moved to the folder ") + m_connection.m_OLDFOLDER
+                             + QStringLiteral(": "));
             }
         }
+    }
+
+    // The server's own words for a step that failed after the import.
+    void logStepError(const QString& what)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(QStringLiteral("ERROR: ") + what + simplifiedError());
     }
 
     RunContext& m_run;
@@ -182,6 +209,9 @@ private:
     ImapSession m_session;
     bool m_expunge = false;
     QSet<quint32> m_seenUids;
+    QSet<quint32> m_repeatedUids;
+    bool m_expungeRefused = false;  // for the whole run, whatever was marked later
+    bool m_moveRefusalLogged = false;
 };
 
 }  // namespace

@@ -33,6 +33,9 @@ std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& hea
     if (!wantsMessage(header))
         return std::nullopt;
     const Result<MailMessage> full = fetch();
+    if (!full)
+        m_run.log(QStringLiteral("ERROR: The message could not be fetched: ") + FlattenWhitespace(full.error())
+                  + describe(header));
     if (full && KeepIdChars(full->messageId()) != header.msgid) {
         // The server sent another message than the header it was chosen by (a repeated UID or UIDL).
         m_run.markConnectionFailed();

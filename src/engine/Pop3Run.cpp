@@ -85,6 +85,11 @@ private:
                 continue;
             }
             runMessage(*headers[i]);
+            if (!m_session.isConnected()) {
+                // The fetch that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return false;
+            }
         }
         return true;
     }

@@ -102,13 +102,20 @@ struct ImapHeader
 
 // An IMAP mailbox that announces `exists`, answers header batches from `headers` and UID FETCH from
 // `bodyOfUid` (UID -> order message).
-ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid)
+// `special` answers the commands that begin with its keys (after the tag) in its own words; the tag
+// stands for "TAG" there.
+ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid,
+                                   QMap<QByteArray, QByteArray> special = {})
 {
     return [=](const QByteArray& line) -> QByteArray {
         const QList<QByteArray> words = line.split(' ');
         const QByteArray tag = words.value(0);
         const QByteArray command = line.mid(tag.size() + 1);
         const QByteArray ok = tag + " OK done\r\n";
+        for (auto it = special.begin(); it != special.end(); ++it) {
+            if (command.startsWith(it.key()))
+                return QByteArray(it.value()).replace("TAG", tag);
+        }
         if (command.startsWith("SELECT"))
             return "* " + exists + " EXISTS\r\n" + ok;
         if (command.startsWith("FETCH ")) {
@@ -140,9 +147,13 @@ ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers,
 
 // A POP3 mailbox with its STAT count, its UIDL list, and the order message of each number for TOP and
 // for RETR.
-ScriptedServer::Answer pop3Mailbox(QByteArray stat, QByteArray uidls, QMap<int, int> topOrder, QMap<int, int> retrOrder)
+// `special` answers whole command lines in its own words.
+ScriptedServer::Answer pop3Mailbox(QByteArray stat, QByteArray uidls, QMap<int, int> topOrder, QMap<int, int> retrOrder,
+                                   QMap<QByteArray, QByteArray> special = {})
 {
     return [=](const QByteArray& line) -> QByteArray {
+        if (special.contains(line))
+            return special[line];
         const QList<QByteArray> words = line.split(' ');
         const QByteArray command = words.value(0).toUpper();
         const int number = words.value(1).toInt();
@@ -188,7 +199,8 @@ protected:
     }
 
     // Runs one connection of a new account on the scripted server and gives the log lines of the run.
-    QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100)
+    QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100,
+                              const QString& oldFolder = {})
     {
         ConfigSeed::Account account{"orders@demo.example", serverType, "127.0.0.1", port, "joe", "pw", maxMessages, 0};
         const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
@@ -198,6 +210,7 @@ protected:
         connection.odbc = m_target;
         connection.table = "orders";
         connection.oldMessages = oldMessages;
+        connection.oldFolder = oldFolder;
         connection.fields = {{"order_number", 1000, "Order number:", {}}};
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
@@ -279,6 +292,8 @@ struct HostileCase
     const char* logLine;
     QByteArrayList sent;
     QByteArrayList notSent;
+    int times = 1;  // how often logLine appears
+    const char* notLogged = "No mailbox selected";
 };
 
 class HostileServer : public ScriptedRun, public ::testing::WithParamInterface<HostileCase>
@@ -290,20 +305,21 @@ TEST_P(HostileServer, RunEndsWithALogLineAndNoMixUp)
     const HostileCase& c = GetParam();
     ScriptedServer server(c.serverType == 0 ? "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n" : "+OK ready\r\n",
                           c.mailbox());
-    const QStringList lines = runConnection(c.serverType, server.port(), c.oldMessages, 10);
+    const QStringList lines = runConnection(c.serverType, server.port(), c.oldMessages, 10, "Archive");
 
     const QString text = joined(lines);
     EXPECT_LT(lines.size(), 60) << "a log flood";
-    EXPECT_TRUE(text.contains(c.logLine)) << text.toStdString();
+    EXPECT_EQ(text.count(c.logLine), c.times) << text.toStdString();
+    EXPECT_FALSE(text.contains(c.notLogged)) << text.toStdString();
     QStringList orders;
     for (const QStringList& row : SqlProbe::rows(m_target, "SELECT order_number FROM orders ORDER BY order_number").valueOr({}))
         orders << row.value(0);
     EXPECT_EQ(orders, c.orders) << text.toStdString();
     const QByteArrayList commands = server.commands();
     for (const QByteArray& command : c.sent)
-        EXPECT_TRUE(commands.contains(command)) << command.toStdString();
+        EXPECT_GT(countCommands(commands, command), 0) << command.toStdString();
     for (const QByteArray& command : c.notSent)
-        EXPECT_FALSE(commands.contains(command)) << command.toStdString();
+        EXPECT_EQ(countCommands(commands, command), 0) << command.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -325,16 +341,37 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, "The server sent no header for messages 1-10; the run of this connection ends.", {}, {"TOP 11 2"}},
         HostileCase{"ImapRepeatedUid", 0, 1,
                     [] { return imapMailbox("3", {{1, 11, 1}, {2, 11, 2}, {3, 13, 3}}, {{11, 1}, {13, 3}}); },
-                    {"1", "3"}, "Passed over: the server gave UID 11 to more than one message; it stays on the server.",
-                    {}, {"EXPUNGE", "UID EXPUNGE 11,13"}},
+                    {"3"}, "Passed over: the server gave UID 11 to more than one message; it stays on the server.",
+                    {"UID STORE 13 "}, {"EXPUNGE", "UID FETCH 11", "UID STORE 11"}, 2},
         HostileCase{"Pop3RepeatedUidl", 3, 1,
                     [] { return pop3Mailbox("3", "1 u1\r\n2 u1\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}); },
                     {"3"}, "Passed over: the server lists UIDL u1 for more than one message; it stays on the server.",
-                    {"DELE 3"}, {"DELE 1", "DELE 2", "RETR 1", "RETR 2"}},
+                    {"DELE 3"}, {"DELE 1", "DELE 2", "RETR 1", "RETR 2"}, 2},
         HostileCase{"Pop3RetrSendsAnotherMessage", 3, 1,
                     [] { return pop3Mailbox("2", "1 u1\r\n2 u2\r\n", {{1, 1}, {2, 2}}, {{1, 1}, {2, 1}}); },
                     {"1"}, "Passed over: the server sent a message with another Message-ID than its header;",
-                    {"DELE 1"}, {"DELE 2"}}),
+                    {"DELE 1"}, {"DELE 2"}},
+        HostileCase{"ImapByeMidRun", 0, 1,
+                    [] {
+                        return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},
+                                           {{"UID FETCH 12", "* BYE Server shutting down for maintenance\r\n<DROP>"}});
+                    },
+                    {"1"}, "Server closed the connection: BYE Server shutting down for maintenance", {}, {"UID FETCH 13"}},
+        HostileCase{"Pop3ClosesMidRun", 3, 0,
+                    [] {
+                        return pop3Mailbox("3", "1 u1\r\n2 u2\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {3, 3}},
+                                           {{"RETR 2", "-ERR [SYS/TEMP] Server shutting down\r\n<DROP>"}});
+                    },
+                    {"1"}, "-ERR [SYS/TEMP] Server shutting down", {}, {"RETR 3"}},
+        HostileCase{"ImapMoveFolderRefused", 0, 2,
+                    [] {
+                        return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},
+                                           {{"CREATE", "TAG NO Invalid mailbox name: names begin with INBOX.\r\n"},
+                                            {"UID COPY", "TAG NO [TRYCREATE] Mailbox does not exist\r\n"}});
+                    },
+                    {"1", "2", "3"}, "Messages could not be moved to the folder Archive: COPY failed: NO [TRYCREATE] Mailbox does not exist",
+                    {"UID COPY 13 "},
+                    {"EXPUNGE"}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
