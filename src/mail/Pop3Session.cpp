@@ -64,6 +64,9 @@ Status Pop3Session::ensureSession()
 
 Status Pop3Session::openSession()
 {
+    // Refused before anything goes on the wire.
+    if (!isSafeArgument(m_user.toUtf8()) || !isSafeArgument(m_password.toUtf8()))
+        return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
     m_socket.setTimeouts(m_connectMs, m_readMs);
     if (Status connected = m_socket.connectToHost(m_host, m_port, m_ssl, m_tls); !connected)
         return connected;
@@ -76,6 +79,10 @@ Status Pop3Session::openSession()
         dropSession();
         return Status::failure(QStringLiteral("Server greeting: %1").arg(replyText(*greeting)));
     }
+    if (Status utf8 = enableUtf8(); !utf8) {
+        dropSession();
+        return utf8;
+    }
     if (Status loggedIn = login(); !loggedIn) {
         dropSession();
         return loggedIn;
@@ -84,12 +91,28 @@ Status Pop3Session::openSession()
     return Status::success();
 }
 
+Status Pop3Session::enableUtf8()
+{
+    auto capabilities = command("CAPA");
+    if (!capabilities)
+        return m_socket.isOpen() ? Status::success() : capabilities.status();  // a server without CAPA
+    auto listing = readMultiLine();
+    if (!listing)
+        return listing.status();
+    for (const QByteArray& entry : listing->split('\n')) {
+        if (entry.trimmed().split(' ').value(0).toUpper() == "UTF8") {
+            // Without it a server may send a notice of its own in place of a message with raw UTF-8 headers.
+            auto enabled = command("UTF8");
+            return enabled || m_socket.isOpen() ? Status::success() : enabled.status();
+        }
+    }
+    return Status::success();
+}
+
 Status Pop3Session::login()
 {
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
-    if (!isSafeArgument(user) || !isSafeArgument(password))
-        return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
     const auto authFailure = [](const QString& reply) {
         // Temporary server conditions are reported as they are; everything else is a refused login.
         if (reply.contains(QLatin1String("[SYS/")) || reply.contains(QLatin1String("[IN-USE]")))

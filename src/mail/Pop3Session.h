@@ -58,6 +58,8 @@ public:
 private:
     Status ensureSession();
     Status openSession();
+    // RFC 6856: UTF8 when CAPA lists it, before the login.
+    Status enableUtf8();
     Status login();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
     Result<QByteArray> readMultiLine();

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -363,6 +364,23 @@ INSTANTIATE_TEST_SUITE_P(
                                            {{"RETR 2", "-ERR [SYS/TEMP] Server shutting down\r\n<DROP>"}});
                     },
                     {"1"}, "-ERR [SYS/TEMP] Server shutting down", {}, {"RETR 3"}},
+        HostileCase{"Pop3SendsUtf8WhenCapaListsIt", 3, 0,
+                    [] {
+                        // The server replaces the message by a notice (order 99) unless the client sent UTF8.
+                        auto utf8 = std::make_shared<bool>(false);
+                        const ScriptedServer::Answer mailbox = pop3Mailbox("1", "1 u1\r\n", {{1, 1}}, {{1, 1}});
+                        const ScriptedServer::Answer notice = pop3Mailbox("1", "1 u1\r\n", {{1, 1}}, {{1, 99}});
+                        return ScriptedServer::Answer([=](const QByteArray& line) -> QByteArray {
+                            if (line == "CAPA")
+                                return "+OK\r\nUIDL\r\nUTF8 USER\r\n.\r\n";
+                            if (line == "UTF8") {
+                                *utf8 = true;
+                                return "+OK UTF8 enabled\r\n";
+                            }
+                            return *utf8 ? mailbox(line) : notice(line);
+                        });
+                    },
+                    {"1"}, "#1422 ", {"UTF8"}, {}},
         HostileCase{"ImapMoveFolderRefused", 0, 2,
                     [] {
                         return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},

@@ -11,11 +11,19 @@ namespace {
 
 constexpr int kShortMs = 1500;
 
-// Answers greeting, USER and PASS; then hands the connection to the rest of the script.
-void greetAndLogin(FakeMailServer::Connection& c)
+// Sends the greeting, answers CAPA as a server without it, and reads the USER line.
+void greet(FakeMailServer::Connection& c)
 {
     c.send("+OK ready\r\n");
     c.readLine();
+    c.send("-ERR unknown command\r\n");
+    c.readLine();
+}
+
+// Answers greeting, CAPA, USER and PASS; then hands the connection to the rest of the script.
+void greetAndLogin(FakeMailServer::Connection& c)
+{
+    greet(c);
     c.send("+OK\r\n");
     c.readLine();
     c.send("+OK logged in\r\n");
@@ -129,8 +137,7 @@ TEST_F(Pop3SessionTest, ConnectionDroppedInTheMiddleOfAMessage)
 TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
 {
     FakeMailServer wrongPassword([](FakeMailServer::Connection& c) {
-        c.send("+OK ready\r\n");
-        c.readLine();
+        greet(c);
         c.send("+OK\r\n");
         c.readLine();
         c.send("-ERR [AUTH] Authentication failed.\r\n");
@@ -144,8 +151,7 @@ TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
         c.waitForClose();
     });
     FakeMailServer busy([](FakeMailServer::Connection& c) {
-        c.send("+OK ready\r\n");
-        c.readLine();
+        greet(c);
         c.send("+OK\r\n");
         c.readLine();
         c.send("-ERR [IN-USE] Mailbox is locked by another session\r\n");
