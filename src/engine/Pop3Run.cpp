@@ -25,7 +25,7 @@ public:
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
           m_steps(run, connection, account, target)
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
     }
 
     bool hasStartMarker() const { return m_steps.hasStartMarker(); }

@@ -23,10 +23,11 @@ Pop3Session::~Pop3Session()
     dropSession();
 }
 
-void Pop3Session::setTimeouts(int connectMs, int readMs)
+void Pop3Session::setTimeouts(int connectMs, int readMs, int exchangeMs)
 {
     m_connectMs = connectMs;
     m_readMs = readMs;
+    m_exchangeMs = exchangeMs;
 }
 
 bool Pop3Session::isConnected() const
@@ -67,7 +68,7 @@ Status Pop3Session::openSession()
     // Refused before anything goes on the wire.
     if (!isSafeArgument(m_user.toUtf8()) || !isSafeArgument(m_password.toUtf8()))
         return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
-    m_socket.setTimeouts(m_connectMs, m_readMs);
+    m_socket.setTimeouts(m_connectMs, m_readMs, m_exchangeMs);
     if (Status connected = m_socket.connectToHost(m_host, m_port, m_ssl, m_tls); !connected)
         return connected;
     auto greeting = m_socket.readLine(kMaxLine);

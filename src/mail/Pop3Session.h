@@ -30,7 +30,8 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     void setSsl(bool implicitTls) { m_ssl = implicitTls; }
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
-    void setTimeouts(int connectMs, int readMs);
+    // exchangeMs: see MailSocket::setTimeouts.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
 
     // Number of messages in the mailbox: STAT's count, never more than the UIDL list holds.
     Result<int> checkMail();
@@ -83,6 +84,7 @@ private:
     TlsOptions m_tls;
     int m_connectMs = 30000;
     int m_readMs = 30000;
+    int m_exchangeMs = 60000;
 
     MailSocket m_socket;
     bool m_loggedIn = false;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -180,6 +182,27 @@ TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
         EXPECT_EQ(session.lastErrorText(), c.error) << c.name;
         EXPECT_FALSE(session.lastErrorText().contains(QStringLiteral("s3cret-pw"))) << c.name;
     }
+}
+
+TEST_F(Pop3SessionTest, AGreetingThatDripsEndsAtTheExchangeDeadline)
+{
+    // One byte every 300 ms: each wait is shorter than the read time-out, but the whole greeting would
+    // take 12 s, far past a 2 s deadline.
+    FakeMailServer server([](FakeMailServer::Connection& c) {
+        for (const char byte : QByteArray("+OK a very slow greeting line\r\n")) {
+            c.send(QByteArray(1, byte));
+            QThread::msleep(300);
+        }
+        c.waitForClose();
+    });
+    Pop3Session session;
+    configure(session, server.port());
+    session.setTimeouts(kShortMs, kShortMs, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(session.checkMail().ok());
+    EXPECT_EQ(session.lastErrorText(), QStringLiteral("Socket operation timeout."));
+    EXPECT_LT(clock.elapsed(), 8000);
 }
 
 TEST_F(Pop3SessionTest, AnUnreadableCaFileIsReportedBeforeConnecting)
