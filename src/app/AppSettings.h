@@ -55,6 +55,8 @@ struct SettingsValues
     // TLS of the mail sessions: an extra trusted CA file, and whether peers are verified at all.
     QString m_strTlsCaFile;
     bool m_bTlsVerify = true;
+    // [CONFIG] MAILDEADLINE: seconds a mail command and its reply may take, plus their size at 100 KB/s.
+    int m_nMailDeadlineSeconds = 60;
 
     // The data folder (a separator added when missing) with the log folder "logs/<computer>/" and the
     // .eml folder "eml/" inside it.

@@ -1,5 +1,7 @@
 #include "app/IniFile.h"
 
+#include "base/BoundedFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -8,12 +10,15 @@
 
 namespace {
 
+// Far above any settings file; a larger one reads as empty, so every key has its default.
+constexpr qint64 kMaxIniBytes = 1024 * 1024;
+
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    Result<QByteArray> read = ReadBoundedFile(path, kMaxIniBytes);
+    if (!read)
         return {};
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = std::move(read).value();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QString text = QString::fromUtf8(bytes);

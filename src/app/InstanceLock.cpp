@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -30,12 +33,27 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept
 
 InstanceLock InstanceLock::acquire(const QString& name)
 {
-    const QString path = AppPaths::runtimeDir() + name + QStringLiteral(".lock");
+    return acquirePath(AppPaths::runtimeDir() + name + QStringLiteral(".lock"), nullptr);
+}
+
+InstanceLock InstanceLock::acquireInFolder(const QString& folder, QString* error)
+{
+    return acquirePath(AppPaths::withSeparator(folder) + QLatin1String(kDataFolderLock), error);
+}
+
+InstanceLock InstanceLock::acquirePath(const QString& path, QString* error)
+{
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return {};
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int failure = errno;
         ::close(fd);
+        if (error)
+            *error = failure == EWOULDBLOCK ? QString() : path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(failure));
         return {};
     }
     return InstanceLock(fd);

@@ -20,11 +20,17 @@ public:
     // Takes the lock of that name. An empty (not held) lock when another process holds it or the file
     // cannot be made: both mean "exists" to the caller.
     static InstanceLock acquire(const QString& name);
+    // Takes the lock file kDataFolderLock inside a data folder, which every import of that data holds
+    // whatever its runtime folder. Not held: *error is empty when another process holds it, else why
+    // the file could not be made (the folder cannot be used).
+    static InstanceLock acquireInFolder(const QString& folder, QString* error);
+    static constexpr const char* kDataFolderLock = "tavrolin.lock";
 
     bool held() const { return m_fd >= 0; }
     void release();
 
 private:
     explicit InstanceLock(int fd) : m_fd(fd) {}
+    static InstanceLock acquirePath(const QString& path, QString* error);
     int m_fd = -1;
 };

@@ -1,6 +1,7 @@
 #include "base/LanguageTexts.h"
 
-#include <QFile>
+#include "base/BoundedFile.h"
+
 #include <QStringDecoder>
 
 #include <cstdio>
@@ -84,10 +85,12 @@ void LanguageTexts::clear()
 bool LanguageTexts::LoadLanguageFile(const QString& path)
 {
     clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // 1600 slots of long lines in UTF-16 stay far below this; a larger file counts as damaged.
+    constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
+    const Result<QByteArray> bytes = ReadBoundedFile(path, kMaxLanguageFileBytes);
+    if (!bytes)
         return false;
-    loadFromBytes(file.readAll());
+    loadFromBytes(bytes.value());
     return true;
 }
 

@@ -12,9 +12,10 @@ std::atomic<QuestionPresenter> g_questionPresenter{nullptr};
 
 void report(const QString& text, const QString& caption)
 {
-    const QString flat = caption.isEmpty() ? text : caption + QStringLiteral(": ") + text;
+    // One line each, so that a scheduler's mail and the log read alike.
+    const QString flat = QString(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).replace('\n', ' ');
     std::fprintf(stderr, "tavrolin: %s\n", flat.toUtf8().constData());
-    addLogLine(QString(flat).replace('\n', ' '));
+    addLogLine(flat);
 }
 
 }  // namespace

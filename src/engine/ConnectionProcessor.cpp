@@ -68,8 +68,10 @@ void ProcessConnection(RunContext& run, int connectionId)
 {
     AppSettings& settings = run.settings();
     RefreshConnectionFields(settings, connectionId);
-    if (!OpenConfigDatabase())
+    if (!OpenConfigDatabase()) {
+        run.markConnectionFailed();
         return;
+    }
 
     CTAVROLIN_CONNECTS connection(configDatabase());
     if (!readById(connection, connectionId))
@@ -98,8 +100,10 @@ void ProcessConnection(RunContext& run, int connectionId)
 
     // Read once for the whole run: the target test and every message use the same settings.
     const TargetSettings target = TargetSettings::of(connection);
-    if (!TestTargetTable(target, settings))
+    if (!TestTargetTable(target, settings)) {
+        run.markConnectionFailed();
         return;
+    }
     if (!account.isMailAccount())
         return;
     const std::optional<ServerType> type = account.serverType();

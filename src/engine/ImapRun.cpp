@@ -11,6 +11,8 @@
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -26,7 +28,7 @@ public:
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
           m_steps(run, connection, account, target)
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
     }
 
     bool hasStartMarker() const { return m_steps.hasStartMarker(); }
@@ -56,15 +58,16 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (m_run.stopRequested())
-                continue;
-            if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)))) {
+        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+            const BatchEnd end = runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
+            if (end == BatchEnd::Failed) {
                 m_session.disconnect();
                 return;
             }
+            if (end == BatchEnd::RunEnds)
+                break;
         }
-        if (m_expunge && m_session.expungeAndClose())
+        if (m_expunge && !m_expungeRefused && m_session.expungeAndClose())
             m_run.log(lang(1413));
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         m_session.disconnect();
@@ -72,7 +75,12 @@ public:
 
 private:
     QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
-    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
+    // Every caller reports a failure of the connection.
+    void logError(int slot)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(lang(slot) + ' ' + simplifiedError());
+    }
 
     void createMoveFolder()
     {
@@ -101,17 +109,31 @@ private:
         return true;
     }
 
-    // False when the batch could not be had: the run ends without the count line.
-    bool runBatch(int start, int end)
+    // Failed: the batch could not be had, the run ends without the count line. RunEnds: the batch held
+    // no header at all.
+    enum class BatchEnd { Next, RunEnds, Failed };
+    BatchEnd runBatch(int start, int end)
     {
         m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
         const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
         if (!bundle) {
             logError(1412);
-            return false;
+            return BatchEnd::Failed;
+        }
+        if (bundle->messageCount() == 0) {
+            m_expunge = false;  // what could not be read may be another client's marked message
+            EndAfterEmptyBatch(m_run, start, end, simplifiedError());
+            return BatchEnd::RunEnds;
         }
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
+        // A UID that stands for two messages of the batch is no UID: neither of them is touched.
+        for (const MailMessage* header : headers) {
+            if (header && m_seenUids.contains(header->uid()))
+                m_repeatedUids.insert(header->uid());
+            if (header)
+                m_seenUids.insert(header->uid());
+        }
         for (size_t i = 0; i < headers.size(); ++i) {
             if (m_run.stopRequested())
                 continue;
@@ -123,8 +145,13 @@ private:
                 continue;
             }
             runMessage(*headers[i]);
+            if (!m_session.isConnected()) {
+                // The step that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return BatchEnd::Failed;
+            }
         }
-        return true;
+        return BatchEnd::Next;
     }
 
     void runMessage(const MailMessage& header)
@@ -134,20 +161,45 @@ private:
             return;
         }
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
+        if (m_repeatedUids.contains(header.uid())) {
+            // Which message the UID stands for cannot be told: a fetch could store the wrong content, an
+            // expunge could remove a message never imported.
+            m_expungeRefused = true;
+            m_run.log(formatText(QStringLiteral("Passed over: the server gave UID %d to more than one message; "
+                                                "it stays on the server."),
+                                 {qint64(header.uid())})
+                      + m_steps.describe(texts));
+            return;
+        }
         const std::optional<OldMessageRule> rule =
             m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
         if (rule == OldMessageRule::Delete) {
             if (m_session.setMailFlag(header, kDeleted, true)) {
                 m_expunge = true;
                 m_run.log(lang(1426) + m_steps.describe(texts));
+            } else {
+                logStepError(QStringLiteral("The message could not be marked as deleted: "));
             }
         } else if (rule == OldMessageRule::Move) {
             if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
                 m_expunge = true;
                 m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
-                m_session.setMailFlag(header, kDeleted, true);
+                if (!m_session.setMailFlag(header, kDeleted, true))
+                    logStepError(QStringLiteral("The message could not be marked as deleted: "));
+            } else if (!m_moveRefusalLogged || !m_session.isConnected()) {
+                // Once per run: a folder the server refuses fails every copy the same way.
+                m_moveRefusalLogged = true;
+                logStepError(QStringLiteral("Messages could not be moved to the folder ") + m_connection.m_OLDFOLDER
+                             + QStringLiteral(": "));
             }
         }
+    }
+
+    // The server's own words for a step that failed after the import.
+    void logStepError(const QString& what)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(QStringLiteral("ERROR: ") + what + simplifiedError());
     }
 
     RunContext& m_run;
@@ -156,6 +208,10 @@ private:
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;
+    QSet<quint32> m_seenUids;
+    QSet<quint32> m_repeatedUids;
+    bool m_expungeRefused = false;  // for the whole run, whatever was marked later
+    bool m_moveRefusalLogged = false;
 };
 
 }  // namespace

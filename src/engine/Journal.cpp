@@ -108,13 +108,14 @@ Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const Jo
         const Result<QString> saved = archive.save(rawMessage, now);
         if (!saved) {
             m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") +
-                                  archive.fullPath(archive.relativePathFor(now)));
+                                  archive.fullPath(archive.relativePathFor(now)) + QStringLiteral(" (") + saved.error() + ')');
             return Result<SavedMessage>(saved.status());
         }
         relative = saved.value();
     }
     const Result<int> row = addRow(entry, relative);
     if (!row) {
+        m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + row.error());
         if (!relative.isEmpty())
             QFile::remove(archive.fullPath(relative));
         return Result<SavedMessage>(row.status());

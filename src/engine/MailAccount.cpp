@@ -22,7 +22,7 @@ MailAccount MailAccount::fromRecord(const CTAVROLIN_ACCOUNTS& account)
     return result;
 }
 
-void MailAccount::configure(Pop3Session& session, int timeoutMs, const TlsOptions& tls) const
+void MailAccount::configure(Pop3Session& session, int timeoutMs, const TlsOptions& tls, int exchangeMs) const
 {
     session.setPort(port);
     session.setHost(host);
@@ -30,16 +30,16 @@ void MailAccount::configure(Pop3Session& session, int timeoutMs, const TlsOption
     session.setPassword(password);
     session.setSsl(serverType == ServerType::Pop3Ssl);
     session.setTlsOptions(tls);
-    session.setTimeouts(timeoutMs, timeoutMs);
+    session.setTimeouts(timeoutMs, timeoutMs, exchangeMs);
 }
 
-void MailAccount::configure(ImapSession& session, int timeoutMs, const TlsOptions& tls) const
+void MailAccount::configure(ImapSession& session, int timeoutMs, const TlsOptions& tls, int exchangeMs) const
 {
     session.setPort(port);
     session.setSsl(serverType == ServerType::ImapSsl);
     session.setStartTls(serverType == ServerType::ImapStartTls);
     session.setTlsOptions(tls);
-    session.setTimeouts(timeoutMs, timeoutMs);
+    session.setTimeouts(timeoutMs, timeoutMs, exchangeMs);
 }
 
 TlsOptions TlsOptionsOf(const AppSettings& settings)
@@ -54,4 +54,9 @@ QString NamedSourceFolder(const QString& text0)
     if (lower == QLatin1String("inbox") || lower == QLatin1String("posteingang"))
         return {};
     return folder;
+}
+
+int MailDeadlineMsOf(const AppSettings& settings)
+{
+    return settings.values().m_nMailDeadlineSeconds * 1000;
 }

@@ -30,12 +30,14 @@ struct MailAccount
     // The "ID" command goes to servers whose name asks for it right after connecting.
     bool wantsIdCommand() const { return host.contains(QLatin1String("yahoo")); }
 
-    void configure(Pop3Session& session, int timeoutMs, const TlsOptions& tls) const;
-    void configure(ImapSession& session, int timeoutMs, const TlsOptions& tls) const;
+    void configure(Pop3Session& session, int timeoutMs, const TlsOptions& tls, int exchangeMs = 60000) const;
+    void configure(ImapSession& session, int timeoutMs, const TlsOptions& tls, int exchangeMs = 60000) const;
 };
 
 // The TLS options of this installation (config.ini).
 TlsOptions TlsOptionsOf(const AppSettings& settings);
+// The deadline of one mail exchange (MAILDEADLINE) in milliseconds.
+int MailDeadlineMsOf(const AppSettings& settings);
 
 // The IMAP source folder of a connection: TEXT0 trimmed; empty, "inbox" or "posteingang" (any case) mean
 // the inbox, given as the empty text.

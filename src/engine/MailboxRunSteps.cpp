@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 #include "engine/ImportMessage.h"
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
@@ -32,8 +33,21 @@ std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& hea
     if (!wantsMessage(header))
         return std::nullopt;
     const Result<MailMessage> full = fetch();
-    if (!full || !importMessage(full.value(), header))
+    if (!full)
+        m_run.log(QStringLiteral("ERROR: The message could not be fetched: ") + FlattenWhitespace(full.error())
+                  + describe(header));
+    if (full && KeepIdChars(full->messageId()) != header.msgid) {
+        // The server sent another message than the header it was chosen by (a repeated UID or UIDL).
+        m_run.markConnectionFailed();
+        m_run.log(QStringLiteral("Passed over: the server sent a message with another Message-ID than its header; "
+                                 "it stays on the server.")
+                  + describe(header));
         return std::nullopt;
+    }
+    if (!full || !importMessage(full.value(), header)) {
+        m_run.markConnectionFailed();
+        return std::nullopt;
+    }
     return m_connection.oldMessageRule();
 }
 
@@ -82,6 +96,14 @@ std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int 
             headers[static_cast<size_t>(number - first)] = &header;
     }
     return headers;
+}
+
+bool EndAfterEmptyBatch(RunContext& run, int first, int last, const QString& lastError)
+{
+    run.markConnectionFailed();
+    run.log(formatText(QStringLiteral("The server sent no header for messages %d-%d; the run of this connection ends. %s"),
+                       {first, last, MissingHeaderError(lastError)}));
+    return false;
 }
 
 QString MissingHeaderError(const QString& lastError)

@@ -72,5 +72,9 @@ private:
 // refused or left out that header), so that a run can report each missing one by its number.
 std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last);
 
+// Logs that a batch held no header at all and that the run ends there: a server whose message count
+// runs far past its messages would otherwise have every number reported missing. Returns false.
+bool EndAfterEmptyBatch(RunContext& run, int first, int last, const QString& lastError);
+
 // Why a header of a batch is missing: the session's last error, or that the server sent none.
 QString MissingHeaderError(const QString& lastError);

@@ -25,7 +25,7 @@ public:
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
           m_steps(run, connection, account, target)
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()));
+        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
     }
 
     bool hasStartMarker() const { return m_steps.hasStartMarker(); }
@@ -45,9 +45,9 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the message number around.
-        for (qint64 start = 1; start <= n; start += m_account.batchSize) {
-            if (!m_run.stopRequested())
-                runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
+        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+            if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n))))
+                break;
         }
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         deleteImported();
@@ -56,16 +56,24 @@ public:
 
 private:
     QString simplifiedError() const { return SimplifyPop3Error(m_session.lastErrorText()); }
-    void logError(int slot) { m_run.log(lang(slot) + ' ' + simplifiedError()); }
+    // Every caller reports a failure of the connection.
+    void logError(int slot)
+    {
+        m_run.markConnectionFailed();
+        m_run.log(lang(slot) + ' ' + simplifiedError());
+    }
 
-    void runBatch(int start, int end)
+    // False when the run ends here: a batch without a single header.
+    bool runBatch(int start, int end)
     {
         m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1408), start, end}));
         const Result<MessageBundle> bundle = m_session.getHeaders(start - 1, end - 1);
         if (!bundle) {
             logError(1417);
-            return;
+            return true;
         }
+        if (bundle->messageCount() == 0)
+            return EndAfterEmptyBatch(m_run, start, end, simplifiedError());
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
         for (size_t i = 0; i < headers.size(); ++i) {
@@ -77,12 +85,25 @@ private:
                 continue;
             }
             runMessage(*headers[i]);
+            if (!m_session.isConnected()) {
+                // The fetch that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return false;
+            }
         }
+        return true;
     }
 
     void runMessage(const MailMessage& header)
     {
         const HeaderTexts texts = HeaderTexts::of(header, header.uidl());
+        if (m_session.isRepeatedUidl(header.uidl())) {
+            m_run.log(formatText(QStringLiteral("Passed over: the server lists UIDL %s for more than one message; "
+                                                "it stays on the server."),
+                                 {header.uidl()})
+                      + m_steps.describe(texts));
+            return;
+        }
         const std::optional<OldMessageRule> rule =
             m_steps.runMessage(texts, [&] { return m_session.getFullEmail(header); });
         // POP3 has no folders: only the delete rule applies, at the end of the session.
@@ -97,8 +118,10 @@ private:
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
             return;
         m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
-        if (!m_session.deleteMultiple(m_deleteUidls))
+        if (!m_session.deleteMultiple(m_deleteUidls)) {
+            m_run.markConnectionFailed();
             m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
+        }
     }
 
     RunContext& m_run;

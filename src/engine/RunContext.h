@@ -33,6 +33,11 @@ public:
     }
     int imported() const { return m_imported; }
 
+    // A connection could not do its work (login, server, target, a message that could not be saved or
+    // imported): the command-line import reports it in its exit code.
+    void markConnectionFailed() { m_connectionFailed = true; }
+    bool connectionFailed() const { return m_connectionFailed; }
+
     // A line of the activity log.
     void log(const QString& text) const;
 
@@ -41,4 +46,5 @@ private:
     ImportedListener m_onImported;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_imported{0};
+    std::atomic<bool> m_connectionFailed{false};
 };

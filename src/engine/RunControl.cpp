@@ -104,3 +104,9 @@ int RunControl::importedCount() const
     std::lock_guard lock(m_mutex);
     return m_context ? m_context->imported() : 0;
 }
+
+bool RunControl::connectionFailed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_context && m_context->connectionFailed();
+}

@@ -36,6 +36,8 @@ public:
 
     // Messages imported by the current or last run; seconds since the epoch of the last run's end.
     int importedCount() const;
+    // Whether a connection of the current or last run failed.
+    bool connectionFailed() const;
     qint64 lastRunTime() const { return m_lastRun; }
     // The timer counts from here (the timer set-up, a clock that went back).
     void setLastRunTime(qint64 secondsSinceEpoch) { m_lastRun = secondsSinceEpoch; }

@@ -87,10 +87,11 @@ ImapSession::~ImapSession()
     closeConnection();
 }
 
-void ImapSession::setTimeouts(int connectMs, int readMs)
+void ImapSession::setTimeouts(int connectMs, int readMs, int exchangeMs)
 {
     m_connectMs = connectMs;
     m_readMs = readMs;
+    m_exchangeMs = exchangeMs;
 }
 
 Status ImapSession::track(Status status)
@@ -237,7 +238,7 @@ Status ImapSession::connect(const QString& host)
 {
     m_lastError.clear();
     closeConnection();
-    m_socket.setTimeouts(m_connectMs, m_readMs);
+    m_socket.setTimeouts(m_connectMs, m_readMs, m_exchangeMs);
     if (Status connected = m_socket.connectToHost(host, m_port, m_ssl, m_tls); !connected)
         return track(connected);
     m_reader = std::make_unique<ImapResponseReader>(m_socket, m_limits);

@@ -33,7 +33,8 @@ public:
     void setSsl(bool implicitTls) { m_ssl = implicitTls; }
     void setStartTls(bool startTls) { m_startTls = startTls; }
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
-    void setTimeouts(int connectMs, int readMs);
+    // exchangeMs: see MailSocket::setTimeouts.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
     void setReaderLimits(const ImapReaderLimits& limits) { m_limits = limits; }
 
     Status connect(const QString& host);
@@ -87,6 +88,7 @@ private:
     TlsOptions m_tls;
     int m_connectMs = 30000;
     int m_readMs = 30000;
+    int m_exchangeMs = 60000;
     ImapReaderLimits m_limits;
 
     MailSocket m_socket;

@@ -24,10 +24,17 @@ MailSocket::~MailSocket()
     close();
 }
 
-void MailSocket::setTimeouts(int connectMs, int readMs)
+void MailSocket::setTimeouts(int connectMs, int readMs, int exchangeMs)
 {
     m_connectMs = qMax(1, connectMs);
     m_readMs = qMax(1, readMs);
+    m_exchangeMs = qMax(1, exchangeMs);
+}
+
+void MailSocket::startExchange()
+{
+    m_exchange.start();
+    m_exchangeBytes = 0;
 }
 
 Status MailSocket::configureTls(const TlsOptions& tls)
@@ -75,6 +82,7 @@ Status MailSocket::connectToHost(const QString& host, quint16 port, bool implici
         if (!m_socket->waitForConnected(remaining))
             return socketFailure(true);
     }
+    startExchange();  // the greeting
     return Status::success();
 }
 
@@ -151,7 +159,9 @@ void MailSocket::takeAvailable()
         m_buffer.remove(0, m_bufferPos);
         m_bufferPos = 0;
     }
-    m_buffer.append(m_socket->readAll());
+    const QByteArray arrived = m_socket->readAll();
+    m_exchangeBytes += arrived.size();
+    m_buffer.append(arrived);
 }
 
 Status MailSocket::waitForMoreData()
@@ -166,7 +176,12 @@ Status MailSocket::waitForMoreData()
         close();
         return Status::failure(kClosed);
     }
-    if (!m_socket->waitForReadyRead(m_readMs)) {
+    const qint64 left = m_exchangeMs + m_exchangeBytes * 1000 / kSlowestBytesPerSecond - m_exchange.elapsed();
+    if (left <= 0) {
+        close();
+        return Status::failure(kTimeout);
+    }
+    if (!m_socket->waitForReadyRead(int(qMin<qint64>(m_readMs, left)))) {
         if (m_socket->bytesAvailable() > 0) {
             takeAvailable();
             return Status::success();
@@ -181,6 +196,7 @@ Status MailSocket::write(const QByteArray& bytes)
 {
     if (!isOpen())
         return Status::failure(kNotConnected);
+    startExchange();
     if (m_socket->write(bytes) != bytes.size())
         return socketFailure(false);
     while (m_socket->bytesToWrite() > 0) {

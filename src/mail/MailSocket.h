@@ -5,6 +5,7 @@
 #include "mail/TlsOptions.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,11 @@ public:
     MailSocket(const MailSocket&) = delete;
     MailSocket& operator=(const MailSocket&) = delete;
 
-    // Time-outs in milliseconds; the read time-out bounds every wait for the peer.
-    void setTimeouts(int connectMs, int readMs);
+    // Time-outs in milliseconds; the read time-out bounds every wait for the peer. An exchange (the
+    // greeting, or a command written and its reply) must end within exchangeMs plus the time its bytes
+    // take at kSlowestBytesPerSecond, so that a peer sending a byte now and then cannot hold a run.
+    static constexpr qint64 kSlowestBytesPerSecond = 100 * 1000;
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
 
     Status connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls);
     // Turns the open plain connection into a TLS one (STARTTLS).
@@ -43,6 +47,7 @@ private:
     Status waitForMoreData();
     Status socketFailure(bool connecting);
     void takeAvailable();
+    void startExchange();
 
     std::unique_ptr<QSslSocket> m_socket;
     QByteArray m_buffer;
@@ -50,4 +55,7 @@ private:
     QString m_host;
     int m_connectMs = 30000;
     int m_readMs = 30000;
+    int m_exchangeMs = 60000;
+    QElapsedTimer m_exchange;
+    qint64 m_exchangeBytes = 0;
 };

@@ -23,10 +23,11 @@ Pop3Session::~Pop3Session()
     dropSession();
 }
 
-void Pop3Session::setTimeouts(int connectMs, int readMs)
+void Pop3Session::setTimeouts(int connectMs, int readMs, int exchangeMs)
 {
     m_connectMs = connectMs;
     m_readMs = readMs;
+    m_exchangeMs = exchangeMs;
 }
 
 bool Pop3Session::isConnected() const
@@ -50,6 +51,8 @@ void Pop3Session::dropSession()
     m_hasUidl = false;
     m_uidlOfNumber.clear();
     m_numberOfUidl.clear();
+    m_repeatedUidls.clear();
+    m_highestListed = 0;
 }
 
 Status Pop3Session::ensureSession()
@@ -62,7 +65,10 @@ Status Pop3Session::ensureSession()
 
 Status Pop3Session::openSession()
 {
-    m_socket.setTimeouts(m_connectMs, m_readMs);
+    // Refused before anything goes on the wire.
+    if (!isSafeArgument(m_user.toUtf8()) || !isSafeArgument(m_password.toUtf8()))
+        return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
+    m_socket.setTimeouts(m_connectMs, m_readMs, m_exchangeMs);
     if (Status connected = m_socket.connectToHost(m_host, m_port, m_ssl, m_tls); !connected)
         return connected;
     auto greeting = m_socket.readLine(kMaxLine);
@@ -74,6 +80,10 @@ Status Pop3Session::openSession()
         dropSession();
         return Status::failure(QStringLiteral("Server greeting: %1").arg(replyText(*greeting)));
     }
+    if (Status utf8 = enableUtf8(); !utf8) {
+        dropSession();
+        return utf8;
+    }
     if (Status loggedIn = login(); !loggedIn) {
         dropSession();
         return loggedIn;
@@ -82,12 +92,28 @@ Status Pop3Session::openSession()
     return Status::success();
 }
 
+Status Pop3Session::enableUtf8()
+{
+    auto capabilities = command("CAPA");
+    if (!capabilities)
+        return m_socket.isOpen() ? Status::success() : capabilities.status();  // a server without CAPA
+    auto listing = readMultiLine();
+    if (!listing)
+        return listing.status();
+    for (const QByteArray& entry : listing->split('\n')) {
+        if (entry.trimmed().split(' ').value(0).toUpper() == "UTF8") {
+            // Without it a server may send a notice of its own in place of a message with raw UTF-8 headers.
+            auto enabled = command("UTF8");
+            return enabled || m_socket.isOpen() ? Status::success() : enabled.status();
+        }
+    }
+    return Status::success();
+}
+
 Status Pop3Session::login()
 {
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();
-    if (!isSafeArgument(user) || !isSafeArgument(password))
-        return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
     const auto authFailure = [](const QString& reply) {
         // Temporary server conditions are reported as they are; everything else is a refused login.
         if (reply.contains(QLatin1String("[SYS/")) || reply.contains(QLatin1String("[IN-USE]")))
@@ -178,6 +204,14 @@ Status Pop3Session::loadUidls()
             continue;
         const QString uidl = QString::fromLatin1(fields.at(1));
         m_uidlOfNumber.insert(number, uidl);
+        m_highestListed = qMax(m_highestListed, number);
+        if (m_repeatedUidls.contains(uidl))
+            continue;
+        if (m_numberOfUidl.contains(uidl)) {
+            m_numberOfUidl.remove(uidl);
+            m_repeatedUidls.insert(uidl);
+            continue;
+        }
         m_numberOfUidl.insert(uidl, number);
     }
     m_hasUidl = true;
@@ -198,8 +232,11 @@ Result<int> Pop3Session::checkMail()
     const int count = fields.size() >= 2 ? fields.at(1).toInt(&ok) : -1;
     if (!ok || count < 0)
         return track(Result<int>::failure(QStringLiteral("STAT: %1").arg(replyText(*reply))));
-    m_count = count;
-    return count;
+    // A count beyond the list would ask for messages that are not there, one failed TOP at a time.
+    if (Status uidls = loadUidls(); !uidls)
+        return track(Result<int>(uidls));
+    m_count = m_hasUidl ? qMin(count, m_highestListed) : count;
+    return m_count;
 }
 
 Result<MessageBundle> Pop3Session::getHeaders(int first, int last)

@@ -7,6 +7,7 @@
 #include "mail/TlsOptions.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +30,10 @@ public:
     void setPassword(const QString& password) { m_password = password; }
     void setSsl(bool implicitTls) { m_ssl = implicitTls; }
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
-    void setTimeouts(int connectMs, int readMs);
+    // exchangeMs: see MailSocket::setTimeouts.
+    void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
 
-    // Number of messages in the mailbox.
+    // Number of messages in the mailbox: STAT's count, never more than the UIDL list holds.
     Result<int> checkMail();
     // Header messages (TOP n 2) of the messages first..last, 0-based and inclusive, clamped to the
     // mailbox; each carries its UIDL (empty when the server has no UIDL) and its message number.
@@ -47,12 +49,18 @@ public:
     // Connects, logs in and ends the session again.
     Status verifyLogin();
 
+    // Whether the server's UIDL list names this UIDL for more than one message: such messages are
+    // neither fetched nor deleted, since the UIDL cannot tell which one is meant.
+    bool isRepeatedUidl(const QString& uidl) const { return m_repeatedUidls.contains(uidl); }
+
     bool isConnected() const;
     const QString& lastErrorText() const { return m_lastError; }
 
 private:
     Status ensureSession();
     Status openSession();
+    // RFC 6856: UTF8 when CAPA lists it, before the login.
+    Status enableUtf8();
     Status login();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
     Result<QByteArray> readMultiLine();
@@ -76,6 +84,7 @@ private:
     TlsOptions m_tls;
     int m_connectMs = 30000;
     int m_readMs = 30000;
+    int m_exchangeMs = 60000;
 
     MailSocket m_socket;
     bool m_loggedIn = false;
@@ -83,6 +92,8 @@ private:
     bool m_uidlsLoaded = false;
     bool m_hasUidl = false;
     QHash<int, QString> m_uidlOfNumber;
-    QHash<QString, int> m_numberOfUidl;
+    QHash<QString, int> m_numberOfUidl;  // only UIDLs listed once
+    QSet<QString> m_repeatedUidls;
+    int m_highestListed = 0;
     QString m_lastError;
 };

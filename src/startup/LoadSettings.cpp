@@ -77,7 +77,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
         settings.change([&](SettingsValues& values) { values = v; });
         ShowMessageBox(QStringLiteral("Language file not found or damaged.\nPlease re-install the software."),
                        QStringLiteral("Critical Error"), MessageIcon::Stop);
-        return 0;
+        return 1;
     }
 
     v.m_bAutoUpdate = isOn(ini, "AUTOUPDATE");
@@ -95,6 +95,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
 
     v.m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
     v.m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
+    v.m_nMailDeadlineSeconds = qBound(1, ini.readInt(kConfig, QStringLiteral("MAILDEADLINE"), 60), 24 * 3600);
     const Status piece = CredentialCipher::loadProcessPieceFromIni(v.m_strIniPath);
 
     if (!v.m_bSilent && screen)
@@ -109,6 +110,9 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
         return -1;
     case ConfigBootstrap::NotOpened:
         ShowMessageBox(lang(69), lang(70), MessageIcon::Stop);
+        // The window still opens to show the settings; an import has nothing to work with.
+        if (v.m_bSilent)
+            return 1;
         break;
     case ConfigBootstrap::Opened:
         break;

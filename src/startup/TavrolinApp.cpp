@@ -37,6 +37,13 @@ InstanceLock acquireWithin(const char* name, std::chrono::milliseconds patience)
     }
 }
 
+// One line on stderr and in the log: the log may be what cannot be written.
+void reportToScheduler(AppSettings& settings, const QString& why)
+{
+    std::fprintf(stderr, "tavrolin: %s\n", why.toUtf8().constData());
+    settings.AddLogLine(why);
+}
+
 }  // namespace
 
 CTavrolinApp::CTavrolinApp(int& argc, char** argv)
@@ -59,20 +66,31 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
         // A window instance or another import runs: import nothing.
         if (!commandLine.noTray)
             ShowWindowChannel::sendShow();
-        return 0;
+        return ExitCode::kDone;
     }
     // A window start holds the command-line lock for a moment while it probes: wait that moment out, but
     // never import without the lock.
     m_commandLineLock = acquireWithin(InstanceLock::kCommandLine, std::chrono::seconds(2));
     if (!m_commandLineLock.held()) {
         std::fprintf(stderr, "tavrolin: the command-line lock is held by another process; nothing imported\n");
-        return 1;
+        return ExitCode::kCouldNotRun;
     }
 
     AppSettings& settings = appSettings();
     settings.change([](SettingsValues& values) { values.m_bSilent = true; });
-    if (const auto fatal = LoadSettings(settings))
-        return *fatal;
+    if (LoadSettings(settings))
+        return ExitCode::kCouldNotRun;  // the load has said why
+    QString lockError;
+    m_dataFolderLock = InstanceLock::acquireInFolder(settings.values().m_strDataFolder, &lockError);
+    if (!m_dataFolderLock.held()) {
+        if (!lockError.isEmpty()) {
+            reportToScheduler(settings, QStringLiteral("The data folder cannot be used: ") + lockError);
+            return ExitCode::kCouldNotRun;
+        }
+        // An import with another runtime folder works on the same data: it does the work.
+        settings.AddLogLine(QStringLiteral("Another import uses the data folder; nothing imported."));
+        return ExitCode::kDone;
+    }
 
     const int conId = commandLine.conId;
     if (conId != -1)
@@ -90,8 +108,11 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
         settings.AddLogLine(QStringLiteral("Sleep 10 sec"));
         std::this_thread::sleep_for(std::chrono::seconds(10));
     }
+    const bool failed = runs.connectionFailed();
+    if (failed)
+        reportToScheduler(settings, QStringLiteral("At least one connection failed; see the activity log."));
     settings.AddLogLine(lang(1432));
-    return 0;
+    return failed ? ExitCode::kConnectionFailed : ExitCode::kDone;
 }
 
 int CTavrolinApp::runWindow(const CommandLine& commandLine)

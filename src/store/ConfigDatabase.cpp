@@ -155,7 +155,11 @@ bool openOrCreate(const QString& dataFolder, const QString& connectString)
     db.setConnectString(connectString);
     if (!db.open())
         return false;
-    db.createTables();
+    // The tables are made only where missing: a failure means a file that is no usable database.
+    if (!db.createTables()) {
+        db.close();
+        return false;
+    }
     return true;
 }
 

@@ -58,6 +58,18 @@ TEST_F(IniFileTest, MissingOrUnreadableFileGivesDefaults)
     EXPECT_EQ(folder.readInt("CONFIG", "TIMER", 0), 0);
 }
 
+TEST_F(IniFileTest, AnEndlessFileIsReadOnlyUpToItsBound)
+{
+    // A config.ini that is a link to an endless device: before, it was read until memory ran out.
+    const QString path = m_dir.path() + "/config.ini";
+    ASSERT_TRUE(QFile::link("/dev/zero", path));
+    EXPECT_EQ(IniFile(path).readInt("CONFIG", "TIMER", 7), 7);
+
+    QFile::remove(path);
+    const IniFile large(write("[CONFIG]\nTIMER=5\n" + QByteArray(2 * 1024 * 1024, ';')));
+    EXPECT_EQ(large.readInt("CONFIG", "TIMER", 0), 0);
+}
+
 TEST_F(IniFileTest, LongValuesAreCut)
 {
     const IniFile ini(write("[CONFIG]\nDATA=" + QByteArray(400, 'x') + "\n"));

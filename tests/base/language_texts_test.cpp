@@ -103,6 +103,16 @@ TEST(LanguageTexts, FileLoadAndOutOfRange)
     garbage.close();
     EXPECT_TRUE(texts.LoadLanguageFile(garbage.fileName()));
 
+    // A link to an endless device and a file far beyond any language file count as damaged.
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.path() + "/endless.lang"));
+    EXPECT_FALSE(texts.LoadLanguageFile(dir.path() + "/endless.lang"));
+    QFile large(dir.path() + "/large.lang");
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write("0005=large\n" + QByteArray(5 * 1024 * 1024, '/'));
+    large.close();
+    EXPECT_FALSE(texts.LoadLanguageFile(large.fileName()));
+    EXPECT_TRUE(texts.text(5).isEmpty());
+
     EXPECT_TRUE(texts.text(-1).isEmpty());
     EXPECT_TRUE(texts.text(LanguageTexts::kSlotCount).isEmpty());
     EXPECT_TRUE(texts.text(1 << 30).isEmpty());

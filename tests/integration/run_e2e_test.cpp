@@ -23,7 +23,11 @@
 #include <gtest/gtest.h>
 
 
+#include <functional>
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -113,9 +117,12 @@ protected:
         return id.valueOr(-1);
     }
 
-    int run(const QStringList& arguments = {"/silent"})
+    // The exit code; inChild runs in the child before the program starts.
+    int run(const QStringList& arguments = {"/silent"}, const std::function<void()>& inChild = {})
     {
         QProcess process;
+        if (inChild)
+            process.setChildProcessModifier(inChild);
         process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -293,8 +300,9 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
                           .arg(freeLoopbackPort()),
                       m_config);
 
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), 3);  // the good connection ran, the others failed
     const QString text = log();
+    EXPECT_TRUE(text.contains("At least one connection failed; see the activity log.\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("#1410 Authentication failed.")) << text.toStdString();
     EXPECT_TRUE(text.contains("#1414 Invalid hostname or port.")) << text.toStdString();
     EXPECT_EQ(text.count("#1440 "), 2) << text.toStdString();
@@ -319,6 +327,29 @@ TEST_F(RunEndToEnd, AnSqliteTargetThatWasMovedAwayIsNotCreatedAgain)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(text.contains("#1440 ") && text.contains("the database file does not exist: " + path))
         << text.toStdString();
+}
+
+TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
+{
+    QByteArray large = orderMessage(701);
+    large += QByteArray(600 * 1024, 'z') + "\r\n";
+    const QString user = mailbox({large, orderMessage(702)});
+    connection("full disk", account(user, 3), [](ConfigSeed::Connection& c) { c.oldMessages = 1; });
+
+    // No file may grow past 256 KiB: the large message's copy cannot be written, as on a full disk.
+    const int code = run({"/silent"}, [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(code, 3) << log().toStdString();
+    const QString text = log();
+    EXPECT_TRUE(text.contains("ERROR: Cannot save .eml to:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("At least one connection failed; see the activity log.\n")) << text.toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"702"}}));
+    // Only what was imported is deleted: the next run with room imports the large one.
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Mailbox runs against scripted servers, for what a real server does not do on request: a header of a
-// batch that does not come back.
+// batch that does not come back, counts far beyond the messages, repeated UIDs and UIDLs.
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
@@ -15,12 +15,17 @@
 #include "tools/ConfigSeed.h"
 
 #include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QThread>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -88,6 +93,87 @@ QByteArray imapAnswer(const QByteArray& line)
     return tag + " BAD unknown\r\n";
 }
 
+// A header of an IMAP batch: sequence number, UID and the order message it carries.
+struct ImapHeader
+{
+    int sequence;
+    int uid;
+    int order;
+};
+
+// An IMAP mailbox that announces `exists`, answers header batches from `headers` and UID FETCH from
+// `bodyOfUid` (UID -> order message).
+// `special` answers the commands that begin with its keys (after the tag) in its own words; the tag
+// stands for "TAG" there.
+ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid,
+                                   QMap<QByteArray, QByteArray> special = {})
+{
+    return [=](const QByteArray& line) -> QByteArray {
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray tag = words.value(0);
+        const QByteArray command = line.mid(tag.size() + 1);
+        const QByteArray ok = tag + " OK done\r\n";
+        for (auto it = special.begin(); it != special.end(); ++it) {
+            if (command.startsWith(it.key()))
+                return QByteArray(it.value()).replace("TAG", tag);
+        }
+        if (command.startsWith("SELECT"))
+            return "* " + exists + " EXISTS\r\n" + ok;
+        if (command.startsWith("FETCH ")) {
+            const QList<QByteArray> range = words.value(2).split(':');
+            const qint64 first = range.value(0).toLongLong();
+            const qint64 last = range.value(1).toLongLong();
+            QByteArray items;
+            for (const ImapHeader& h : headers) {
+                if (h.sequence >= first && h.sequence <= last)
+                    items += "* " + QByteArray::number(h.sequence) + " FETCH (UID " + QByteArray::number(h.uid)
+                             + " FLAGS () BODY[HEADER] " + imapLiteral(orderMessage(h.order)) + ")\r\n";
+            }
+            return items + ok;
+        }
+        if (command.startsWith("UID FETCH ")) {
+            const int uid = words.value(3).toInt();
+            if (!bodyOfUid.contains(uid))
+                return ok;
+            return "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] " + imapLiteral(orderMessage(bodyOfUid[uid]))
+                   + ")\r\n" + ok;
+        }
+        if (command.startsWith("LOGOUT"))
+            return "* BYE bye\r\n" + ok;
+        if (command.startsWith("CAPABILITY"))
+            return "* CAPABILITY IMAP4rev1 UIDPLUS\r\n" + ok;
+        return ok;
+    };
+}
+
+// A POP3 mailbox with its STAT count, its UIDL list, and the order message of each number for TOP and
+// for RETR.
+// `special` answers whole command lines in its own words.
+ScriptedServer::Answer pop3Mailbox(QByteArray stat, QByteArray uidls, QMap<int, int> topOrder, QMap<int, int> retrOrder,
+                                   QMap<QByteArray, QByteArray> special = {})
+{
+    return [=](const QByteArray& line) -> QByteArray {
+        if (special.contains(line))
+            return special[line];
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray command = words.value(0).toUpper();
+        const int number = words.value(1).toInt();
+        if (command == "USER" || command == "PASS" || command == "DELE")
+            return "+OK\r\n";
+        if (command == "STAT")
+            return "+OK " + stat + " 300\r\n";
+        if (command == "UIDL")
+            return "+OK\r\n" + uidls + ".\r\n";
+        if (command == "TOP" && topOrder.contains(number))
+            return "+OK\r\n" + orderMessage(topOrder[number]) + ".\r\n";
+        if (command == "RETR" && retrOrder.contains(number))
+            return "+OK\r\n" + orderMessage(retrOrder[number]) + ".\r\n";
+        if (command == "QUIT")
+            return {};
+        return "-ERR no such message\r\n";
+    };
+}
+
 class ScriptedRun : public ::testing::Test
 {
 protected:
@@ -114,7 +200,8 @@ protected:
     }
 
     // Runs one connection of a new account on the scripted server and gives the log lines of the run.
-    QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100)
+    QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100,
+                              const QString& oldFolder = {})
     {
         ConfigSeed::Account account{"orders@demo.example", serverType, "127.0.0.1", port, "joe", "pw", maxMessages, 0};
         const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
@@ -124,11 +211,18 @@ protected:
         connection.odbc = m_target;
         connection.table = "orders";
         connection.oldMessages = oldMessages;
+        connection.oldFolder = oldFolder;
         connection.fields = {{"order_number", 1000, "Order number:", {}}};
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
         RunControl runs(appSettings());
         runs.StartRun(id.valueOr(-1));
+        // Generous: a run that does not end here would go on for hours.
+        const QDeadlineTimer deadline(60000);
+        while (runs.isRunning() && !deadline.hasExpired())
+            QThread::msleep(20);
+        EXPECT_FALSE(runs.isRunning()) << "the run did not end";
+        runs.RequestStop();
         runs.WaitForRunEnd();
         return appSettings().activityLog().listLines();
     }
@@ -186,5 +280,116 @@ TEST_F(ScriptedRun, TheLargestBatchSizeAsksForOneBatch)
     EXPECT_TRUE(joined(lines).contains(" #1407 1-3\n")) << joined(lines).toStdString();
     EXPECT_EQ(countCommands(server.commands(), "FETCH 1:3"), 1);
 }
+
+// Hostile servers: every run ends, logs what happened in a bounded number of lines, and stores no
+// message's content under another's journal entry.
+struct HostileCase
+{
+    const char* name;
+    int serverType;   // 0 IMAP, 3 POP3
+    int oldMessages;  // 0 keep, 1 delete
+    std::function<ScriptedServer::Answer()> mailbox;
+    QStringList orders;  // the order numbers that reach the target
+    const char* logLine;
+    QByteArrayList sent;
+    QByteArrayList notSent;
+    int times = 1;  // how often logLine appears
+    const char* notLogged = "No mailbox selected";
+};
+
+class HostileServer : public ScriptedRun, public ::testing::WithParamInterface<HostileCase>
+{
+};
+
+TEST_P(HostileServer, RunEndsWithALogLineAndNoMixUp)
+{
+    const HostileCase& c = GetParam();
+    ScriptedServer server(c.serverType == 0 ? "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n" : "+OK ready\r\n",
+                          c.mailbox());
+    const QStringList lines = runConnection(c.serverType, server.port(), c.oldMessages, 10, "Archive");
+
+    const QString text = joined(lines);
+    EXPECT_LT(lines.size(), 60) << "a log flood";
+    EXPECT_EQ(text.count(c.logLine), c.times) << text.toStdString();
+    EXPECT_FALSE(text.contains(c.notLogged)) << text.toStdString();
+    QStringList orders;
+    for (const QStringList& row : SqlProbe::rows(m_target, "SELECT order_number FROM orders ORDER BY order_number").valueOr({}))
+        orders << row.value(0);
+    EXPECT_EQ(orders, c.orders) << text.toStdString();
+    const QByteArrayList commands = server.commands();
+    for (const QByteArray& command : c.sent)
+        EXPECT_GT(countCommands(commands, command), 0) << command.toStdString();
+    for (const QByteArray& command : c.notSent)
+        EXPECT_EQ(countCommands(commands, command), 0) << command.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileServer,
+    ::testing::Values(
+        HostileCase{"ImapExistsFarBeyondItsMessages", 0, 0,
+                    [] { return imapMailbox("2147483647", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}}); },
+                    {"1", "2", "3"}, "The server sent no header for messages 11-20; the run of this connection ends.", {}, {}},
+        HostileCase{"Pop3StatFarBeyondTheUidlList", 3, 0,
+                    [] { return pop3Mailbox("2147483647", "1 u1\r\n2 u2\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}); },
+                    {"1", "2", "3"}, "3 #1406 orders@demo.example", {"TOP 3 2"}, {"TOP 4 2"}},
+        HostileCase{"Pop3WithoutHeadersAtAll", 3, 0,
+                    [] {
+                        QByteArray uidls;
+                        for (int n = 1; n <= 30; ++n)
+                            uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+                        return pop3Mailbox("30", uidls, {}, {});
+                    },
+                    {}, "The server sent no header for messages 1-10; the run of this connection ends.", {}, {"TOP 11 2"}},
+        HostileCase{"ImapRepeatedUid", 0, 1,
+                    [] { return imapMailbox("3", {{1, 11, 1}, {2, 11, 2}, {3, 13, 3}}, {{11, 1}, {13, 3}}); },
+                    {"3"}, "Passed over: the server gave UID 11 to more than one message; it stays on the server.",
+                    {"UID STORE 13 "}, {"EXPUNGE", "UID FETCH 11", "UID STORE 11"}, 2},
+        HostileCase{"Pop3RepeatedUidl", 3, 1,
+                    [] { return pop3Mailbox("3", "1 u1\r\n2 u1\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}}); },
+                    {"3"}, "Passed over: the server lists UIDL u1 for more than one message; it stays on the server.",
+                    {"DELE 3"}, {"DELE 1", "DELE 2", "RETR 1", "RETR 2"}, 2},
+        HostileCase{"Pop3RetrSendsAnotherMessage", 3, 1,
+                    [] { return pop3Mailbox("2", "1 u1\r\n2 u2\r\n", {{1, 1}, {2, 2}}, {{1, 1}, {2, 1}}); },
+                    {"1"}, "Passed over: the server sent a message with another Message-ID than its header;",
+                    {"DELE 1"}, {"DELE 2"}},
+        HostileCase{"ImapByeMidRun", 0, 1,
+                    [] {
+                        return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},
+                                           {{"UID FETCH 12", "* BYE Server shutting down for maintenance\r\n<DROP>"}});
+                    },
+                    {"1"}, "Server closed the connection: BYE Server shutting down for maintenance", {}, {"UID FETCH 13"}},
+        HostileCase{"Pop3ClosesMidRun", 3, 0,
+                    [] {
+                        return pop3Mailbox("3", "1 u1\r\n2 u2\r\n3 u3\r\n", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {3, 3}},
+                                           {{"RETR 2", "-ERR [SYS/TEMP] Server shutting down\r\n<DROP>"}});
+                    },
+                    {"1"}, "-ERR [SYS/TEMP] Server shutting down", {}, {"RETR 3"}},
+        HostileCase{"Pop3SendsUtf8WhenCapaListsIt", 3, 0,
+                    [] {
+                        // The server replaces the message by a notice (order 99) unless the client sent UTF8.
+                        auto utf8 = std::make_shared<bool>(false);
+                        const ScriptedServer::Answer mailbox = pop3Mailbox("1", "1 u1\r\n", {{1, 1}}, {{1, 1}});
+                        const ScriptedServer::Answer notice = pop3Mailbox("1", "1 u1\r\n", {{1, 1}}, {{1, 99}});
+                        return ScriptedServer::Answer([=](const QByteArray& line) -> QByteArray {
+                            if (line == "CAPA")
+                                return "+OK\r\nUIDL\r\nUTF8 USER\r\n.\r\n";
+                            if (line == "UTF8") {
+                                *utf8 = true;
+                                return "+OK UTF8 enabled\r\n";
+                            }
+                            return *utf8 ? mailbox(line) : notice(line);
+                        });
+                    },
+                    {"1"}, "#1422 ", {"UTF8"}, {}},
+        HostileCase{"ImapMoveFolderRefused", 0, 2,
+                    [] {
+                        return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},
+                                           {{"CREATE", "TAG NO Invalid mailbox name: names begin with INBOX.\r\n"},
+                                            {"UID COPY", "TAG NO [TRYCREATE] Mailbox does not exist\r\n"}});
+                    },
+                    {"1", "2", "3"}, "Messages could not be moved to the folder Archive: COPY failed: NO [TRYCREATE] Mailbox does not exist",
+                    {"UID COPY 13 "},
+                    {"EXPUNGE"}}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

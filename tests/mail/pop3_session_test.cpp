@@ -6,16 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
 constexpr int kShortMs = 1500;
 
-// Answers greeting, USER and PASS; then hands the connection to the rest of the script.
-void greetAndLogin(FakeMailServer::Connection& c)
+// Sends the greeting, answers CAPA as a server without it, and reads the USER line.
+void greet(FakeMailServer::Connection& c)
 {
     c.send("+OK ready\r\n");
     c.readLine();
+    c.send("-ERR unknown command\r\n");
+    c.readLine();
+}
+
+// Answers greeting, CAPA, USER and PASS; then hands the connection to the rest of the script.
+void greetAndLogin(FakeMailServer::Connection& c)
+{
+    greet(c);
     c.send("+OK\r\n");
     c.readLine();
     c.send("+OK logged in\r\n");
@@ -129,8 +139,7 @@ TEST_F(Pop3SessionTest, ConnectionDroppedInTheMiddleOfAMessage)
 TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
 {
     FakeMailServer wrongPassword([](FakeMailServer::Connection& c) {
-        c.send("+OK ready\r\n");
-        c.readLine();
+        greet(c);
         c.send("+OK\r\n");
         c.readLine();
         c.send("-ERR [AUTH] Authentication failed.\r\n");
@@ -144,8 +153,7 @@ TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
         c.waitForClose();
     });
     FakeMailServer busy([](FakeMailServer::Connection& c) {
-        c.send("+OK ready\r\n");
-        c.readLine();
+        greet(c);
         c.send("+OK\r\n");
         c.readLine();
         c.send("-ERR [IN-USE] Mailbox is locked by another session\r\n");
@@ -174,6 +182,27 @@ TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
         EXPECT_EQ(session.lastErrorText(), c.error) << c.name;
         EXPECT_FALSE(session.lastErrorText().contains(QStringLiteral("s3cret-pw"))) << c.name;
     }
+}
+
+TEST_F(Pop3SessionTest, AGreetingThatDripsEndsAtTheExchangeDeadline)
+{
+    // One byte every 300 ms: each wait is shorter than the read time-out, but the whole greeting would
+    // take 12 s, far past a 2 s deadline.
+    FakeMailServer server([](FakeMailServer::Connection& c) {
+        for (const char byte : QByteArray("+OK a very slow greeting line\r\n")) {
+            c.send(QByteArray(1, byte));
+            QThread::msleep(300);
+        }
+        c.waitForClose();
+    });
+    Pop3Session session;
+    configure(session, server.port());
+    session.setTimeouts(kShortMs, kShortMs, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(session.checkMail().ok());
+    EXPECT_EQ(session.lastErrorText(), QStringLiteral("Socket operation timeout."));
+    EXPECT_LT(clock.elapsed(), 8000);
 }
 
 TEST_F(Pop3SessionTest, AnUnreadableCaFileIsReportedBeforeConnecting)

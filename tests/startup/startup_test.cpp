@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct RunResult
@@ -41,8 +43,8 @@ protected:
     void SetUp() override
     {
         // Slot N reads "#N", so the lines do not depend on wording.
-        m_home.writeFile("res/english.lang", "1300=#1300\n1304=#1304\n1400=#1400\n1401=#1401\n1403=#1403\n"
-                                             "1405=#1405\n1432=#1432\n");
+        m_home.writeFile("res/english.lang", "0069=#69\n0070=#70\n1300=#1300\n1304=#1304\n1400=#1400\n1401=#1401\n"
+                                             "1403=#1403\n1405=#1405\n1432=#1432\n");
     }
 
     QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
@@ -129,7 +131,7 @@ TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
 {
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=klingon.lang\n");
     const RunResult missing = runProgram({"/silent"});
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.errorOutput.contains("Language file not found or damaged.")) << missing.errorOutput.toStdString();
 
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=../../etc/passwd\n");
@@ -138,6 +140,69 @@ TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
     m_home.writeFile("res/english.lang", QByteArray("\xFF\xFE\x00\xD8garbage%s%n%d\n", 18));
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\n");
     EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+}
+
+// An import that cannot run at all exits 1 and says why in one line on stderr, for the scheduler.
+struct CannotRunCase
+{
+    const char* name;
+    std::function<void(const TempHome& home, const QString& dataFolder)> prepare;
+    const char* errorLine;
+};
+
+class StartupCannotRun : public StartupTest, public ::testing::WithParamInterface<CannotRunCase>
+{
+};
+
+TEST_P(StartupCannotRun, ExitsOneWithOneLineOnStderr)
+{
+    GetParam().prepare(m_home, dataFolder());
+    const RunResult result = runProgram({"/silent"});
+    EXPECT_EQ(result.exitCode, 1) << result.errorOutput.toStdString();
+    const QStringList lines = result.errorOutput.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << result.errorOutput.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("tavrolin: ")) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(GetParam().errorLine)) << lines.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupCannotRun,
+    ::testing::Values(
+        CannotRunCase{"MissingLanguageFile",
+                      [](const TempHome& home, const QString&) {
+                          home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=klingon.lang\n");
+                      },
+                      "Language file not found or damaged. Please re-install the software."},
+        CannotRunCase{"ConfigurationDatabaseIsNoDatabase",
+                      [](const TempHome& home, const QString&) {
+                          home.writeFile("data/Dravik Tavrolin/tavrolin.db", QByteArray(8192, 'x'));
+                      },
+                      "#70: #69"},
+        CannotRunCase{"DataFolderBelowAFile",
+                      [](const TempHome& home, const QString&) {
+                          home.writeFile("plain-file", "x");
+                          home.writeFile("config/Dravik/Tavrolin/config.ini",
+                                         ("[CONFIG]\nDATA=" + home.path() + "/plain-file/data\n").toUtf8());
+                      },
+                      "#70: #69"},
+        CannotRunCase{"DataFolderLockCannotBeMade",
+                      [](const TempHome&, const QString& dataFolder) {
+                          QDir().mkpath(dataFolder + InstanceLock::kDataFolderLock);
+                      },
+                      "The data folder cannot be used: "}),
+    [](const ::testing::TestParamInfo<CannotRunCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AnImportOfTheSameDataFolderWithAnotherRuntimeFolderDoesNothing)
+{
+    ASSERT_EQ(runProgram({"/silent"}).exitCode, 0);  // makes the data folder
+    QString error;
+    // Held here as an import started with another XDG_RUNTIME_DIR would hold it.
+    InstanceLock other = InstanceLock::acquireInFolder(dataFolder(), &error);
+    ASSERT_TRUE(other.held()) << error.toStdString();
+    const RunResult result = runProgram({"/silent", "/notray"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_TRUE(todaysLog().contains("Another import uses the data folder; nothing imported.\n")) << todaysLog().toStdString();
+    EXPECT_EQ(todaysLog().count(" #1432\n"), 1);
 }
 
 TEST_F(StartupTest, LanguageFileNameKeepsItsCase)
