@@ -352,4 +352,81 @@ TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
     EXPECT_EQ(targetRows(), 2);
 }
 
+TEST_F(RunEndToEnd, ARejectedMessageIsRetriedOnItsOwnJournalRowAndCopy)
+{
+    connection("rejecting target", account(mailbox({orderMessage(801), orderMessage(802)}), 0));
+    ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TRIGGER reject BEFORE INSERT ON orders WHEN NEW.order_number = 802 "
+                                            "BEGIN SELECT RAISE(ABORT, 'rejected'); END")
+                    .ok());
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        ASSERT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
+    EXPECT_EQ(emlFiles().size(), 2);
+
+    ASSERT_TRUE(SqlProbe::execute(m_target, "DROP TRIGGER reject").ok());
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
+    EXPECT_EQ(emlFiles().size(), 2);
+}
+
+// The importer dies (SIGXFSZ) while it writes the copy of the third message, after the first two were
+// imported; a twin of the first (its Message-ID, another body) arrives before the next run.
+TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
+{
+    struct Case
+    {
+        const char* name;
+        int serverType;
+        int oldMessages;
+    };
+    const Case cases[] = {{"POP3 delete", 3, 1}, {"IMAP delete", 0, 1}, {"IMAP move", 0, 2}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QByteArray large = orderMessage(903);
+        large += QByteArray(2 * 1024 * 1024, 'z') + "\r\n";
+        const QString user = mailbox({orderMessage(901), orderMessage(902), large});
+        // A target of its own, far below the file size limit.
+        const QString target = SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
+        ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+        const int id = connection(test.name, account(user, test.serverType), [&](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.fields = {{"order_number", 1000, "Order number:", {}}};
+            c.oldMessages = test.oldMessages;
+            c.oldFolder = "Archive";
+        });
+        const auto targetRows = [&target] { return SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"); };
+        const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+        run(only, [] {
+            const rlimit limit{1024 * 1024, 1024 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ASSERT_EQ(targetRows(), 2) << log().toStdString();
+        ASSERT_TRUE(s_mail->addMessage(user, "INBOX", QByteArray(orderMessage(901)).replace("Order number: 901", "Twin")).ok());
+
+        ASSERT_EQ(run(only), 0) << log().toStdString();
+        EXPECT_EQ(targetRows(), 3);
+        EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1) << "only the twin that was never imported stays";
+        if (test.oldMessages == 2)
+            EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), 3);
+    }
+}
+
+TEST_F(RunEndToEnd, AConnectionSwitchedFromKeepToDeleteKeepsItsHistory)
+{
+    const QString user = mailbox({orderMessage(951), orderMessage(952)});
+    const int id = connection("keep, then delete", account(user, 0));
+    ASSERT_EQ(run(), 0);
+    ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db"),
+                                  QStringLiteral("UPDATE TAVROLIN_CONNECTS SET OLDMSG = 1 WHERE ID = %1").arg(id))
+                    .ok());
+    ASSERT_TRUE(s_mail->addMessage(user, "INBOX", orderMessage(953)).ok());
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 3);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 2);
+}
+
 }  // namespace
