@@ -412,6 +412,10 @@ TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
         EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1) << "only the twin that was never imported stays";
         if (test.oldMessages == 2)
             EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), 3);
+        // The killed run's temporary copy is gone; the finished copies stay.
+        QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(temps.hasNext()) << temps.next().toStdString();
+        EXPECT_TRUE(log().contains("Removed 1 temporary .eml file(s) of an interrupted run.")) << log().toStdString();
     }
 }
 
