@@ -14,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -67,8 +69,10 @@ public:
             if (end == BatchEnd::RunEnds)
                 break;
         }
-        if (m_expunge && !m_expungeRefused && m_session.expungeAndClose())
+        if (m_expunge && !m_expungeRefused && m_session.expungeAndClose()) {
             m_run.log(lang(1413));
+            m_steps.finishSteps(m_markedRows);
+        }
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
         m_session.disconnect();
     }
@@ -121,7 +125,7 @@ private:
             return BatchEnd::Failed;
         }
         if (bundle->messageCount() == 0) {
-            m_expunge = false;  // what could not be read may be another client's marked message
+            foreignMarkMayFollow();
             EndAfterEmptyBatch(m_run, start, end, simplifiedError());
             return BatchEnd::RunEnds;
         }
@@ -138,8 +142,7 @@ private:
             if (m_run.stopRequested())
                 continue;
             if (!headers[i]) {
-                // What could not be read may be another client's marked message: do not expunge it.
-                m_expunge = false;
+                foreignMarkMayFollow();
                 m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
                                                  {lang(1423), static_cast<int>(i), start, headerError}));
                 continue;
@@ -156,11 +159,18 @@ private:
 
     void runMessage(const MailMessage& header)
     {
+        const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
         if (ImapSession::getMailFlag(header, kDeleted)) {
-            m_expunge = false;  // another client's mark: do not expunge what it marked
+            // Marked by an earlier run that ended before its expunge, or by another client.
+            const std::optional<ServerStep> step =
+                m_repeatedUids.contains(header.uid()) ? std::nullopt : m_steps.pendingStep(texts);
+            // The mark comes after the copy: what is left of a move is the delete.
+            if (step)
+                markDeleted(header, texts, step->rowId);
+            else
+                foreignMarkMayFollow();
             return;
         }
-        const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
         if (m_repeatedUids.contains(header.uid())) {
             // Which message the UID stands for cannot be told: a fetch could store the wrong content, an
             // expunge could remove a message never imported.
@@ -171,21 +181,22 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        const std::optional<OldMessageRule> rule =
+        const std::optional<ServerStep> step =
             m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
-        if (rule == OldMessageRule::Delete) {
-            if (m_session.setMailFlag(header, kDeleted, true)) {
-                m_expunge = true;
-                m_run.log(lang(1426) + m_steps.describe(texts));
-            } else {
-                logStepError(QStringLiteral("The message could not be marked as deleted: "));
-            }
-        } else if (rule == OldMessageRule::Move) {
+        if (step)
+            applyStep(header, texts, *step);
+    }
+
+    void applyStep(const MailMessage& header, const HeaderTexts& texts, const ServerStep& step)
+    {
+        if (step.rule == OldMessageRule::Delete) {
+            markDeleted(header, texts, step.rowId);
+        } else if (step.rule == OldMessageRule::Move) {
             if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
-                m_expunge = true;
+                // Copied: only the delete is left, so a later run does not copy it twice.
+                m_steps.finishSteps({step.rowId}, PendingStep::Delete);
                 m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
-                if (!m_session.setMailFlag(header, kDeleted, true))
-                    logStepError(QStringLiteral("The message could not be marked as deleted: "));
+                markDeleted(header, std::nullopt, step.rowId);
             } else if (!m_moveRefusalLogged || !m_session.isConnected()) {
                 // Once per run: a folder the server refuses fails every copy the same way.
                 m_moveRefusalLogged = true;
@@ -193,6 +204,27 @@ private:
                              + QStringLiteral(": "));
             }
         }
+    }
+
+    // Marks the message deleted for the expunge at the end; texts empty: no line of its own (a move).
+    void markDeleted(const MailMessage& header, const std::optional<HeaderTexts>& texts, int rowId)
+    {
+        if (!m_session.setMailFlag(header, kDeleted, true)) {
+            logStepError(QStringLiteral("The message could not be marked as deleted: "));
+            return;
+        }
+        m_expunge = true;
+        m_markedRows.push_back(rowId);
+        if (texts)
+            m_run.log(lang(1426) + m_steps.describe(*texts));
+    }
+
+    // A plain EXPUNGE would also remove another client's marked message, which may come after this
+    // point; UID EXPUNGE removes only this connection's marked messages.
+    void foreignMarkMayFollow()
+    {
+        if (!m_session.hasCapability("UIDPLUS"))
+            m_expunge = false;
     }
 
     // The server's own words for a step that failed after the import.
@@ -208,6 +240,7 @@ private:
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;
+    std::vector<int> m_markedRows;  // journal rows of the marked messages, done with the expunge
     QSet<quint32> m_seenUids;
     QSet<quint32> m_repeatedUids;
     bool m_expungeRefused = false;  // for the whole run, whatever was marked later

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 // An empty id is still a text ("" and not NULL), so that it compares equal to the stored empty text.
@@ -27,14 +29,47 @@ Status unavailable(const QString& what)
     return Status::failure(QStringLiteral("message journal unavailable: ") + what);
 }
 
-const QString kImportedByMessageId = QStringLiteral(
-    "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MSGID] = ? LIMIT 1");
-const QString kImportedByBothIds = QStringLiteral(
-    "SELECT [ID] FROM TAVROLIN_EML WHERE [CONID] = ? AND [RECORDS] > ? AND [MUID] = ? AND [MSGID] = ? LIMIT 1");
+// One look-up serves the duplicate test, the pending step and a retry: a counted row comes first, then
+// the one with the message's MUID, then the newest.
+const QString kLookUpByMessageId = QStringLiteral(
+    "SELECT [ID], [MUID], [INT0], [RECORDS], [FILE] FROM TAVROLIN_EML WHERE [CONID] = ? AND [MSGID] = ? "
+    "ORDER BY ([RECORDS] > 0) DESC, ([MUID] = ?) DESC, [ID] DESC LIMIT 1");
+const QString kLookUpByBothIds = QStringLiteral(
+    "SELECT [ID], [MUID], [INT0], [RECORDS], [FILE] FROM TAVROLIN_EML WHERE [CONID] = ? AND [MUID] = ? AND [MSGID] = ? "
+    "ORDER BY ([RECORDS] > 0) DESC, [ID] DESC LIMIT 1");
 // Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
 // changed row comes back.
 const QString kCountImport = QStringLiteral(
-    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1 WHERE [ID] = ? RETURNING [ID]");
+    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1, [INT0] = ? WHERE [ID] = ? "
+    "RETURNING [ID]");
+// Rows go in groups of a fixed size (the last id repeated), so that one kept statement serves a run.
+constexpr int kPendingGroup = 64;
+const QString kSetPending = QStringLiteral(
+    "WITH [pending] AS (SELECT 1) UPDATE TAVROLIN_EML SET [INT0] = ? WHERE [ID] IN (%1) RETURNING [ID]")
+    .arg(QStringLiteral("?,").repeated(kPendingGroup - 1) + QLatin1Char('?'));
+const QString kSetFile = QStringLiteral(
+    "WITH [copy] AS (SELECT 1) UPDATE TAVROLIN_EML SET [FILE] = ? WHERE [ID] = ? RETURNING [ID]");
+
+PendingStep pendingOf(int value)
+{
+    return value == int(PendingStep::Delete) || value == int(PendingStep::Move) ? PendingStep(value)
+                                                                                : PendingStep::None;
+}
+
+// Whether the file holds exactly these bytes; read in pieces, so a large copy costs no second buffer.
+bool holdsBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    constexpr qint64 kPiece = 1 << 20;
+    for (qint64 at = 0; at < bytes.size(); at += kPiece) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty() || piece != QByteArrayView(bytes).sliced(at, piece.size()))
+            return false;
+    }
+    return true;
+}
 
 // Runs a kept statement of the journal; the caller holds the lock. A failed statement is dropped, so
 // that the next message prepares it anew.
@@ -56,26 +91,44 @@ Journal::Journal(ConfigDatabase& database, AppSettings& settings) : m_db(databas
 {
 }
 
-ImportCheck Journal::isImported(int connectionId, const JournalIdentity& identity)
+JournalMatch Journal::lookUp(int connectionId, const JournalIdentity& identity)
 {
     const auto guard = m_db.lock();
     if (!m_db.open())
-        return ImportCheck::JournalUnavailable;
-    std::vector<SqlValue> values{SqlValue(connectionId), SqlValue(0)};
-    if (!identity.byMessageId())
-        values.emplace_back(idText(identity.muid));
-    values.emplace_back(idText(identity.msgid));
-    const QString& sql = identity.byMessageId() ? kImportedByMessageId : kImportedByBothIds;
+        return {};
+    const QString muid = idText(identity.muid);
+    const QString& sql = identity.byMessageId() ? kLookUpByMessageId : kLookUpByBothIds;
+    const std::vector<SqlValue> values = identity.byMessageId()
+        ? std::vector<SqlValue>{SqlValue(connectionId), SqlValue(idText(identity.msgid)), SqlValue(muid)}
+        : std::vector<SqlValue>{SqlValue(connectionId), SqlValue(muid), SqlValue(idText(identity.msgid))};
     const Result<OdbcStatement*> statement = runKept(m_db, sql, values);
     if (!statement)
-        return ImportCheck::JournalUnavailable;
-    const Result<bool> row = statement.value()->fetch();
-    statement.value()->closeCursor();
-    if (!row) {
-        m_db.forget(sql);
-        return ImportCheck::JournalUnavailable;
+        return {};
+    OdbcStatement& query = *statement.value();
+    const Result<bool> row = query.fetch();
+    JournalMatch match;
+    if (row && !row.value())
+        match.check = ImportCheck::NotImported;
+    if (row && row.value()) {
+        const Result<QString> id = query.text(1);
+        const Result<QString> rowMuid = query.text(2);
+        const Result<QString> pending = query.text(3);
+        const Result<QString> records = query.text(4);
+        const Result<QString> file = query.text(5);
+        if (id && rowMuid && pending && records && file) {
+            const bool sameMuid = rowMuid.value() == muid;
+            if (records->toInt() > 0)
+                match = {ImportCheck::Imported, id->toInt(), sameMuid ? pendingOf(pending->toInt()) : PendingStep::None, {}};
+            else if (sameMuid)
+                match = {ImportCheck::NotImported, id->toInt(), PendingStep::None, file.value()};
+            else
+                match.check = ImportCheck::NotImported;
+        }
     }
-    return row.value() ? ImportCheck::Imported : ImportCheck::NotImported;
+    query.closeCursor();
+    if (match.check == ImportCheck::JournalUnavailable)
+        m_db.forget(sql);
+    return match;
 }
 
 Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
@@ -101,8 +154,17 @@ Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
 
 Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const int retryId = entry.earlier.check == ImportCheck::NotImported ? entry.earlier.rowId : 0;
+    const QString& retryFile = entry.earlier.file;
     const EmlArchive archive(m_settings.values().m_strEmlFolder, GetComputerNameString());
+    if (retryId > 0 && !keepCopy)
+        return SavedMessage{retryId, QString()};
+    if (retryId > 0) {
+        const Result<QString> earlier = archive.resolve(retryFile);
+        if (earlier && holdsBytes(earlier.value(), rawMessage))
+            return SavedMessage{retryId, retryFile};
+    }
+    const QDateTime now = QDateTime::currentDateTime();
     QString relative;
     if (keepCopy) {
         const Result<QString> saved = archive.save(rawMessage, now);
@@ -113,33 +175,64 @@ Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const Jo
         }
         relative = saved.value();
     }
-    const Result<int> row = addRow(entry, relative);
-    if (!row) {
-        m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + row.error());
+    // The earlier try's copy is gone or holds other bytes: its row names the new one.
+    int rowId = retryId;
+    Status recorded = Status::success();
+    if (retryId > 0) {
+        recorded = setFile(retryId, relative);
+    } else {
+        const Result<int> added = addRow(entry, relative);
+        recorded = added.status();
+        rowId = added.valueOr(0);
+    }
+    if (!recorded) {
+        m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + recorded.error());
         if (!relative.isEmpty())
             QFile::remove(archive.fullPath(relative));
-        return Result<SavedMessage>(row.status());
+        return Result<SavedMessage>(recorded);
     }
-    return SavedMessage{row.value(), relative};
+    return SavedMessage{rowId, relative};
 }
 
-Status Journal::countImport(int rowId)
+Status Journal::runUpdate(const QString& sql, const std::vector<SqlValue>& values)
 {
     const auto guard = m_db.lock();
     if (!m_db.open())
         return unavailable(m_db.lastOpenError());
-    const Result<OdbcStatement*> statement = runKept(m_db, kCountImport, {SqlValue(rowId)});
+    const Result<OdbcStatement*> statement = runKept(m_db, sql, values);
     if (!statement)
         return unavailable(statement.error());
     const Result<bool> row = statement.value()->fetch();
     statement.value()->closeCursor();
     if (!row) {
-        m_db.forget(kCountImport);
+        m_db.forget(sql);
         return unavailable(row.error());
     }
     if (!row.value())
         return Status::failure(QStringLiteral("message journal holds no row of the message"));
     return Status::success();
+}
+
+Status Journal::countImport(int rowId, PendingStep pending)
+{
+    return runUpdate(kCountImport, {SqlValue(int(pending)), SqlValue(rowId)});
+}
+
+Status Journal::setPending(const std::vector<int>& rowIds, PendingStep pending)
+{
+    for (size_t first = 0; first < rowIds.size(); first += kPendingGroup) {
+        std::vector<SqlValue> values{SqlValue(int(pending))};
+        for (size_t i = first; i < first + kPendingGroup; ++i)
+            values.emplace_back(rowIds[std::min(i, rowIds.size() - 1)]);
+        if (const Status changed = runUpdate(kSetPending, values); !changed)
+            return changed;
+    }
+    return Status::success();
+}
+
+Status Journal::setFile(int rowId, const QString& emlPath)
+{
+    return runUpdate(kSetFile, {SqlValue(idText(emlPath)), SqlValue(rowId)});
 }
 
 QString Journal::emlFile(int rowId)
@@ -168,7 +261,8 @@ QString Journal::emlFile(int rowId)
 Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
                                        const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                                        const QString& from, const QString& subject, const QString& to,
-                                       int initialRecords, const QString& muid, const QString& msgid)
+                                       int initialRecords, const QString& muid, const QString& msgid,
+                                       const JournalMatch& earlier)
 {
     JournalEntry entry;
     entry.connectionId = connection.m_ID;
@@ -178,17 +272,28 @@ Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage&
     entry.to = to;
     entry.subject = subject;
     entry.identity = JournalIdentity::of(muid, msgid);
+    entry.earlier = earlier;
     return Journal(configDatabase(), settings).saveMessage(message.mimeBytes(), entry, connection.keepsEmlCopy());
 }
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
 {
-    return Journal(configDatabase(), settings).isImported(connectionId, JournalIdentity::of(muid, msgid));
+    return LookUpMessage(connectionId, settings, muid, msgid).check;
 }
 
-Status AddMessageRecord(AppSettings& settings, int rowId)
+JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
 {
-    return Journal(configDatabase(), settings).countImport(rowId);
+    return Journal(configDatabase(), settings).lookUp(connectionId, JournalIdentity::of(muid, msgid));
+}
+
+Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending)
+{
+    return Journal(configDatabase(), settings).countImport(rowId, pending);
+}
+
+Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending)
+{
+    return Journal(configDatabase(), settings).setPending(rowIds, pending);
 }
 
 QString GetEmlFile(AppSettings& settings, int rowId)

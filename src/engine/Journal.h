@@ -6,16 +6,34 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class AppSettings;
 class ConfigDatabase;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
 class MailMessage;
+class SqlValue;
 
 // The answer of the duplicate test. A journal that cannot be read is neither "imported" nor "not
 // imported": the run must pass the message over (no import, no delete) so that nothing is duplicated
 // or lost.
 enum class ImportCheck { NotImported, Imported, JournalUnavailable };
+
+// The step on the server that an imported message still waits for, kept in the journal row's INT0, so
+// that a run that was cut off before it deleted or moved the message leaves it to the next run.
+enum class PendingStep { None = 0, Delete = 1, Move = 2 };
+
+// What the journal says of a message a run meets: whether it is imported and, when its row matches the
+// server's id as well as the Message-ID, the row and the step still pending for it. For a message not
+// imported: the row of an earlier try (RECORDS 0, both ids) and its FILE, which a retry takes again.
+struct JournalMatch
+{
+    ImportCheck check = ImportCheck::JournalUnavailable;
+    int rowId = 0;
+    PendingStep pending = PendingStep::None;
+    QString file;
+};
 
 // What a save writes into a new journal row besides the .eml path.
 struct JournalEntry
@@ -27,6 +45,7 @@ struct JournalEntry
     QString to;
     QString subject;  // unmasked; masked here as the settings say
     JournalIdentity identity;
+    JournalMatch earlier;  // what lookUp found: a retry takes its row
 };
 
 // A message saved for import: its journal row and the path of its .eml copy relative to the .eml
@@ -43,24 +62,31 @@ class Journal
 public:
     Journal(ConfigDatabase& database, AppSettings& settings);
 
-    // Whether a row of the connection with RECORDS above 0 has the message's identity.
-    ImportCheck isImported(int connectionId, const JournalIdentity& identity);
+    // Whether a row of the connection with RECORDS above 0 has the message's identity; a pending step
+    // only of a row whose MUID and MSGID are both the message's.
+    JournalMatch lookUp(int connectionId, const JournalIdentity& identity);
 
     // Writes the .eml copy (when keepCopy) and the journal row, and gives the row's id (read back by the
-    // INSERT itself) and the copy's path. Failure means the message must not be imported: the copy
-    // could not be written (logged), or the row could not be made, in which case the copy is removed
-    // again so the archive holds no file the journal does not know.
+    // INSERT itself) and the copy's path. A message tried before and not imported (entry.earlier) takes
+    // that row again, and its copy when the copy holds the same bytes, so retries add neither rows nor
+    // files. Failure means the message must not be
+    // imported: the copy could not be written (logged), or the row could not be made, in which case the
+    // copy is removed again so the archive holds no file the journal does not know.
     Result<SavedMessage> saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy);
 
-    // Adds one to RECORDS of the row saveMessage made. Failure when the journal cannot be changed or
-    // holds no such row: the import is then not recorded.
-    Status countImport(int rowId);
+    // Adds one to RECORDS of the row saveMessage made and records the step still to do on the server, in
+    // one statement. Failure when the journal cannot be changed or holds no such row.
+    Status countImport(int rowId, PendingStep pending = PendingStep::None);
+    // Records the step still to do for imported messages (None once it is done).
+    Status setPending(const std::vector<int>& rowIds, PendingStep pending);
 
     // FILE of a journal row, checked to stay inside the .eml folder; empty when there is none.
     QString emlFile(int rowId);
 
 private:
     Result<int> addRow(const JournalEntry& entry, const QString& emlPath);
+    Status setFile(int rowId, const QString& emlPath);
+    Status runUpdate(const QString& sql, const std::vector<SqlValue>& values);
 
     ConfigDatabase& m_db;
     AppSettings& m_settings;
@@ -75,13 +101,16 @@ private:
 Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
                                        const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                                        const QString& from, const QString& subject, const QString& to,
-                                       int initialRecords, const QString& muid, const QString& msgid);
+                                       int initialRecords, const QString& muid, const QString& msgid,
+                                       const JournalMatch& earlier = {});
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid,
                               const QString& msgid);
+JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid);
 
-// Counts the import in the journal row SaveMessageAndLog made.
-Status AddMessageRecord(AppSettings& settings, int rowId);
+// Counts the import in the journal row SaveMessageAndLog made, with the step left to do on the server.
+Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending = PendingStep::None);
+Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);
 
 // FILE of the journal row relative to the .eml folder (m_strEmlFolder + it is the copy); the empty text
 // when the row has none, cannot be read, or names a path outside the .eml folder.

@@ -27,10 +27,30 @@ MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& conn
 {
 }
 
-std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& header,
-                                                          const std::function<Result<MailMessage>()>& fetch)
+namespace {
+
+PendingStep pendingOf(OldMessageRule rule)
 {
-    if (!wantsMessage(header))
+    switch (rule) {
+    case OldMessageRule::Delete:
+        return PendingStep::Delete;
+    case OldMessageRule::Move:
+        return PendingStep::Move;
+    case OldMessageRule::Keep:
+        break;
+    }
+    return PendingStep::None;
+}
+
+}  // namespace
+
+std::optional<ServerStep> MailboxRunSteps::runMessage(const HeaderTexts& header,
+                                                      const std::function<Result<MailMessage>()>& fetch)
+{
+    const JournalMatch match = lookUp(header);
+    if (match.check == ImportCheck::Imported)
+        return stepOf(match);
+    if (match.check != ImportCheck::NotImported)
         return std::nullopt;
     const Result<MailMessage> full = fetch();
     if (!full)
@@ -44,23 +64,48 @@ std::optional<OldMessageRule> MailboxRunSteps::runMessage(const HeaderTexts& hea
                   + describe(header));
         return std::nullopt;
     }
-    if (!full || !importMessage(full.value(), header)) {
+    const int rowId = full ? importMessage(full.value(), header, match) : 0;
+    if (rowId == 0) {
         m_run.markConnectionFailed();
         return std::nullopt;
     }
-    return m_connection.oldMessageRule();
+    return ServerStep{m_connection.oldMessageRule(), rowId};
 }
 
-bool MailboxRunSteps::wantsMessage(const HeaderTexts& header)
+std::optional<ServerStep> MailboxRunSteps::pendingStep(const HeaderTexts& header)
+{
+    const JournalMatch match = lookUp(header);
+    return match.check == ImportCheck::Imported ? stepOf(match) : std::nullopt;
+}
+
+std::optional<ServerStep> MailboxRunSteps::stepOf(const JournalMatch& match) const
+{
+    const OldMessageRule rule = m_connection.oldMessageRule();
+    if (match.pending == PendingStep::None || pendingOf(rule) == PendingStep::None)
+        return std::nullopt;
+    // A copied message waits only for its delete, which the move rule does as well.
+    if (match.pending == PendingStep::Delete && rule != OldMessageRule::Delete)
+        return ServerStep{OldMessageRule::Delete, match.rowId};
+    return ServerStep{rule, match.rowId};
+}
+
+void MailboxRunSteps::finishSteps(const std::vector<int>& rowIds, PendingStep remaining)
+{
+    // A row left pending only makes a later run try the step again.
+    if (const Status done = SetPendingStep(m_run.settings(), rowIds, remaining); !done)
+        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(done.error()));
+}
+
+JournalMatch MailboxRunSteps::lookUp(const HeaderTexts& header)
 {
     if (!m_filter.matches(header.from, header.subject, header.to))
-        return false;
-    const ImportCheck check = IsMessageImported(m_connection.m_ID, m_run.settings(), header.muid, header.msgid);
-    if (check == ImportCheck::JournalUnavailable && !m_journalUnavailableLogged) {
+        return {ImportCheck::Imported, 0, PendingStep::None, {}};  // passed over like an imported one
+    const JournalMatch match = LookUpMessage(m_connection.m_ID, m_run.settings(), header.muid, header.msgid);
+    if (match.check == ImportCheck::JournalUnavailable && !m_journalUnavailableLogged) {
         m_run.log(lang(1453));  // once a run: every message after it is passed over the same way
         m_journalUnavailableLogged = true;
     }
-    return check == ImportCheck::NotImported;
+    return match;
 }
 
 QString MailboxRunSteps::describe(const HeaderTexts& header) const
@@ -68,22 +113,29 @@ QString MailboxRunSteps::describe(const HeaderTexts& header) const
     return FormatMessageInfo(header.from, header.subject, m_run.settings());
 }
 
-bool MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header)
+int MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header, const JournalMatch& earlier)
 {
     const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from,
-                                                         header.subject, header.to, 0, header.muid, header.msgid);
+                                                         header.subject, header.to, 0, header.muid, header.msgid,
+                                                         earlier);
     if (!saved)
-        return false;
-    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath))
-        return false;
+        return 0;
+    // Nothing between the target's commit and the journal's count: a process killed there imports the
+    // message again on the next run.
+    Status counted = Status::success();
+    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
+    const int rowId = saved->rowId;
+    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath,
+                       [&] { counted = AddMessageRecord(m_run.settings(), rowId, pending); }))
+        return 0;
     m_run.log(lang(1422) + describe(header));
     // The row is in the target now. A journal that cannot count it is logged; the message is still
     // treated as imported, so deleting or moving it keeps the next run from importing it again.
-    if (const Status counted = AddMessageRecord(m_run.settings(), saved->rowId); !counted)
+    if (!counted)
         m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
     ++m_imported;
     m_run.countImported();
-    return true;
+    return rowId;
 }
 
 std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last)

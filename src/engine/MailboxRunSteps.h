@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "engine/Journal.h"
 #include "engine/MessageFilter.h"
 #include "engine/TargetImporter.h"
 #include "mail/MailMessage.h"
@@ -29,6 +30,14 @@ struct HeaderTexts
     static HeaderTexts of(const MailMessage& header, const QString& serverId);
 };
 
+// What a run does with a message on the server: the connection's rule, for the journal row that
+// records it as pending until it is done.
+struct ServerStep
+{
+    OldMessageRule rule = OldMessageRule::Keep;
+    int rowId = 0;
+};
+
 // The steps one message goes through in a run, shared by the POP3 and the IMAP run: filter, journal
 // check, fetch, journal row, import, count, and what then happens to the message on the server.
 class MailboxRunSteps
@@ -44,19 +53,25 @@ public:
     // Takes one message through the steps; fetch gets the whole message from the server. Empty when
     // the message was passed over or not imported, which leaves it on the server untouched; otherwise
     // the connection's rule for an imported message (the row reached the target, so deleting or moving
-    // it is safe).
-    std::optional<OldMessageRule> runMessage(const HeaderTexts& header,
-                                             const std::function<Result<MailMessage>()>& fetch);
+    // it is safe), also for one that an earlier run imported and left with its step pending.
+    std::optional<ServerStep> runMessage(const HeaderTexts& header, const std::function<Result<MailMessage>()>& fetch);
+    // The step an earlier run left pending for this message (its row has both its ids), when the
+    // connection's rule still asks for it; a row of a keeping run records none.
+    std::optional<ServerStep> pendingStep(const HeaderTexts& header);
+    // The step is done on the server: the rows no longer wait for it (or only for remaining).
+    void finishSteps(const std::vector<int>& rowIds, PendingStep remaining = PendingStep::None);
 
     int importedCount() const { return m_imported; }
     QString describe(const HeaderTexts& header) const;
 
 private:
-    // Whether the filter takes the message and the journal says it is new. A journal that cannot be
-    // read passes the message over, so nothing is imported twice.
-    bool wantsMessage(const HeaderTexts& header);
-    // Saves, imports, logs and counts a fetched message. True when the row reached the target.
-    bool importMessage(const MailMessage& full, const HeaderTexts& header);
+    // What the journal holds of a message the filter takes; a journal that cannot be read passes the
+    // message over, so nothing is imported twice.
+    JournalMatch lookUp(const HeaderTexts& header);
+    std::optional<ServerStep> stepOf(const JournalMatch& match) const;
+    // Saves, imports, logs and counts a fetched message; earlier is what the journal held of it. Its
+    // journal row when the row reached the target, else 0.
+    int importMessage(const MailMessage& full, const HeaderTexts& header, const JournalMatch& earlier);
 
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;

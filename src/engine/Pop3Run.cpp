@@ -12,6 +12,7 @@
 #include "store/CTAVROLIN_CONNECTS.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,8 +51,10 @@ public:
                 break;
         }
         m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
-        deleteImported();
-        m_session.endSession();
+        const bool deleting = deleteImported();
+        // The deletes take effect with QUIT; until then their rows stay pending for the next run.
+        if (m_session.endSession() && deleting)
+            m_steps.finishSteps(m_deleteRows);
     }
 
 private:
@@ -104,24 +107,28 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        const std::optional<OldMessageRule> rule =
+        const std::optional<ServerStep> step =
             m_steps.runMessage(texts, [&] { return m_session.getFullEmail(header); });
         // POP3 has no folders: only the delete rule applies, at the end of the session.
-        if (rule == OldMessageRule::Delete && !header.uidl().isEmpty()) {
+        if (step && step->rule == OldMessageRule::Delete && !header.uidl().isEmpty()) {
             m_deleteUidls << header.uidl();
+            m_deleteRows.push_back(step->rowId);
             m_run.log(lang(1425) + m_steps.describe(texts));
         }
     }
 
-    void deleteImported()
+    // Whether the deletes were sent.
+    bool deleteImported()
     {
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
-            return;
+            return false;
         m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
         if (!m_session.deleteMultiple(m_deleteUidls)) {
             m_run.markConnectionFailed();
             m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
+            return false;
         }
+        return true;
     }
 
     RunContext& m_run;
@@ -130,6 +137,7 @@ private:
     MailboxRunSteps m_steps;
     Pop3Session m_session;
     QStringList m_deleteUidls;
+    std::vector<int> m_deleteRows;  // their journal rows
 };
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include "engine/RunControl.h"
 
 #include "app/AppSettings.h"
+#include "app/ComputerName.h"
+#include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "base/TextFormat.h"
+#include "engine/EmlStrays.h"
 #include "engine/RunQueue.h"
 
+#include <QDate>
 #include <QDateTime>
 
 #include <system_error>
 
-RunControl::RunControl(AppSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_lastRun(QDateTime::currentSecsSinceEpoch())
+RunControl::RunControl(AppSettings& settings, DataFolderLock dataFolderLock, QObject* parent)
+    : QObject(parent), m_settings(settings), m_dataFolderLock(dataFolderLock), m_lastRun(QDateTime::currentSecsSinceEpoch())
 {
     // Passed on at once on the logging thread; the listeners choose their own connection.
     connect(&settings.activityLog(), &ActivityLog::lineAdded, this, &RunControl::logLine, Qt::DirectConnection);
@@ -65,11 +69,19 @@ void RunControl::StartRun(int connectionId)
 void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<unsigned> queue)
 {
     emit runStarted();
-    for (const unsigned id : queue) {
-        if (context->stopRequested())
-            break;
-        ProcessQueuedConnection(static_cast<int>(id), *context);
+    InstanceLock dataFolder;
+    QString lockError;
+    if (m_dataFolderLock == DataFolderLock::TakenPerRun)
+        dataFolder = InstanceLock::acquireInFolder(m_settings.values().m_strDataFolder, &lockError);
+    if (m_dataFolderLock == DataFolderLock::HeldByCaller || dataFolder.held()) {
+        RunQueue(*context, queue);
+    } else if (lockError.isEmpty()) {
+        m_settings.AddLogLine(QStringLiteral("Another import uses the data folder; this run is skipped."));
+    } else {
+        context->markConnectionFailed();
+        m_settings.AddLogLine(QStringLiteral("The data folder cannot be used: ") + lockError);
     }
+    dataFolder.release();
     if (context->stopRequested())
         m_settings.AddLogLine(lang(1404));
     m_settings.AddLogLine(lang(1403));
@@ -79,6 +91,18 @@ void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<
         ShowTrayNotification(formatText(QStringLiteral("%d %s"), {imported, lang(1308)}), lang(1300));
     m_running = false;
     emit runFinished(imported);
+}
+
+void RunControl::RunQueue(RunContext& context, const std::vector<unsigned>& queue)
+{
+    const SettingsValues values = m_settings.values();
+    if (const int removed = RemoveStrayEmlTempFiles(values.m_strEmlFolder, GetComputerNameString(), QDate::currentDate()))
+        m_settings.AddLogLine(formatText(QStringLiteral("Removed %d temporary .eml file(s) of an interrupted run."), {removed}));
+    for (const unsigned id : queue) {
+        if (context.stopRequested())
+            break;
+        ProcessQueuedConnection(static_cast<int>(id), context);
+    }
 }
 
 void RunControl::RequestStop()

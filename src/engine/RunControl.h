@@ -21,7 +21,12 @@ class RunControl : public QObject
     Q_OBJECT
 
 public:
-    explicit RunControl(AppSettings& settings, QObject* parent = nullptr);
+    // Who holds the data folder's lock (tavrolin.lock) during a run: the command-line import takes it
+    // for its whole process; the window's runs take it each, and a run that finds it held is skipped.
+    enum class DataFolderLock { TakenPerRun, HeldByCaller };
+
+    explicit RunControl(AppSettings& settings, DataFolderLock dataFolderLock = DataFolderLock::TakenPerRun,
+                        QObject* parent = nullptr);
     // Asks a running worker to stop and waits for it.
     ~RunControl() override;
 
@@ -54,8 +59,11 @@ signals:
 
 private:
     void RunThreadProc(std::shared_ptr<RunContext> context, std::vector<unsigned> queue);
+    // Under the data folder's lock: no other run writes there.
+    void RunQueue(RunContext& context, const std::vector<unsigned>& queue);
 
     AppSettings& m_settings;
+    const DataFolderLock m_dataFolderLock;
     mutable std::mutex m_mutex;  // guards the thread handle and the current context
     std::thread m_thread;
     std::shared_ptr<RunContext> m_context;

@@ -24,7 +24,8 @@ TargetImporter::~TargetImporter()
 
 void TargetImporter::closeTarget()
 {
-    m_insert.reset();  // the statement handle goes before its connection
+    m_insert.reset();
+    m_buffers.clear();  // the statement handle goes before its connection
     m_connection.close();
 }
 
@@ -57,7 +58,8 @@ Status TargetImporter::prepareInsert()
     return Status::success();
 }
 
-bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
+bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts,
+                                  const std::function<void()>& committed)
 {
     if (!m_connection.isOpen() && !m_connection.open(WithExistingSqliteFile(m_target.connectString)).ok()) {
         appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
@@ -65,11 +67,15 @@ bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts&
     }
     Status status = prepareInsert();
     if (status.ok()) {
-        const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
         m_insert->resetParameters();
-        BindParameters(*m_insert, m_target.fields, m_paramNumbers, buffers, parts);
+        m_buffers = PrepareValues(m_target.fields, values.values, parts);
+        BindParameters(*m_insert, m_target.fields, m_paramNumbers, m_buffers, parts);
         status = m_insert->execute();
-        m_insert->resetParameters();  // the message's values are not kept until the next one
+        if (status.ok()) {
+            if (committed)
+                committed();
+            return true;
+        }
     }
     if (!status.ok()) {
         appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
@@ -77,5 +83,5 @@ bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts&
         // A failed INSERT may mean a broken connection: the next message opens a fresh one.
         closeTarget();
     }
-    return status.ok();
+    return false;
 }

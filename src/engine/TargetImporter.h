@@ -2,11 +2,13 @@
 
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
+#include "engine/ParameterBuffer.h"
 #include "engine/TargetSettings.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,8 +37,8 @@ public:
     void ReloadColumns(const AppSettings& settings);
 
     // Inserts one row. A target that cannot be opened, a statement the target refuses and a failed
-    // INSERT are logged; false then.
-    bool InsertRecord(const FieldValues& values, const MessageParts& parts);
+    // INSERT are logged; false then. committed runs directly after a successful INSERT.
+    bool InsertRecord(const FieldValues& values, const MessageParts& parts, const std::function<void()>& committed = {});
 
 private:
     Status prepareInsert();
@@ -48,4 +50,7 @@ private:
     QString m_insertSql;
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.
     std::vector<uint32_t> m_paramNumbers;
+    // The bound values of the last message, kept until the next one binds, so that nothing is freed
+    // between the commit and the journal's count.
+    std::vector<ParameterBuffer> m_buffers;
 };

@@ -100,7 +100,7 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
         settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
                                        {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
 
-    RunControl runs(settings);
+    RunControl runs(settings, RunControl::DataFolderLock::HeldByCaller);
     runs.StartRun(conId);
     runs.WaitForRunEnd();
 

@@ -82,10 +82,11 @@ protected:
              const QByteArray& raw = kRaw)
     {
         m_connection->m_ID = connectionId;
+        const JournalMatch earlier = LookUpMessage(connectionId, appSettings(), muid, msgid);
         const Result<SavedMessage> saved =
             SaveMessageAndLog(appSettings(), message(raw), *m_connection, *m_account,
                               QStringLiteral("\"Anna Berg\" <anna@example.org>"), QStringLiteral("Invoice 2024-117"),
-                              QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid);
+                              QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid, earlier);
         if (emlPath)
             *emlPath = saved.ok() ? saved->emlPath : QString();
         return saved.ok() ? saved->rowId : 0;
@@ -185,25 +186,43 @@ TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
     }
 }
 
-TEST_F(JournalSqlite, FailedImportKeepsItsRowAndTheNewestRowIsCounted)
+TEST_F(JournalSqlite, ARetryTakesTheEarlierRowAndCopy)
 {
     const QString msgid = QStringLiteral("retry.1@example.org");
-    ASSERT_GT(save(7, QStringLiteral("5"), msgid), 0);  // import failed: not counted
+    QString firstCopy;
+    const int first = save(7, QStringLiteral("5"), msgid, &firstCopy);  // import failed: not counted
+    ASSERT_GT(first, 0);
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("5"), msgid), ImportCheck::NotImported);
-    const int retried = save(7, QStringLiteral("5"), msgid);  // next run
-    ASSERT_GT(retried, 0);
+    QString retriedCopy;
+    const int retried = save(7, QStringLiteral("5"), msgid, &retriedCopy);  // next run
+    EXPECT_EQ(retried, first);
+    EXPECT_EQ(retriedCopy, firstCopy);
     ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
     ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
 
     const std::vector<Row> all = rows(7);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].records, 0);
-    EXPECT_EQ(all[1].records, 2);
-    EXPECT_NE(all[0].file, all[1].file);
-    EXPECT_EQ(emlFiles().size(), 2);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].records, 2);
+    EXPECT_EQ(emlFiles().size(), 1);
 
+    // Another server id, or a counted row, is no retry.
+    EXPECT_NE(save(7, QStringLiteral("6"), msgid), first);
+    EXPECT_NE(save(7, QStringLiteral("5"), msgid), first);
     // Counting a row the journal does not hold is reported, not taken as done.
     EXPECT_FALSE(AddMessageRecord(appSettings(), retried + 1000).ok());
+}
+
+TEST_F(JournalSqlite, ARetryWhoseCopyHoldsOtherBytesGetsANewCopy)
+{
+    const QString msgid = QStringLiteral("retry.2@example.org");
+    QString firstCopy;
+    const int first = save(7, QStringLiteral("9"), msgid, &firstCopy);
+    ASSERT_GT(first, 0);
+    QString changedCopy;
+    const QByteArray changed = QByteArray(kRaw).replace("Invoice", "Changed");
+    EXPECT_EQ(save(7, QStringLiteral("9"), msgid, &changedCopy, changed), first);
+    EXPECT_NE(changedCopy, firstCopy);
+    EXPECT_EQ(GetEmlFile(appSettings(), first), changedCopy);
 }
 
 TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)

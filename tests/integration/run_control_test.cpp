@@ -1,6 +1,7 @@
 // Run control in-process: stop requests, one worker at a time, the end-of-run notification.
 
 #include "app/AppSettings.h"
+#include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
@@ -229,6 +230,24 @@ TEST_F(RunControlTest, EmptyQueueRunsAndShowsNoBalloon)
     EXPECT_TRUE(m_ui.balloons().isEmpty());
     EXPECT_FALSE(m_runs.isRunning());
     EXPECT_EQ(m_ui.states(), (QStringList{"running", "idle 0"}));
+}
+
+TEST_F(RunControlTest, ARunWhileAnImportHoldsTheDataFolderIsSkipped)
+{
+    addConnection("held", {orderMessage(21)});
+    QString error;
+    InstanceLock import = InstanceLock::acquireInFolder(appSettings().values().m_strDataFolder, &error);
+    ASSERT_TRUE(import.held()) << error.toStdString();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(m_ui.count("Another import uses the data folder; this run is skipped."), 1);
+    EXPECT_EQ(m_ui.count("#1402 held"), 0);
+
+    import.release();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    EXPECT_EQ(rows(), 1);
 }
 
 TEST_F(RunControlTest, AnUnreadableJournalIsSaidOnceAndNothingIsImported)

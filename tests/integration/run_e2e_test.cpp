@@ -19,11 +19,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 
 #include <functional>
+#include <iostream>
+#include <random>
 #include <memory>
 
 #include <csignal>
@@ -350,6 +353,150 @@ TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
     // Only what was imported is deleted: the next run with room imports the large one.
     ASSERT_EQ(run(), 0) << log().toStdString();
     EXPECT_EQ(targetRows(), 2);
+}
+
+TEST_F(RunEndToEnd, ARejectedMessageIsRetriedOnItsOwnJournalRowAndCopy)
+{
+    connection("rejecting target", account(mailbox({orderMessage(801), orderMessage(802)}), 0));
+    ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TRIGGER reject BEFORE INSERT ON orders WHEN NEW.order_number = 802 "
+                                            "BEGIN SELECT RAISE(ABORT, 'rejected'); END")
+                    .ok());
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    for (int attempt = 0; attempt < 3; ++attempt)
+        ASSERT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
+    EXPECT_EQ(emlFiles().size(), 2);
+
+    ASSERT_TRUE(SqlProbe::execute(m_target, "DROP TRIGGER reject").ok());
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 2);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
+    EXPECT_EQ(emlFiles().size(), 2);
+}
+
+// The importer dies (SIGXFSZ) while it writes the copy of the third message, after the first two were
+// imported; a twin of the first (its Message-ID, another body) arrives before the next run.
+TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
+{
+    struct Case
+    {
+        const char* name;
+        int serverType;
+        int oldMessages;
+    };
+    const Case cases[] = {{"POP3 delete", 3, 1}, {"IMAP delete", 0, 1}, {"IMAP move", 0, 2}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        QByteArray large = orderMessage(903);
+        large += QByteArray(2 * 1024 * 1024, 'z') + "\r\n";
+        const QString user = mailbox({orderMessage(901), orderMessage(902), large});
+        // A target of its own, far below the file size limit.
+        const QString target = SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
+        ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+        const int id = connection(test.name, account(user, test.serverType), [&](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.fields = {{"order_number", 1000, "Order number:", {}}};
+            c.oldMessages = test.oldMessages;
+            c.oldFolder = "Archive";
+        });
+        const auto targetRows = [&target] { return SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"); };
+        const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+        run(only, [] {
+            const rlimit limit{1024 * 1024, 1024 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ASSERT_EQ(targetRows(), 2) << log().toStdString();
+        ASSERT_TRUE(s_mail->addMessage(user, "INBOX", QByteArray(orderMessage(901)).replace("Order number: 901", "Twin")).ok());
+
+        ASSERT_EQ(run(only), 0) << log().toStdString();
+        EXPECT_EQ(targetRows(), 3);
+        EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1) << "only the twin that was never imported stays";
+        if (test.oldMessages == 2)
+            EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), 3);
+        // The killed run's temporary copy is gone; the finished copies stay.
+        QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        EXPECT_FALSE(temps.hasNext()) << temps.next().toStdString();
+        EXPECT_TRUE(log().contains("Removed 1 temporary .eml file(s) of an interrupted run.")) << log().toStdString();
+    }
+}
+
+TEST_F(RunEndToEnd, AConnectionSwitchedFromKeepToDeleteKeepsItsHistory)
+{
+    const QString user = mailbox({orderMessage(951), orderMessage(952)});
+    const int id = connection("keep, then delete", account(user, 0));
+    ASSERT_EQ(run(), 0);
+    ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db"),
+                                  QStringLiteral("UPDATE TAVROLIN_CONNECTS SET OLDMSG = 1 WHERE ID = %1").arg(id))
+                    .ok());
+    ASSERT_TRUE(s_mail->addMessage(user, "INBOX", orderMessage(953)).ok());
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 3);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 2);
+}
+
+// A seeded fault-injection smoke run: the importer is killed (SIGKILL) at random moments of runs in
+// delete, move and keep modes, then run cleanly until nothing is left. Checked by content: every message
+// is in the target (0 lost), none is left on the server in delete and move modes, no temporary copy
+// stays, and duplicates (a kill between the target's commit and the journal's count) stay rare.
+TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
+{
+    constexpr int kMessages = 40;
+    // scripts/stress asks for more.
+    const int kKillsPerMode = qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")
+        ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_KILLS_PER_MODE"))
+        : 10;
+    std::mt19937 random(20261213);
+    struct Mode
+    {
+        const char* name;
+        int oldMessages;
+    };
+    int kills = 0;
+    long long duplicates = 0;
+    for (const Mode& mode : {Mode{"delete", 1}, Mode{"move", 2}, Mode{"keep", 0}}) {
+        SCOPED_TRACE(mode.name);
+        QList<QByteArray> messages;
+        for (int i = 1; i <= kMessages; ++i)
+            messages << orderMessage(mode.oldMessages * 1000 + i);
+        const QString user = mailbox(messages);
+        const QString target = SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
+        ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+        const int id = connection(mode.name, account(user, 0, {}, 5), [&](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.fields = {{"order_number", 1000, "Order number:", {}}};
+            c.oldMessages = mode.oldMessages;
+            c.oldFolder = "Archive";
+        });
+        const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+        for (int k = 0; k < kKillsPerMode; ++k) {
+            QProcess process;
+            process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), only);
+            ASSERT_TRUE(process.waitForStarted());
+            QThread::msleep(std::uniform_int_distribution<int>(20, 400)(random));
+            if (process.state() == QProcess::Running) {
+                ::kill(pid_t(process.processId()), SIGKILL);
+                ++kills;
+            }
+            process.waitForFinished();
+        }
+        for (int clean = 0; clean < 3; ++clean)
+            ASSERT_EQ(run(only), 0) << log().toStdString();
+        const long long rows = SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders");
+        const long long distinct = SqlProbe::scalar(target, "SELECT COUNT(DISTINCT order_number) FROM orders");
+        EXPECT_EQ(distinct, kMessages) << "lost";
+        duplicates += rows - distinct;
+        const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
+        if (mode.oldMessages != 0)
+            EXPECT_EQ(left, 0) << "left behind";
+        std::cout << mode.name << ": rows " << rows << ", duplicates " << rows - distinct << ", lost "
+                  << kMessages - distinct << ", left on the server " << left << "\n";
+    }
+    QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    EXPECT_FALSE(temps.hasNext()) << "a stray temporary copy";
+    std::cout << "kills " << kills << ", duplicates " << duplicates << "\n";
+    EXPECT_LE(duplicates * 100, 9 * std::max(kills, 12)) << "more than 8.6 duplicates per 100 kills";
 }
 
 }  // namespace

@@ -255,7 +255,9 @@ TEST_F(ScriptedRun, Pop3LogsAMissingHeaderAndDeletesOnlyWhatItImported)
     EXPECT_FALSE(commands.contains("DELE 2"));
 }
 
-TEST_F(ScriptedRun, ImapMissingHeaderIsLoggedAndClearsTheExpungeMark)
+// An unreadable header after the last message this run marked may be another client's marked message;
+// UID EXPUNGE removes only the run's own, so the run's marks do not wait for a later run.
+TEST_F(ScriptedRun, ImapMissingHeaderIsLoggedAndTheUidExpungeTakesOnlyTheRunsMarks)
 {
     ScriptedServer server("* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n", imapAnswer);
     const QStringList lines = runConnection(0, server.port(), 1);
@@ -263,11 +265,11 @@ TEST_F(ScriptedRun, ImapMissingHeaderIsLoggedAndClearsTheExpungeMark)
     EXPECT_EQ(rows(), 2) << joined(lines).toStdString();
     const QString text = joined(lines);
     EXPECT_TRUE(text.contains(" #1423 2(1). E: ")) << text.toStdString();
-    // The unreadable header came after the last message this run marked: nothing is expunged.
     const QByteArrayList commands = server.commands();
     EXPECT_EQ(countCommands(commands, "UID STORE"), 2);
-    EXPECT_EQ(countCommands(commands, "EXPUNGE"), 0) << commands.join('\n').toStdString();
-    EXPECT_FALSE(text.contains("#1413"));
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 11:12"), 1) << commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "EXPUNGE"), 1);  // no plain one
+    EXPECT_TRUE(text.contains("#1413"));
     EXPECT_TRUE(text.contains(" 2 #1431\n")) << text.toStdString();
 }
 
