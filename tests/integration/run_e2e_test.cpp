@@ -413,8 +413,9 @@ TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
         ASSERT_EQ(run(only), 0) << log().toStdString();
         EXPECT_EQ(targetRows(), 3);
         EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1) << "only the twin that was never imported stays";
-        if (test.oldMessages == 2)
+        if (test.oldMessages == 2) {
             EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), 3);
+        }
         // The killed run's temporary copy is gone; the finished copies stay.
         QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         EXPECT_FALSE(temps.hasNext()) << temps.next().toStdString();
@@ -488,8 +489,9 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         EXPECT_EQ(distinct, kMessages) << "lost";
         duplicates += rows - distinct;
         const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
-        if (mode.oldMessages != 0)
+        if (mode.oldMessages != 0) {
             EXPECT_EQ(left, 0) << "left behind";
+        }
         std::cout << mode.name << ": rows " << rows << ", duplicates " << rows - distinct << ", lost "
                   << kMessages - distinct << ", left on the server " << left << "\n";
     }
