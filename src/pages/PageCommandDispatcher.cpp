@@ -7,8 +7,14 @@
 #include "app/IniFile.h"
 #include "app/OnlineUpdate.h"
 #include "base/LanguageTexts.h"
+#include "engine/ColumnSync.h"
+#include "pages/AccountRecords.h"
 #include "pages/PageContext.h"
+#include "store/AccountRecords.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionExport.h"
+#include "store/ConnectionFields.h"
+#include "store/ConnectionRecords.h"
 
 namespace {
 
@@ -47,6 +53,83 @@ PageCommandDispatcher::PageCommandDispatcher(AppSettings& settings, PageContext&
     add(QStringLiteral("browsemessagefolder"), [this](const CommandLink&) {
         m_context.OpenOutside(QUrl::fromLocalFile(m_settings.values().m_strEmlFolder));
     });
+    addAccountCommands();
+    addConnectionCommands();
+}
+
+void PageCommandDispatcher::addAccountCommands()
+{
+    add(QStringLiteral("addaccount"), [this](const CommandLink&) {
+        const int id = AddAccount(m_context);
+        if (id == -1)
+            return;
+        // A cancelled dialog leaves no half-made account behind.
+        if (EditAccountRecord(id, m_context))
+            m_context.ShowAccountsPage();
+        else
+            DeleteAccount(id);
+    });
+    add(QStringLiteral("editaccount"), [this](const CommandLink& link) {
+        if (EditAccountRecord(*link.id, m_context))
+            m_context.ShowAccountsPage();
+    });
+    add(QStringLiteral("deleteaccount"), [this](const CommandLink& link) {
+        if (m_context.Ask(lang(132), lang(133), MessageIcon::Question) && DeleteAccount(*link.id))
+            m_context.ShowAccountsPage();
+    });
+}
+
+void PageCommandDispatcher::addConnectionCommands()
+{
+    const auto withName = [](int slot, int id) { return lang(slot) + QLatin1Char(' ') + GetConnectionName(id); };
+    const auto pageWhen = [this](bool done) {
+        if (done)
+            m_context.ShowConnectionsPage();
+    };
+    add(QStringLiteral("importconnect"), [this, pageWhen](const CommandLink&) {
+        const QString path = m_context.ChooseImportFile(lang(534));
+        pageWhen(!path.isEmpty() && ImportConnection(m_settings, path).ok());
+    });
+    add(QStringLiteral("editconnect"), [this](const CommandLink& link) {
+        RefreshConnectionFields(m_settings, *link.id);
+        m_context.ShowConnectionPage(*link.id);
+    });
+    add(QStringLiteral("copyconnect"), [this, withName](const CommandLink& link) {
+        if (!m_context.Ask(withName(522, *link.id), lang(523), MessageIcon::Question))
+            return;
+        CopyConnection(*link.id);
+        m_context.ShowConnectionsPage();
+    });
+    add(QStringLiteral("exportconnect"), [this](const CommandLink& link) {
+        const QString path = m_context.ChooseExportFile(lang(531), lang(530) + kExportFileSuffix);
+        if (!path.isEmpty() && ExportConnection(m_settings, *link.id, path).ok())
+            m_context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
+    });
+    add(QStringLiteral("deleteconnect"), [this, withName, pageWhen](const CommandLink& link) {
+        pageWhen(m_context.Ask(withName(146, *link.id), lang(147), MessageIcon::Warning)
+                 && DeleteConnection(*link.id));
+    });
+    add(QStringLiteral("enableconnect"),
+        [pageWhen](const CommandLink& link) { pageWhen(SetConnectionEnabled(*link.id, true)); });
+    add(QStringLiteral("disableconnect"),
+        [pageWhen](const CommandLink& link) { pageWhen(SetConnectionEnabled(*link.id, false)); });
+    add(QStringLiteral("runconnect"), [this](const CommandLink& link) {
+        m_context.ShowTrayNotification(lang(1305), lang(1300));
+        m_context.RequestRun(*link.id);
+    });
+    // The message log of the connection arrives with the message-log page.
+    add(QStringLiteral("reportconnect"), [](const CommandLink&) {});
+    add(QStringLiteral("runallconnect"), [this](const CommandLink&) {
+        m_context.ShowTrayNotification(lang(1306), lang(1300));
+        m_context.RequestRun(-1);
+    });
+    add(QStringLiteral("timerconnect"), [this](const CommandLink&) { m_context.OpenTimerDialog(); });
+    add(QStringLiteral("hideconhelp"), [this](const CommandLink&) {
+        m_settings.change([](SettingsValues& values) { values.m_bShowConHelp = false; });
+        IniFile(m_settings.values().m_strIniPath).writeInt(kConfig, QStringLiteral("SHOWCONHELP"), 0);
+        m_context.ShowConnectionsPage();
+    });
+    add(QStringLiteral("coninfoopenmanual"), [this](const CommandLink&) { m_context.OpenOutside(QUrl(lang(548))); });
 }
 
 void PageCommandDispatcher::add(const QString& command, Handler handler)

@@ -25,6 +25,8 @@ private:
     using Handler = std::function<void(const CommandLink&)>;
     void add(const QString& command, Handler handler);
 
+    void addAccountCommands();
+    void addConnectionCommands();
     void checkUpdate();
     void changeDataFolder();
     void switchLanguage();

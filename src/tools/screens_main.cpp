@@ -1,11 +1,16 @@
-// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, and of the settings
-// page, of the configuration in the XDG folders of the environment (scripts/screens makes a demo one).
+// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages and of
+// the account dialogs, of the configuration in the XDG folders of the environment (scripts/screens makes a
+// demo one).
 
 #include "app/AppSettings.h"
 #include "engine/RunControl.h"
+#include "engine/MailAccount.h"
 #include "startup/LoadSettings.h"
+#include "store/AccountRecords.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
+#include "ui/DetectIncomingMailServer.h"
+#include "ui/EditAccount.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
 #include "ui/SystemTrayIcon.h"
@@ -14,6 +19,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 
@@ -71,6 +77,17 @@ bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
     return image.save(path);
 }
 
+bool writeDialogPicture(QDialog& dialog, const QString& path)
+{
+    dialog.show();
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool saved = dialog.grab().save(path);
+    dialog.hide();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -98,5 +115,21 @@ int main(int argc, char* argv[])
     window.ShowSettingsPage();
     waitForPage(window);
     ok = writePicture(window, QSize(1400, 1200), folder + "/settings-page.png") && ok;
+    window.ShowConnectionsPage();
+    waitForPage(window);
+    ok = writePicture(window, QSize(1400, 800), folder + "/connections-page.png") && ok;
+    window.ShowAccountsPage();
+    waitForPage(window);
+    ok = writePicture(window, QSize(1400, 800), folder + "/accounts-page.png") && ok;
+
+    DetectIncomingMailServer detection(&window, [](const QString&) { return false; });
+    detection.addressEdit()->setText(QStringLiteral("orders@demo.example"));
+    ok = writeDialogPicture(detection, folder + "/detect-server-dialog.png") && ok;
+    const auto accounts = ReadAccounts(AccountList::MailAccounts);
+    const auto account = accounts && !accounts.value().empty() ? ReadAccountSettings(accounts.value().front().id)
+                                                               : Result<std::optional<AccountSettings>>(std::nullopt);
+    EditAccount accountDialog(account && account.value() ? *account.value() : AccountSettings{},
+                              TlsOptionsOf(settings), &window);
+    ok = writeDialogPicture(accountDialog, folder + "/account-dialog.png") && ok;
     return ok ? 0 : 1;
 }

@@ -91,6 +91,7 @@ int main(int argc, char* argv[])
         connection.oldMessages = values.value(QStringLiteral("oldmsg"), QStringLiteral("0")).toInt();
         connection.oldFolder = values.value(QStringLiteral("oldfolder"));
         connection.sourceFolder = values.value(QStringLiteral("folder"));
+        connection.enabled = values.value(QStringLiteral("enabled"), QStringLiteral("1")) != QLatin1String("0");
         connection.fields = fields;
         id = ConfigSeed::AddConnection(database, connection);
     }

@@ -9,6 +9,8 @@
 #include "base/TextFormat.h"
 #include "app/Autostart.h"
 #include "engine/RunControl.h"
+#include "pages/AccountsPage.h"
+#include "pages/ConnectionsPage.h"
 #include "pages/PageCommandDispatcher.h"
 #include "pages/SettingsPage.h"
 #include "store/TaggedText.h"
@@ -17,6 +19,7 @@
 #include "ui/PageView.h"
 #include "ui/Pictures.h"
 #include "ui/RunTimer.h"
+#include "ui/WidgetMessageBox.h"
 #include "ui/WindowPageContext.h"
 
 #include <QCloseEvent>
@@ -88,7 +91,7 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     connect(m_exitButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnTrayExit);
 
     m_pageView = new PageView(this);
-    m_pageContext = std::make_unique<WindowPageContext>(*this, m_runs, m_shell, m_clock);
+    m_pageContext = std::make_unique<WindowPageContext>(*this, m_settings, m_runs, m_shell, m_clock);
     m_dispatcher = std::make_unique<PageCommandDispatcher>(m_settings, *m_pageContext);
     connect(m_pageView, &PageView::linkClicked, this, [this](const QUrl& url) { m_dispatcher->dispatch(url); });
 
@@ -107,7 +110,12 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
         addLogLine(line);
     connect(&m_runs, &RunControl::logLine, this, &CTavrolinDlg::addLogLine, Qt::QueuedConnection);
     connect(&m_runs, &RunControl::runStarted, this, [this] { setRunning(true); }, Qt::QueuedConnection);
-    connect(&m_runs, &RunControl::runFinished, this, [this] { setRunning(false); }, Qt::QueuedConnection);
+    connect(&m_runs, &RunControl::runFinished, this, [this] {
+        setRunning(false);
+        // The list shows the rows as the run left them.
+        if (m_page == Page::Connections)
+            ShowConnectionsPage();
+    }, Qt::QueuedConnection);
     connect(&m_runs, &RunControl::balloon, this, &CTavrolinDlg::showBalloon, Qt::QueuedConnection);
     connect(&m_tray, &TrayIcon::commandChosen, this, [this](TrayIcon::Command command) {
         switch (command) {
@@ -195,31 +203,67 @@ void CTavrolinDlg::markPage(Page page)
                                                      {Page::Settings, m_settingsButton}};
     for (const auto& [which, button] : buttons)
         button->setEnabled(which != page);
+    m_page = page;
+    m_nCurrentConnection = -1;
 }
 
 void CTavrolinDlg::showPage(Page page)
 {
-    if (page == Page::Settings) {
+    switch (page) {
+    case Page::Connections:
+        ShowConnectionsPage();
+        return;
+    case Page::Accounts:
+        ShowAccountsPage();
+        return;
+    case Page::Settings:
         ShowSettingsPage();
         return;
+    case Page::MessageLog:
+        break;
     }
-    // The other pages arrive with their own builders; until then the page names itself.
+    // The message log arrives with its own builder; until then the page names itself.
     markPage(page);
-    m_nCurrentConnection = -1;
-    const CStaticMenu* button = page == Page::Connections ? m_connectionsButton
-                                : page == Page::Accounts  ? m_accountsButton
-                                                          : m_messageLogButton;
     m_pageView->ShowHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                         "<link rel=\"stylesheet\" href=\"pages.css\"></head>"
                                         "<body><p class=\"title\">%1</p></body></html>")
-                             .arg(XmlEscape(button->text())));
+                             .arg(XmlEscape(m_messageLogButton->text())));
 }
+
+namespace {
+
+// The rows of a list, or none after its error was shown.
+template <typename T>
+std::vector<T> listOrReport(const Result<std::vector<T>>& list)
+{
+    if (list)
+        return list.value();
+    WidgetMessageBox::show(nullptr, list.error(), QString(), MessageIcon::Information);
+    return {};
+}
+
+}  // namespace
 
 void CTavrolinDlg::ShowSettingsPage()
 {
     markPage(Page::Settings);
-    m_nCurrentConnection = -1;
     m_pageView->ShowHtml(BuildSettingsPage(m_settings.values(), IsAutostartSet(), QDateTime::fromSecsSinceEpoch(m_clock()).date()));
+}
+
+void CTavrolinDlg::ShowAccountsPage()
+{
+    markPage(Page::Accounts);
+    m_pageView->ShowHtml(BuildAccountsPage(listOrReport(ReadAccounts(AccountList::MailAccounts))));
+}
+
+void CTavrolinDlg::ShowConnectionsPage()
+{
+    markPage(Page::Connections);
+    const auto connections = listOrReport(ReadConnections());
+    // One failure, one box: without the connections the account list is not needed.
+    const auto accounts = connections.empty() ? std::vector<AccountEntry>()
+                                              : listOrReport(ReadAccounts(AccountList::All));
+    m_pageView->ShowHtml(BuildConnectionsPage(m_settings.values(), connections, accounts));
 }
 
 void CTavrolinDlg::addLogLine(const QString& line)

@@ -53,8 +53,11 @@ public:
     void OnBnClickedTimer();
     void OnTimer();
 
-    // The settings page; its menu button is disabled while it is shown.
+    // The pages; the menu button of the page shown is disabled. A list that cannot be read shows its
+    // error in a box and the page shows the empty-list row.
     void ShowSettingsPage();
+    void ShowAccountsPage();
+    void ShowConnectionsPage();
 
     // The connection the pages have chosen, -1 for none.
     int currentConnection() const { return m_nCurrentConnection; }
@@ -125,6 +128,7 @@ private:
     MainWindowLayout m_layout;
     QTimer m_timer;
     int m_nCurrentConnection = -1;
+    Page m_page = Page::Connections;
     bool m_autoMode = false;
     bool m_trayCreated = false;
     bool m_exiting = false;

@@ -39,6 +39,7 @@ void PageView::ShowHtml(const QString& html)
 {
     // A new address for every page, so that the view never shows an older one from its memory.
     const QString name = QStringLiteral("page-%1.html").arg(++m_serial);
+    m_html = html;
     m_pages->setPage(name, html.toUtf8());
     m_page->loadOwn(QUrl(kPageScheme + QStringLiteral("://") + kPageHost + QLatin1Char('/') + name));
 }

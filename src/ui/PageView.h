@@ -21,6 +21,8 @@ public:
 
     // Replaces the whole page.
     void ShowHtml(const QString& html);
+    // The page shown last.
+    const QString& html() const { return m_html; }
 
 signals:
     void linkClicked(const QUrl& url);
@@ -31,4 +33,5 @@ private:
     std::unique_ptr<PageViewPage> m_page;
     PageSchemeHandler* m_pages = nullptr;
     int m_serial = 0;
+    QString m_html;
 };

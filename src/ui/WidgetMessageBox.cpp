@@ -6,7 +6,11 @@
 
 namespace WidgetMessageBox {
 
-void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon)
+namespace {
+
+// Texts carry user data (addresses, names): shown as plain text, never as markup.
+int exec(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon,
+         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     QMessageBox::Icon kind = QMessageBox::Information;
     switch (icon) {
@@ -22,8 +26,22 @@ void show(QWidget* owner, const QString& text, const QString& caption, MessageIc
     case MessageIcon::Information:
         break;
     }
-    QMessageBox box(kind, caption, text, QMessageBox::Ok, owner);
-    box.exec();
+    QMessageBox box(kind, caption, text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+}  // namespace
+
+void show(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon)
+{
+    exec(owner, text, caption, icon, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool ask(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon)
+{
+    return exec(owner, text, caption, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void present(const QString& text, const QString& caption, MessageIcon icon)
@@ -39,8 +57,7 @@ bool ask(const QString& text, const QString& caption)
     // A question needs its answer: from another thread nobody can give one in time.
     if (QThread::currentThread() != qApp->thread())
         return false;
-    return QMessageBox::question(nullptr, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return ask(nullptr, text, caption, MessageIcon::Question);
 }
 
 }  // namespace WidgetMessageBox

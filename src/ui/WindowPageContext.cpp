@@ -1,20 +1,58 @@
 #include "ui/WindowPageContext.h"
 
+#include "app/AppSettings.h"
+#include "engine/MailAccount.h"
 #include "engine/RunControl.h"
+#include "store/ConnectionExport.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
+#include "ui/DetectIncomingMailServer.h"
+#include "ui/EditAccount.h"
 #include "ui/WidgetMessageBox.h"
 
 #include <QFileDialog>
 
-WindowPageContext::WindowPageContext(CTavrolinDlg& window, RunControl& runs, DesktopShell& shell, Clock clock)
-    : m_window(window), m_runs(runs), m_shell(shell), m_clock(std::move(clock))
+WindowPageContext::WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs,
+                                     DesktopShell& shell, Clock clock)
+    : m_window(window), m_settings(settings), m_runs(runs), m_shell(shell), m_clock(std::move(clock))
 {
 }
 
 void WindowPageContext::ShowSettingsPage()
 {
     m_window.ShowSettingsPage();
+}
+
+void WindowPageContext::ShowAccountsPage()
+{
+    m_window.ShowAccountsPage();
+}
+
+void WindowPageContext::ShowConnectionsPage()
+{
+    m_window.ShowConnectionsPage();
+}
+
+void WindowPageContext::ShowConnectionPage(int)
+{
+    // The connection editor arrives with its own page.
+}
+
+std::optional<NewAccount> WindowPageContext::DetectIncomingMailServer()
+{
+    ::DetectIncomingMailServer dialog(&m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.detected();
+}
+
+bool WindowPageContext::EditAccount(AccountSettings& account)
+{
+    ::EditAccount dialog(account, TlsOptionsOf(m_settings), &m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    account = dialog.values();
+    return true;
 }
 
 void WindowPageContext::OpenTimerDialog()
@@ -25,6 +63,23 @@ void WindowPageContext::OpenTimerDialog()
 void WindowPageContext::ShowMessage(const QString& text, const QString& caption, MessageIcon icon)
 {
     WidgetMessageBox::show(&m_window, text, caption, icon);
+}
+
+bool WindowPageContext::Ask(const QString& text, const QString& caption, MessageIcon icon)
+{
+    return WidgetMessageBox::ask(&m_window, text, caption, icon);
+}
+
+QString WindowPageContext::ChooseExportFile(const QString& title, const QString& suggestedName)
+{
+    return QFileDialog::getSaveFileName(&m_window, title, m_settings.values().m_strDataFolder + suggestedName,
+                                        QStringLiteral("*") + kExportFileSuffix);
+}
+
+QString WindowPageContext::ChooseImportFile(const QString& title)
+{
+    return QFileDialog::getOpenFileName(&m_window, title, m_settings.values().m_strDataFolder,
+                                        QStringLiteral("*") + kExportFileSuffix);
 }
 
 QString WindowPageContext::BrowseForFolder(const QString& title, const QString& startFolder)
@@ -45,4 +100,14 @@ QDateTime WindowPageContext::Now() const
 bool WindowPageContext::IsRunActive() const
 {
     return m_runs.isRunning();
+}
+
+void WindowPageContext::RequestRun(int connectionId)
+{
+    m_window.RequestRun(connectionId);
+}
+
+void WindowPageContext::ShowTrayNotification(const QString& text, const QString& title)
+{
+    m_runs.ShowTrayNotification(text, title);
 }

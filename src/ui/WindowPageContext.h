@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AppSettings;
 class CTavrolinDlg;
 class DesktopShell;
 class RunControl;
@@ -15,18 +16,29 @@ class WindowPageContext final : public PageContext
 public:
     using Clock = std::function<qint64()>;  // seconds since the epoch
 
-    WindowPageContext(CTavrolinDlg& window, RunControl& runs, DesktopShell& shell, Clock clock);
+    WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs, DesktopShell& shell, Clock clock);
 
     void ShowSettingsPage() override;
+    void ShowAccountsPage() override;
+    void ShowConnectionsPage() override;
+    void ShowConnectionPage(int connectionId) override;
     void OpenTimerDialog() override;
+    std::optional<NewAccount> DetectIncomingMailServer() override;
+    bool EditAccount(AccountSettings& account) override;
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override;
+    bool Ask(const QString& text, const QString& caption, MessageIcon icon) override;
     QString BrowseForFolder(const QString& title, const QString& startFolder) override;
+    QString ChooseExportFile(const QString& title, const QString& suggestedName) override;
+    QString ChooseImportFile(const QString& title) override;
     bool OpenOutside(const QUrl& url) override;
     QDateTime Now() const override;
     bool IsRunActive() const override;
+    void RequestRun(int connectionId) override;
+    void ShowTrayNotification(const QString& text, const QString& title) override;
 
 private:
     CTavrolinDlg& m_window;
+    AppSettings& m_settings;
     RunControl& m_runs;
     DesktopShell& m_shell;
     Clock m_clock;

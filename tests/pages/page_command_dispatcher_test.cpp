@@ -9,7 +9,14 @@
 #include "pages/PageCommandDispatcher.h"
 #include "pages/PageContext.h"
 #include "startup/LoadSettings.h"
+#include "store/AccountRecords.h"
+#include "store/CTAVROLIN_ACCOUNTS.h"
+#include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionFields.h"
+#include "store/ConnectionRecords.h"
+#include "store/CredentialCipher.h"
+#include "store/StoredText.h"
 #include "support/CoreApplication.h"
 #include "support/FakeMailServer.h"
 #include "support/SqlProbe.h"
@@ -42,12 +49,42 @@ public:
     RunControl* runs = nullptr;
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(10, 0));
 
+    int accountsPages = 0;
+    int connectionsPages = 0;
+    QList<int> connectionPages;
+    QStringList questions;  // "text|caption"
+    bool answer = true;
+    std::optional<NewAccount> detected;  // what the detection dialog ends with; empty: cancelled
+    std::function<bool(AccountSettings&)> editAccount = [](AccountSettings&) { return false; };
+    QString exportFile;
+    QString importFile;
+    QList<int> runRequests;
+    QStringList balloons;  // "title|text"
+
     void ShowSettingsPage() override { ++settingsPages; }
+    void ShowAccountsPage() override { ++accountsPages; }
+    void ShowConnectionsPage() override { ++connectionsPages; }
+    void ShowConnectionPage(int id) override { connectionPages << id; }
     void OpenTimerDialog() override { ++timerDialogs; }
+    std::optional<NewAccount> DetectIncomingMailServer() override { return detected; }
+    bool EditAccount(AccountSettings& account) override { return editAccount(account); }
     void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
     {
         messages << text + "|" + caption;
     }
+    bool Ask(const QString& text, const QString& caption, MessageIcon) override
+    {
+        questions << text + "|" + caption;
+        return answer;
+    }
+    QString ChooseExportFile(const QString&, const QString&) override { return exportFile; }
+    QString ChooseImportFile(const QString&) override { return importFile; }
+    void RequestRun(int id) override
+    {
+        runRequests << id;
+        runs->StartRun(id);
+    }
+    void ShowTrayNotification(const QString& text, const QString& title) override { balloons << title + "|" + text; }
     QString BrowseForFolder(const QString&, const QString&) override
     {
         ++folderChoices;
@@ -300,6 +337,191 @@ TEST_F(PageCommandDispatcherTest, LinksThatAreNoCommandOnlyReachTheShellWhenOpen
     EXPECT_EQ(m_window.opened, QList<QUrl>({web, mail}));
     EXPECT_EQ(m_window.folderChoices, 0);
     EXPECT_EQ(appSettings().values().m_strDataFolder, before.m_strDataFolder);
+}
+
+// Accounts: add, edit, delete through the window's dialogs, read back from the database.
+
+TEST_F(PageCommandDispatcherTest, AddAccountCancelledAtEitherDialogLeavesNoRow)
+{
+    click("addaccount");  // detection cancelled
+    m_window.detected = NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993};
+    AccountSettings shown;
+    m_window.editAccount = [&](AccountSettings& account) {
+        shown = account;
+        return false;
+    };
+    click("addaccount");  // account dialog cancelled
+    EXPECT_TRUE(ReadAccounts(AccountList::All).value().empty());
+    EXPECT_EQ(m_window.accountsPages, 0);
+    // The dialog showed the new account's values.
+    EXPECT_EQ(shown.email, "anna@example.org");
+    EXPECT_EQ(shown.server, "imap.example.org");
+    EXPECT_EQ(shown.serverType, ServerType::ImapSsl);
+    EXPECT_EQ(shown.port, 993);
+    EXPECT_TRUE(shown.user.isEmpty() && shown.password.isEmpty());
+}
+
+TEST_F(PageCommandDispatcherTest, AddAccountConfirmedStoresTheDialogsValuesEncrypted)
+{
+    m_window.detected = NewAccount{"anna@example.org", "", ServerType::ImapSsl, 993};
+    m_window.editAccount = [](AccountSettings& account) {
+        account.server = "mail.example.org";
+        account.user = "anna";
+        account.password = "s3cret;\"'\n";
+        return true;
+    };
+    click("addaccount");
+    EXPECT_EQ(m_window.accountsPages, 1);
+    const auto accounts = ReadAccounts(AccountList::MailAccounts).value();
+    ASSERT_EQ(accounts.size(), 1u);
+    CTAVROLIN_ACCOUNTS rs(configDatabase());
+    rs.m_filter = RecordFilter::byId(accounts[0].id);
+    ASSERT_TRUE(rs.Open().ok() && !rs.IsEOF());
+    EXPECT_EQ(rs.m_EMAIL, "anna@example.org");
+    EXPECT_EQ(rs.m_SERVER, "mail.example.org");
+    EXPECT_EQ(rs.m_MAXMSG, 100);
+    EXPECT_FALSE(LoadTextFromBinary(rs.m_PASS).contains("s3cret"));
+    EXPECT_EQ(DecryptText(LoadTextFromBinary(rs.m_PASS)), "s3cret;\"'\n");
+    EXPECT_EQ(DecryptText(LoadTextFromBinary(rs.m_USER)), "anna");
+    EXPECT_FALSE(appSettings().activityLog().listLines().join('\n').contains("s3cret"));
+}
+
+TEST_F(PageCommandDispatcherTest, EditAndDeleteAccount)
+{
+    ConfigSeed::Account seeded{"orders@demo.example", 3, "pop.example.org", 110, "orders", "pw", 37, 0};
+    const int id = ConfigSeed::AddAccount(configDatabase(), seeded).valueOr(-1);
+    AccountSettings shown;
+    m_window.editAccount = [&](AccountSettings& account) {
+        shown = account;
+        account.password = "new password";
+        return true;
+    };
+    click("editaccount?" + QString::number(id));
+    EXPECT_EQ(shown.user, "orders");
+    EXPECT_EQ(shown.password, "pw");
+    EXPECT_EQ(shown.serverType, ServerType::Pop3Plain);
+    EXPECT_EQ(ReadAccountSettings(id).value()->password, "new password");
+    EXPECT_EQ(m_window.accountsPages, 1);
+    m_window.editAccount = [](AccountSettings&) { return false; };
+    click("editaccount?" + QString::number(id));
+    EXPECT_EQ(m_window.accountsPages, 1);
+
+    // A connection that uses the account keeps its id.
+    const int connection = AddConnection("c").valueOr(-1);
+    SetConnectionAccount(connection, id, "");
+    m_window.answer = false;
+    click("deleteaccount?" + QString::number(id));
+    EXPECT_EQ(GetAccountEmail(id), "orders@demo.example");
+    m_window.answer = true;
+    click("deleteaccount?" + QString::number(id));
+    EXPECT_EQ(GetAccountEmail(id), QString());
+    EXPECT_EQ(m_window.questions, QStringList(2, text(132) + "|" + text(133)));
+    EXPECT_EQ(m_window.accountsPages, 2);
+    int accountId = 0;
+    QString filter;
+    GetConnectionAccount(connection, accountId, filter);
+    EXPECT_EQ(accountId, id);
+}
+
+// Connections: every command read back from the database.
+
+TEST_F(PageCommandDispatcherTest, CopyEnableDisableAndDeleteConnection)
+{
+    const int id = AddConnection("A<B & C").valueOr(-1);
+    const QString link = "?" + QString::number(id);
+    click("disableconnect" + link);
+    EXPECT_EQ(ReadConnections().value()[0].enabled, false);
+    click("enableconnect" + link);
+    EXPECT_EQ(ReadConnections().value()[0].enabled, true);
+    EXPECT_EQ(m_window.connectionsPages, 2);
+
+    m_window.answer = false;
+    click("copyconnect" + link);
+    click("deleteconnect" + link);
+    EXPECT_EQ(ReadConnections().value().size(), 1u);
+    EXPECT_EQ(m_window.connectionsPages, 2);
+    m_window.answer = true;
+    click("copyconnect" + link);
+    click("copyconnect?9999");  // no such connection: nothing added
+    const auto rows = ReadConnections().value();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(GetConnectionName(rows[1].id), "A<B & C");
+    EXPECT_EQ(GetConnectionName(rows[0].id), text(520) + " A<B & C");
+    click("deleteconnect" + link);
+    EXPECT_EQ(ReadConnections().value().size(), 1u);
+    EXPECT_EQ(m_window.questions,
+              QStringList({text(522) + " A<B & C|" + text(523), text(146) + " A<B & C|" + text(147),
+                           text(522) + " A<B & C|" + text(523), text(522) + " |" + text(523),
+                           text(146) + " A<B & C|" + text(147)}));
+    // After a delete the next connection gets a new id.
+    EXPECT_GT(AddConnection("next").valueOr(-1), rows[0].id);
+}
+
+TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
+{
+    const int id = AddConnection("Orders").valueOr(-1);
+    SetConnectionTable(id, "orders");
+    click("exportconnect?" + QString::number(id));  // chooser cancelled
+    EXPECT_TRUE(m_window.messages.isEmpty());
+    m_window.exportFile = m_home.path() + "/orders.qvex.db";
+    click("exportconnect?" + QString::number(id));
+    EXPECT_EQ(m_window.messages, QStringList({text(532) + "|" + text(531)}));
+    EXPECT_EQ(m_window.connectionsPages, 0);
+
+    click("importconnect");  // chooser cancelled
+    EXPECT_EQ(m_window.connectionsPages, 0);
+    m_window.importFile = m_window.exportFile;
+    click("importconnect");
+    EXPECT_EQ(m_window.connectionsPages, 1);
+    const auto rows = ReadConnections().value();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].name, "Orders");
+    EXPECT_EQ(GetConnectionTable(rows[1].id), "orders");
+    EXPECT_GT(rows[1].id, id);
+}
+
+TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
+{
+    const int id = AddConnection("damaged").valueOr(-1);
+    SetConnectionFields(id, "<TAVROLIN_NOF>99999999</TAVROLIN_NOF><FIELD0><TNAME>x");
+    SetConnectionAccount(id, 3, "<SENDER>unclosed");
+    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db;NoCreat=1");
+    click("editconnect?" + QString::number(id));
+    EXPECT_EQ(m_window.connectionPages, QList<int>({id}));
+    click("deleteconnect?" + QString::number(id));
+    EXPECT_TRUE(ReadConnections().value().empty());
+}
+
+TEST_F(PageCommandDispatcherTest, RunCommandsStartTheirRunWithABalloon)
+{
+    const int first = AddConnection("first").valueOr(-1);
+    AddConnection("second");
+    click("runconnect?" + QString::number(first));
+    m_runs.WaitForRunEnd();
+    click("runallconnect");
+    m_runs.WaitForRunEnd();
+    EXPECT_EQ(m_window.runRequests, QList<int>({first, -1}));
+    // The first run took exactly its connection.
+    const QString log = appSettings().activityLog().listLines().join('\n');
+    EXPECT_EQ(log.count("first"), 2) << qPrintable(log);
+    EXPECT_EQ(log.count("second"), 1) << qPrintable(log);
+    EXPECT_EQ(m_window.balloons, QStringList({text(1300) + "|" + text(1305), text(1300) + "|" + text(1306)}));
+}
+
+TEST_F(PageCommandDispatcherTest, HelpBoxTimerAndLaterCommands)
+{
+    click("hideconhelp");
+    EXPECT_FALSE(appSettings().values().m_bShowConHelp);
+    EXPECT_EQ(iniInt("SHOWCONHELP"), 0);
+    EXPECT_EQ(m_window.connectionsPages, 1);
+    click("coninfoopenmanual");
+    EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl(text(548))}));
+    click("timerconnect");
+    EXPECT_EQ(m_window.timerDialogs, 1);
+    // The message log of a connection arrives with its page: until then nothing happens.
+    click("reportconnect?1");
+    EXPECT_EQ(m_window.connectionsPages, 1);
+    EXPECT_TRUE(m_window.messages.isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "mail/GMimeInit.h"
 #include "startup/LoadSettings.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionFields.h"
+#include "store/ConnectionRecords.h"
+#include "support/LoopbackPorts.h"
 #include "support/DovecotServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
@@ -14,6 +17,7 @@
 #include "ui/CStaticMenu.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
+#include "ui/PageView.h"
 #include "ui/TrayIcon.h"
 
 #include <QListWidget>
@@ -99,6 +103,7 @@ private slots:
     void withoutATrayNothingHidesOutOfReach();
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
+    void pagesListTheRecordsAndARunRefreshesTheConnections();
 
 private:
     void makeWindow();
@@ -374,6 +379,30 @@ void MainWindowTest::logDoubleClickAndHelpOpenOutside()
     m_window->OnBnClickedHelp();
     QCOMPARE(m_shell.opened.size(), 2);
     QCOMPARE(m_shell.opened[1].toString(), QStringLiteral("#29"));
+}
+
+void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
+{
+    ConfigSeed::Account account{"a&b@demo.example", 0, "127.0.0.1", int(freeLoopbackPort()), "u", "p", 1, 0};
+    const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+    const int id = AddConnection("A<B & C").valueOr(-1);
+    SetConnectionAccount(id, accountId, "");
+    makeWindow();
+    m_window->OnInitDialog(false);
+    // The connections page comes first.
+    QVERIFY(m_window->pageView()->html().contains(">A&lt;B &amp; C</a>"));
+    QVERIFY(m_window->pageView()->html().contains("#20 a&amp;b@demo.example"));
+    m_window->ShowAccountsPage();
+    QVERIFY(m_window->pageView()->html().contains(">a&amp;b@demo.example</a>"));
+    m_window->ShowConnectionsPage();
+
+    emit m_window->pageView()->linkClicked(QUrl("http://tavrolin.invalid/runconnect?" + QString::number(id)));
+    // Changed while the run goes: the page rebuilt at its end shows it.
+    SetConnectionEnabled(id, false);
+    QTRY_VERIFY(m_window->pageView()->html().contains("<span class=\"red\">#152</span>"));
+    QVERIFY(!m_runs->isRunning());
+    QVERIFY(m_window->stopButton()->isHidden());
+    QVERIFY(m_tray->balloons.contains("#1300|#1305"));
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(MainWindowTest)

@@ -29,9 +29,19 @@ public:
     QList<QUrl> opened;
 
     void ShowSettingsPage() override { ++settingsPages; }
+    void ShowAccountsPage() override {}
+    void ShowConnectionsPage() override {}
+    void ShowConnectionPage(int) override {}
     void OpenTimerDialog() override {}
+    std::optional<NewAccount> DetectIncomingMailServer() override { return std::nullopt; }
+    bool EditAccount(AccountSettings&) override { return false; }
     void ShowMessage(const QString&, const QString&, MessageIcon) override {}
+    bool Ask(const QString&, const QString&, MessageIcon) override { return false; }
     QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
+    QString ChooseExportFile(const QString&, const QString&) override { return QString(); }
+    QString ChooseImportFile(const QString&) override { return QString(); }
+    void RequestRun(int) override {}
+    void ShowTrayNotification(const QString&, const QString&) override {}
     bool OpenOutside(const QUrl& url) override
     {
         opened << url;

@@ -1,0 +1,164 @@
+#include "ui/EditAccount.h"
+
+#include "base/LanguageTexts.h"
+#include "mail/HostCheck.h"
+#include "store/ConfigSchema.h"
+#include "ui/WidgetMessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace {
+
+bool filledWithoutControls(const QString& text)
+{
+    return !text.isEmpty()
+           && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+std::optional<int> portOf(const QString& text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QLineEdit* textEdit(QWidget* parent, const QString& text)
+{
+    auto* edit = new QLineEdit(text, parent);
+    edit->setMaxLength(kMaxTextColumnLength);
+    return edit;
+}
+
+}  // namespace
+
+bool AccountFieldsAcceptable(const AccountSettings& account, const QString& portText)
+{
+    return filledWithoutControls(account.email) && filledWithoutControls(account.server)
+           && filledWithoutControls(account.user) && filledWithoutControls(account.password)
+           && !IsReservedRowName(account.email) && portOf(portText).has_value();
+}
+
+EditAccount::EditAccount(const AccountSettings& account, TlsOptions tls, QWidget* parent, HostExistsCheck hostExists)
+    : QDialog(parent), m_tls(std::move(tls)),
+      m_hostExists(hostExists ? std::move(hostExists) : [](const QString& host) { return HostExists(host); })
+{
+    setWindowTitle(lang(97));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(lang(98), this);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    m_serverType = new QComboBox(this);
+    for (int type = 0; type <= 4; ++type)
+        m_serverType->addItem(lang(92 + type));
+    m_serverType->setCurrentIndex(static_cast<int>(account.serverType));
+    m_server = textEdit(this, account.server);
+    m_port = new QLineEdit(QString::number(account.port), this);
+    m_port->setMaxLength(5);
+    m_user = textEdit(this, account.user);
+    m_password = textEdit(this, account.password);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_email = textEdit(this, account.email);
+    m_onlyToThisAddress = new QCheckBox(lang(107), this);
+    m_onlyToThisAddress->setChecked(account.onlyToThisAddress);
+
+    auto* form = new QFormLayout;
+    form->addRow(lang(99), m_serverType);
+    form->addRow(lang(102), m_server);
+    form->addRow(lang(103), m_port);
+    form->addRow(lang(104), m_user);
+    form->addRow(lang(105), m_password);
+    form->addRow(lang(106), m_email);
+    form->addRow(QString(), m_onlyToThisAddress);
+    m_server->setMinimumWidth(320);
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_test = buttons->addButton(lang(115), QDialogButtonBox::ActionRole);
+    QPushButton* ok = buttons->addButton(lang(100), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(lang(101), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+
+    showOutcome = [this](const AccountTestOutcome& outcome) {
+        WidgetMessageBox::show(this, outcome.text, outcome.caption, outcome.icon);
+    };
+    connect(m_serverType, &QComboBox::activated, this, &EditAccount::OnSelchangeServerType);
+    connect(ok, &QPushButton::clicked, this, &EditAccount::OnOK);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_test, &QPushButton::clicked, this, &EditAccount::OnTest);
+    connect(&m_watcher, &QFutureWatcher<AccountTestOutcome>::finished, this, &EditAccount::testFinished);
+}
+
+EditAccount::~EditAccount()
+{
+    // The test holds only its own copies; waiting keeps its end from reaching a dialog that is gone.
+    m_watcher.waitForFinished();
+}
+
+AccountSettings EditAccount::values() const
+{
+    AccountSettings account;
+    account.serverType = static_cast<ServerType>(std::clamp(m_serverType->currentIndex(), 0, 4));
+    account.server = m_server->text().trimmed();
+    account.port = portOf(m_port->text()).value_or(0);
+    account.user = m_user->text();
+    account.password = m_password->text();
+    account.email = m_email->text().trimmed();
+    account.onlyToThisAddress = m_onlyToThisAddress->isChecked();
+    return account;
+}
+
+void EditAccount::OnSelchangeServerType(int index)
+{
+    m_port->setText(QString::number(DefaultPort(static_cast<ServerType>(std::clamp(index, 0, 4)))));
+}
+
+bool EditAccount::checkFields()
+{
+    if (AccountFieldsAcceptable(values(), m_port->text()))
+        return true;
+    WidgetMessageBox::show(this, lang(112), lang(113), MessageIcon::Information);
+    return false;
+}
+
+void EditAccount::OnOK()
+{
+    if (!isTesting() && checkFields())
+        accept();
+}
+
+void EditAccount::OnTest()
+{
+    if (isTesting() || !checkFields())
+        return;
+    setEnabled(false);
+    m_watcher.setFuture(QtConcurrent::run(TestAccount, values(), m_tls, m_hostExists));
+}
+
+void EditAccount::testFinished()
+{
+    setEnabled(true);
+    showOutcome(m_watcher.result());
+}
+
+void EditAccount::done(int result)
+{
+    // Never closes under a running test.
+    if (!isTesting())
+        QDialog::done(result);
+}

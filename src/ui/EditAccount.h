@@ -1,0 +1,68 @@
+#pragma once
+
+#include "mail/TlsOptions.h"
+#include "store/AccountRecords.h"
+#include "ui/AccountTest.h"
+
+#include <QDialog>
+#include <QFutureWatcher>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The account dialog: server type, server, port, user, password (masked), address and the "only messages
+// to this address" option. Test tries the values against the server off the GUI thread; while it runs the
+// dialog is disabled and refuses to close.
+class EditAccount : public QDialog
+{
+    Q_OBJECT
+
+public:
+    EditAccount(const AccountSettings& account, TlsOptions tls, QWidget* parent = nullptr,
+                HostExistsCheck hostExists = {});
+    ~EditAccount() override;
+
+    // The values in the controls.
+    AccountSettings values() const;
+    bool isTesting() const { return m_watcher.isRunning(); }
+
+    // Shows the test's outcome; the window's message box unless a test replaces it.
+    std::function<void(const AccountTestOutcome&)> showOutcome;
+
+    QComboBox* serverTypeBox() const { return m_serverType; }
+    QLineEdit* serverEdit() const { return m_server; }
+    QLineEdit* portEdit() const { return m_port; }
+    QLineEdit* userEdit() const { return m_user; }
+    QLineEdit* passwordEdit() const { return m_password; }
+    QLineEdit* emailEdit() const { return m_email; }
+    QCheckBox* onlyToThisAddressBox() const { return m_onlyToThisAddress; }
+    QPushButton* testButton() const { return m_test; }
+
+    void OnOK();
+    void OnTest();
+    void done(int result) override;
+
+private:
+    void OnSelchangeServerType(int index);
+    // The field check of OK and Test; shows text 112 when it fails.
+    bool checkFields();
+    void testFinished();
+
+    TlsOptions m_tls;
+    HostExistsCheck m_hostExists;
+    QComboBox* m_serverType = nullptr;
+    QLineEdit* m_server = nullptr;
+    QLineEdit* m_port = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLineEdit* m_email = nullptr;
+    QCheckBox* m_onlyToThisAddress = nullptr;
+    QPushButton* m_test = nullptr;
+    QFutureWatcher<AccountTestOutcome> m_watcher;
+};
+
+// The field check on its own: address, server, user and password filled, without control characters,
+// the address not the reserved placeholder, and a port from 1 to 65535.
+bool AccountFieldsAcceptable(const AccountSettings& account, const QString& portText);
