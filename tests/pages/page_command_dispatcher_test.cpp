@@ -295,6 +295,8 @@ TEST_F(PageCommandDispatcherTest, DataFolderIsRefusedWhileARunIsActive)
     connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
     connection.odbc = target;
     connection.table = "orders";
+    // A field with a start marker: without one the run ends before it reaches the server.
+    connection.fields = {{"order_number", 1000, "Order number:", {}}};
     ASSERT_TRUE(ConfigSeed::AddConnection(configDatabase(), connection).ok());
 
     // A run that starts while the chooser is open stops the change after it.
