@@ -498,7 +498,12 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     EXPECT_FALSE(temps.hasNext()) << "a stray temporary copy";
     std::cout << "kills " << kills << ", duplicates " << duplicates << "\n";
-    EXPECT_LE(duplicates * 100, 9 * std::max(kills, 12)) << "more than 8.6 duplicates per 100 kills";
+    // A kill can duplicate at most the one message between its target commit and its count. The rate (at
+    // most 8.6 per 100 kills) needs hundreds of kills to be measured: scripts/stress asks for them.
+    EXPECT_LE(duplicates, kills) << "more duplicates than kills";
+    if (kills >= 200) {
+        EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
+    }
 }
 
 }  // namespace
