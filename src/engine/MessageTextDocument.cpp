@@ -1,12 +1,14 @@
 #include "engine/MessageTextDocument.h"
 
 #include "app/AppSettings.h"
+#include "base/LocalTime.h"
 #include "mail/HtmlToText.h"
 #include "mail/MailMessage.h"
 
 #include <QStringList>
 
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -264,13 +266,17 @@ QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const c
     fields.tm_min = time.minute();
     fields.tm_sec = time.second();
     fields.tm_isdst = -1;
-    const std::time_t calendar = date.year() < 1900 ? 0 : std::mktime(&fields);
+    // A time the zone skips is moved the way the C library moves it; every other time is found without
+    // it, as mktime() reads the zone file again on each call.
+    std::optional<std::time_t> calendar = date.year() < 1900 ? std::optional<std::time_t>(0) : calendarOfLocalFields(fields);
+    if (!calendar)
+        calendar = std::mktime(&fields);
 
-    std::tm local{};
-    if (!localtime_r(&calendar, &local))
+    const std::optional<std::tm> local = localFields(*calendar);
+    if (!local)
         return {};
     char buffer[64];
-    const size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+    const size_t length = std::strftime(buffer, sizeof buffer, format, &*local);
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
 }
 

@@ -314,6 +314,52 @@ TEST(TextDocumentPasses, HtmlDetection)
     EXPECT_FALSE(MessageTextDocument::looksLikeHtml(QStringLiteral("<html> without end")));
 }
 
+// The date lines as they were shown through mktime(), which reads the zone file on every call.
+QString wallClockThroughMktime(const QDateTime& wallClock, const char* format)
+{
+    std::tm fields{};
+    fields.tm_year = wallClock.date().year() - 1900;
+    fields.tm_mon = wallClock.date().month() - 1;
+    fields.tm_mday = wallClock.date().day();
+    fields.tm_hour = wallClock.time().hour();
+    fields.tm_min = wallClock.time().minute();
+    fields.tm_sec = wallClock.time().second();
+    fields.tm_isdst = -1;
+    const std::time_t calendar = wallClock.date().year() < 1900 ? 0 : std::mktime(&fields);
+    std::tm local{};
+    localtime_r(&calendar, &local);
+    char buffer[64];
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(std::strftime(buffer, sizeof buffer, format, &local)));
+}
+
+TEST(TextDocumentPasses, WallClockFormattingEqualsTheCLibrarysAroundTransitions)
+{
+    struct Case
+    {
+        const char* name;
+        const char* zone;
+        QDateTime wallClock;
+    };
+    const Case cases[] = {
+        {"an ordinary summer time", "Europe/Berlin", QDateTime(QDate(2026, 7, 1), QTime(22, 5, 9))},
+        {"in the spring gap", "Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0))},
+        {"twice in the autumn", "Europe/Berlin", QDateTime(QDate(2026, 10, 25), QTime(2, 30, 0))},
+        {"just before the gap", "Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59))},
+        {"gap in New York", "America/New_York", QDateTime(QDate(2026, 3, 8), QTime(2, 0, 0))},
+        {"half-hour shift", "Australia/Lord_Howe", QDateTime(QDate(2026, 10, 4), QTime(2, 15, 0))},
+        {"a skipped day", "Pacific/Apia", QDateTime(QDate(2011, 12, 30), QTime(12, 0, 0))},
+        {"the second before 1970", "UTC", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59))},
+        {"the year 1900", "Europe/Berlin", QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0))},
+        {"a leap day far ahead", "Europe/Berlin", QDateTime(QDate(2400, 2, 29), QTime(12, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(MessageTextDocument::formatWallClock(c.wallClock, "%d.%m.%Y %H:%M:%S").toStdString(),
+                  wallClockThroughMktime(c.wallClock, "%d.%m.%Y %H:%M:%S").toStdString());
+    }
+}
+
 TEST(TextDocumentPasses, WallClockFormattingKeepsTheGivenFields)
 {
     const ScopedTimeZone zone("Europe/Berlin");
