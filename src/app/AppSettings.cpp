@@ -58,7 +58,7 @@ void AppSettings::AddLogLine(const QString& text)
     const QString line = ActivityLog::formatLine(time, text);
     // The day is that of the line, so a line after midnight starts the next file.
     if (!logFolder.isEmpty() && date.isValid())
-        ActivityLog::appendToFile(ActivityLog::dayFilePath(logFolder, date), line);
+        m_log.appendToFile(ActivityLog::dayFilePath(logFolder, date), line);
     if (!silent)
         m_log.addLine(line);
 }
