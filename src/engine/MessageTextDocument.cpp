@@ -5,8 +5,6 @@
 #include "mail/HtmlToText.h"
 #include "mail/MailMessage.h"
 
-#include <QStringList>
-
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -17,7 +15,7 @@ constexpr int kHtmlLineWidth = 4096;
 
 bool startsAt(const QString& text, qsizetype at, QLatin1String pattern)
 {
-    return QStringView(text).mid(at).startsWith(pattern);
+    return at <= text.size() && QStringView(text).sliced(at).startsWith(pattern);
 }
 
 // CR LF, LF and tab each become one blank; a lone CR stays.
@@ -245,7 +243,7 @@ QString MessageTextDocument::tidy(QString document)
         if (run.kind == Run::Text)
             out.append(document.constData() + run.begin, run.count);
         else
-            out.append(QString(run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n')));
+            out.resize(out.size() + run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
     }
     return out.trimmed();
 }
