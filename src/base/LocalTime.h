@@ -4,8 +4,8 @@
 #include <optional>
 
 // Local time without re-reading the zone: the C library reads the zone file again on every mktime() and
-// on Qt's local-time conversions (a stat of /etc/localtime each); here it is read once per process, so a
-// change of the system's zone applies from the next start.
+// on Qt's local-time conversions (a stat of /etc/localtime each); these read it once per process and then
+// see a change of the system's zone only when something else reads it again (Qt does), or at the next start.
 
 // The local-time fields of a calendar time.
 std::optional<std::tm> localFields(std::time_t calendar);
