@@ -5,7 +5,10 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 QString ActivityLog::formatLine(const QTime& time, const QString& text)
 {
@@ -21,14 +24,27 @@ QString ActivityLog::dayFilePath(const QString& logFolder, const QDate& date)
 
 bool ActivityLog::appendToFile(const QString& path, const QString& line)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    // One write per line, so lines of several threads never mix inside a line.
     const QByteArray bytes = line.toUtf8() + '\n';
-    const bool written = ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
-    ::close(fd);
-    return written;
+    const QByteArray name = QFile::encodeName(path);
+    std::lock_guard lock(m_fileMutex);
+    struct stat info {};
+    const bool kept = m_file.fd.valid() && m_file.path == name && ::stat(name.constData(), &info) == 0
+                      && info.st_dev == m_file.device && info.st_ino == m_file.inode;
+    if (kept) {
+        const ssize_t written = ::write(m_file.fd.get(), bytes.constData(), bytes.size());
+        if (written == bytes.size())
+            return true;
+        if (written > 0)
+            return false;  // part of the line is in the file: writing it again would repeat that part
+    }
+    m_file = {};
+    UniqueFd fd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
+        return false;
+    if (::write(fd.get(), bytes.constData(), bytes.size()) != bytes.size())
+        return false;
+    m_file = {name, std::move(fd), info.st_dev, info.st_ino};
+    return true;
 }
 
 void ActivityLog::addLine(const QString& line)

@@ -1,8 +1,12 @@
 #include "app/AppSettings.h"
 
 #include "app/AppPaths.h"
+#include "base/LocalTime.h"
 
 #include <QDateTime>
+
+#include <ctime>
+#include <optional>
 
 AppSettings& appSettings()
 {
@@ -47,11 +51,14 @@ void AppSettings::AddLogLine(const QString& text)
         silent = m_values.m_bSilent;
         logFolder = m_values.m_strLogFolder;
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString line = ActivityLog::formatLine(now.time(), text);
+    // The C library's local time, as Qt's would read the zone file again for every line.
+    const std::optional<std::tm> now = localFields(std::time(nullptr));
+    const QDate date = now ? QDate(now->tm_year + 1900, now->tm_mon + 1, now->tm_mday) : QDate();
+    const QTime time = now ? QTime(now->tm_hour, now->tm_min, now->tm_sec) : QTime();
+    const QString line = ActivityLog::formatLine(time, text);
     // The day is that of the line, so a line after midnight starts the next file.
-    if (!logFolder.isEmpty())
-        ActivityLog::appendToFile(ActivityLog::dayFilePath(logFolder, now.date()), line);
+    if (!logFolder.isEmpty() && date.isValid())
+        m_log.appendToFile(ActivityLog::dayFilePath(logFolder, date), line);
     if (!silent)
         m_log.addLine(line);
 }

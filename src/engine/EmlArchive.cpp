@@ -1,6 +1,7 @@
 #include "engine/EmlArchive.h"
 
 #include "app/AppPaths.h"
+#include "base/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,36 @@ int linkNoReplace(const QByteArray& from, const QByteArray& to)
     return 0;
 }
 
+// Makes the day folder, private to the user at every level it makes. The folder last made is known for the
+// whole process (an archive is made for every message, and one folder serves a day), so it is not made
+// again unless again is set; the path holds the day, so the first copy after midnight makes the next one.
+bool makeDayFolder(const QString& folder, bool again)
+{
+    static std::mutex mutex;
+    static QString known;
+    std::lock_guard lock(mutex);
+    if (!again && folder == known)
+        return true;
+    known = AppPaths::makeFolder(folder) ? folder : QString();
+    return !known.isEmpty();
+}
+
+// A new temporary file in the folder, its name in temp; the folder is made again once when it went away.
+Result<UniqueFd> createTemporary(const QString& folder, QByteArray& temp)
+{
+    for (const bool again : {false, true}) {
+        if (!makeDayFolder(folder, again))
+            return Result<UniqueFd>::failure(QStringLiteral("cannot make folder ") + folder);
+        temp = QFile::encodeName(folder + QStringLiteral("/.eml-XXXXXX"));
+        UniqueFd fd(::mkstemp(temp.data()));
+        if (fd.valid())
+            return fd;
+        if (errno != ENOENT && errno != ENOTDIR)
+            break;
+    }
+    return Result<UniqueFd>::failure(systemError("mkstemp", errno));
+}
+
 } // namespace
 
 EmlArchive::EmlArchive(QString root, QString computerName)
@@ -106,16 +138,12 @@ Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& local
     if (m_root.isEmpty())
         return Result<QString>::failure(QStringLiteral("no .eml folder"));
     const QString folder = dayFolder(localNow);
-    // The copies hold mail: every folder level made here is private to the user.
-    if (!AppPaths::makeFolder(m_root + folder))
-        return Result<QString>::failure(QStringLiteral("cannot make folder ") + m_root + folder);
-
-    QByteArray temp = QFile::encodeName(m_root + folder + QStringLiteral("/.eml-XXXXXX"));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Result<QString>::failure(systemError("mkstemp", errno));
-    const Status written = writeAll(fd, bytes);
-    ::close(fd);
+    QByteArray temp;
+    Result<UniqueFd> fd = createTemporary(m_root + folder, temp);
+    if (!fd)
+        return Result<QString>::failure(fd.error());
+    const Status written = writeAll(fd.value().get(), bytes);
+    fd.value().reset();
     if (!written) {
         ::unlink(temp.constData());
         return Result<QString>::failure(written.error());

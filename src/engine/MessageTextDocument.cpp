@@ -1,26 +1,155 @@
 #include "engine/MessageTextDocument.h"
 
 #include "app/AppSettings.h"
+#include "base/LocalTime.h"
 #include "mail/HtmlToText.h"
 #include "mail/MailMessage.h"
 
-#include <QStringList>
-
 #include <ctime>
-#include <initializer_list>
-#include <utility>
+#include <optional>
+#include <vector>
 
 namespace {
 
 constexpr int kHtmlLineWidth = 4096;
 
-using Replacement = std::pair<const char*, const char*>;
-
-// Each replacement over the whole text, left to right, without overlaps, in the order given.
-void replaceEach(QString& text, std::initializer_list<Replacement> replacements)
+bool startsAt(const QString& text, qsizetype at, QLatin1String pattern)
 {
-    for (const auto& [from, to] : replacements)
-        text.replace(QLatin1String(from), QLatin1String(to));
+    return at <= text.size() && QStringView(text).sliced(at).startsWith(pattern);
+}
+
+// CR LF, LF and tab each become one blank; a lone CR stays.
+QString joinLines(const QString& html)
+{
+    QString out;
+    out.reserve(html.size());
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (c == QLatin1Char('\r') && i + 1 < html.size() && html[i + 1] == QLatin1Char('\n')) {
+            out += QLatin1Char(' ');
+            ++i;
+        } else {
+            out += c == QLatin1Char('\n') || c == QLatin1Char('\t') ? QLatin1Char(' ') : c;
+        }
+    }
+    return out;
+}
+
+// Only these letter-case forms of the table and paragraph tags are taken, as prefixes ("<Tr" also
+// takes "<Track"); the letters keep their positions, so the text is changed in place.
+QString lowerTableTags(QString html)
+{
+    static const QLatin1String kForms[] = {QLatin1String("P"),     QLatin1String("Tr"), QLatin1String("TR"),
+                                           QLatin1String("Td"),    QLatin1String("TD"), QLatin1String("Th"),
+                                           QLatin1String("TH"),    QLatin1String("Table"),
+                                           QLatin1String("TABLE")};
+    for (qsizetype i = html.indexOf(QLatin1Char('<')); i >= 0; i = html.indexOf(QLatin1Char('<'), i + 1)) {
+        const qsizetype name = i + 1 < html.size() && html[i + 1] == QLatin1Char('/') ? i + 2 : i + 1;
+        for (const QLatin1String form : kForms) {
+            if (startsAt(html, name, form)) {
+                for (qsizetype k = 0; k < form.size(); ++k)
+                    html[name + k] = html[name + k].toLower();
+                break;
+            }
+        }
+    }
+    return html;
+}
+
+// A table row starts on a new line, cells are separated by a blank, and a paragraph closed just before
+// its cell loses its end tag.
+QString breakTableRows(const QString& html)
+{
+    QString out;
+    out.reserve(html.size() + html.size() / 8);
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        if (html[i] != QLatin1Char('<')) {
+            out += html[i];
+        } else if (startsAt(html, i, QLatin1String("<tr"))) {
+            out += QLatin1String("<br><tr");
+            i += 2;
+        } else if (startsAt(html, i, QLatin1String("</p></td>"))) {
+            out += QLatin1String("</td>");
+            i += 8;
+        } else if (startsAt(html, i, QLatin1String("<td")) || startsAt(html, i, QLatin1String("<th"))) {
+            out += QLatin1Char(' ');
+            out += QLatin1Char('<');
+        } else {
+            out += html[i];
+        }
+    }
+    return out;
+}
+
+// The document as runs of blanks, of line feeds and of other text. A tab counts as a blank and a CR LF
+// as a line feed; a lone CR is text.
+struct Run
+{
+    enum Kind { Blanks, LineFeeds, Text } kind;
+    qsizetype count;  // blanks, line feeds, or characters of text
+    qsizetype begin;  // text only: where it starts in the document
+};
+
+std::vector<Run> runsOf(const QString& document)
+{
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < document.size();) {
+        const QChar c = document[i];
+        Run::Kind kind = Run::Text;
+        qsizetype width = 1;
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            kind = Run::Blanks;
+        } else if (c == QLatin1Char('\n')) {
+            kind = Run::LineFeeds;
+        } else if (c == QLatin1Char('\r') && i + 1 < document.size() && document[i + 1] == QLatin1Char('\n')) {
+            kind = Run::LineFeeds;
+            width = 2;
+        }
+        if (!runs.empty() && runs.back().kind == kind)
+            ++runs.back().count;
+        else
+            runs.push_back({kind, 1, i});
+        i += width;
+    }
+    return runs;
+}
+
+// Replacing n equal characters by `by` over a run of count, left to right without overlaps.
+qsizetype squeeze(qsizetype count, qsizetype n, qsizetype by)
+{
+    return count / n * by + count % n;
+}
+
+// One round of the old whole-text passes: blanks 5, 4, 3, 2, 2 to one; one blank before and one after
+// each line break dropped; line feeds 5, 4, 3, 3 to two. Line feeds that only blanks separated join.
+std::vector<Run> tidyPass(const std::vector<Run>& runs)
+{
+    std::vector<Run> out;
+    out.reserve(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Run run = runs[i];
+        if (run.kind == Run::Blanks) {
+            for (const qsizetype n : {5, 4, 3, 2, 2})
+                run.count = squeeze(run.count, n, 1);
+            if (i + 1 < runs.size() && runs[i + 1].kind == Run::LineFeeds)
+                --run.count;
+            if (i > 0 && runs[i - 1].kind == Run::LineFeeds && run.count > 0)
+                --run.count;
+            if (run.count == 0)
+                continue;
+        }
+        if (run.kind == Run::LineFeeds && !out.empty() && out.back().kind == Run::LineFeeds)
+            out.back().count += run.count;
+        else
+            out.push_back(run);
+    }
+    for (Run& run : out) {
+        if (run.kind == Run::LineFeeds) {
+            for (const qsizetype n : {5, 4, 3, 3})
+                run.count = squeeze(run.count, n, 2);
+        }
+    }
+    return out;
 }
 
 QString domainOf(const QString& address)
@@ -43,12 +172,15 @@ QString RemoveTagOccurrences(const QString& text, const QString& start, const QS
     // One pass: the text goes to the output as it is read; from the first start that waits for its end,
     // everything up to and including that end is taken back out. Taking it from the end of the output
     // lets a start that only forms where a removed element was joined be found, as repeated rescans would.
-    if (start.isEmpty() || end.isEmpty())
+    // A start can only form where something was removed, so the text before the first one is kept as it is.
+    const qsizetype first = start.isEmpty() || end.isEmpty() ? -1 : text.indexOf(start);
+    if (first < 0)
         return text;
     QString out;
     out.reserve(text.size());
+    out.append(text.constData(), first);
     qsizetype open = -1;  // where the waiting start begins in the output
-    for (const QChar c : text) {
+    for (const QChar c : QStringView(text).mid(first)) {
         out += c;
         if (open < 0) {
             if (c == start.back() && out.endsWith(start))
@@ -70,17 +202,15 @@ bool MessageTextDocument::looksLikeHtml(const QString& body)
 
 QString MessageTextDocument::prepareHtml(QString html)
 {
-    replaceEach(html, {{"\r\n", "\n"}, {"\n", " "}, {"\t", " "}});
-    replaceEach(html, {{"<P", "<p"},         {"<Tr", "<tr"},         {"<TR", "<tr"},       {"<Td", "<td"},
-                       {"<TD", "<td"},       {"<Th", "<th"},         {"<TH", "<th"},       {"<Table", "<table"},
-                       {"<TABLE", "<table"}, {"</P", "</p"},         {"</Tr", "</tr"},     {"</TR", "</tr"},
-                       {"</Td", "</td"},     {"</TD", "</td"},       {"</Th", "</th"},     {"</TH", "</th"},
-                       {"</Table", "</table"}, {"</TABLE", "</table"}});
-    replaceEach(html, {{"<tr", "<br><tr"}, {"</p></td>", "</td>"}, {"<td", " <td"}, {"<th", " <th"}});
+    // Each scan below gives what a chain of whole-text replacements gave: their patterns cannot overlap
+    // and none forms anew from another's output.
+    html = joinLines(html);
+    html = lowerTableTags(html);
+    html = breakTableRows(html);
     for (const char* start : {"<table", "<thead", "<tbody", "<tr", "<th", "<td", "</table", "</thead", "</tbody",
                               "</tr", "</th", "</td"})
         html = RemoveTagOccurrences(html, QLatin1String(start), QStringLiteral(">"));
-    replaceEach(html, {{"</p", "<br></p"}});
+    html.replace(QLatin1String("</p"), QLatin1String("<br></p"));
     html = RemoveTagOccurrences(html, QStringLiteral("<p"), QStringLiteral(">"));
     html = RemoveTagOccurrences(html, QStringLiteral("</p"), QStringLiteral(">"));
     return html;
@@ -103,21 +233,19 @@ MessageTextDocument::Body MessageTextDocument::bodyOf(const MailMessage& message
 
 QString MessageTextDocument::tidy(QString document)
 {
-    replaceEach(document, {{"\r\n", "\n"}, {"\t", " "}});
-    for (int pass = 0; pass < 2; ++pass) {
-        replaceEach(document, {{"     ", " "},
-                               {"    ", " "},
-                               {"   ", " "},
-                               {"  ", " "},
-                               {"  ", " "},
-                               {" \n", "\n"},
-                               {"\n ", "\n"},
-                               {"\n\n\n\n\n", "\n\n"},
-                               {"\n\n\n\n", "\n\n"},
-                               {"\n\n\n", "\n\n"},
-                               {"\n\n\n", "\n\n"}});
+    std::vector<Run> runs = runsOf(document);
+    // The blank and line-feed passes ran twice over the whole text.
+    for (int pass = 0; pass < 2; ++pass)
+        runs = tidyPass(runs);
+    QString out;
+    out.reserve(document.size());
+    for (const Run& run : runs) {
+        if (run.kind == Run::Text)
+            out.append(document.constData() + run.begin, run.count);
+        else
+            out.resize(out.size() + run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
     }
-    return document.trimmed();
+    return out.trimmed();
 }
 
 QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const char* format)
@@ -136,13 +264,17 @@ QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const c
     fields.tm_min = time.minute();
     fields.tm_sec = time.second();
     fields.tm_isdst = -1;
-    const std::time_t calendar = date.year() < 1900 ? 0 : std::mktime(&fields);
+    // A time the zone skips is moved the way the C library moves it; every other time is found without
+    // it, as mktime() reads the zone file again on each call.
+    std::optional<std::time_t> calendar = date.year() < 1900 ? std::optional<std::time_t>(0) : calendarOfLocalFields(fields);
+    if (!calendar)
+        calendar = std::mktime(&fields);
 
-    std::tm local{};
-    if (!localtime_r(&calendar, &local))
+    const std::optional<std::tm> local = localFields(*calendar);
+    if (!local)
         return {};
     char buffer[64];
-    const size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+    const size_t length = std::strftime(buffer, sizeof buffer, format, &*local);
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
 }
 

@@ -1,12 +1,19 @@
 #include "app/ActivityLog.h"
 #include "app/AppSettings.h"
 
+#include "support/ParamName.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,11 +42,12 @@ TEST(ActivityLog, AppendsUtf8LinesFromManyThreads)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/2024-01-01.txt";
+    ActivityLog log;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i)
-                ActivityLog::appendToFile(path, QString("thread %1 line %2 äöü").arg(t).arg(i));
+                log.appendToFile(path, QString("thread %1 line %2 äöü").arg(t).arg(i));
         });
     for (auto& thread : threads)
         thread.join();
@@ -49,7 +57,77 @@ TEST(ActivityLog, AppendsUtf8LinesFromManyThreads)
     EXPECT_EQ(lines.size(), 800);
     for (const QString& line : lines)
         EXPECT_TRUE(line.startsWith("thread ") && line.endsWith(" äöü")) << line.toStdString();
-    EXPECT_FALSE(ActivityLog::appendToFile(dir.path() + "/missing/2024-01-01.txt", "lost"));
+    EXPECT_FALSE(log.appendToFile(dir.path() + "/missing/2024-01-01.txt", "lost"));
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The file stays open between lines, yet every line is in the file when the call returns, and the
+// path is what counts: a file deleted, moved away or replaced meanwhile is not written to any more.
+struct KeptFileRow
+{
+    const char* name;
+    std::function<void(const QString& path)> between;
+    const char* expected;
+    bool madeByTheLog = true;
+};
+
+class ActivityLogKeptFile : public ::testing::TestWithParam<KeptFileRow>
+{
+};
+
+TEST_P(ActivityLogKeptFile, LinesGoToTheFileThePathNames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/2024-01-01.txt";
+    ActivityLog log;
+    ASSERT_TRUE(log.appendToFile(path, "one"));
+    EXPECT_EQ(contentOf(path), "one\n");
+    GetParam().between(path);
+    ASSERT_TRUE(log.appendToFile(path, "two"));
+    EXPECT_EQ(contentOf(path), GetParam().expected);
+    if (GetParam().madeByTheLog) {
+        const auto anyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(path) & anyone, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ActivityLog, ActivityLogKeptFile,
+    ::testing::Values(
+        KeptFileRow{"kept open", [](const QString&) {}, "one\ntwo\n"},
+        KeptFileRow{"deleted", [](const QString& path) { QFile::remove(path); }, "two\n"},
+        KeptFileRow{"moved away", [](const QString& path) { QFile::rename(path, path + ".old"); }, "two\n"},
+        KeptFileRow{"replaced by another file",
+                    [](const QString& path) {
+                        QFile other(path + ".new");
+                        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+                        other.write("other\n");
+                        other.close();
+                        ASSERT_EQ(::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path)), 0);
+                    },
+                    "other\ntwo\n", false}),
+    ParamNameOfField());
+
+TEST(ActivityLog, AnotherPathOpensItsOwnFile)
+{
+    // A new day or a changed log folder: each line goes to the file its path names.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("moved"));
+    ActivityLog log;
+    const std::pair<QString, QByteArray> lines[] = {{dir.path() + "/2024-01-01.txt", "first day"},
+                                                    {dir.path() + "/2024-01-02.txt", "next day"},
+                                                    {dir.path() + "/moved/2024-01-02.txt", "moved folder"}};
+    for (const auto& [path, line] : lines)
+        ASSERT_TRUE(log.appendToFile(path, QString::fromUtf8(line)));
+    for (const auto& [path, line] : lines)
+        EXPECT_EQ(contentOf(path), line + '\n');
 }
 
 TEST(ActivityLog, AddLogLineInBothModes)

@@ -80,6 +80,28 @@ TEST(EmlArchiveSave, FailsWhenTheDayFolderCannotBeMade)
     EXPECT_FALSE(EmlArchive(QString(), QStringLiteral("HOST1")).save("x", QDateTime::currentDateTime()).ok());
 }
 
+// A day folder is made once per day for the process; a copy after midnight starts the next day's folder,
+// and one that was removed meanwhile is made again.
+TEST(EmlArchiveSave, EachDayGetsItsFolderAndARemovedFolderIsMadeAgain)
+{
+    QTemporaryDir dir;
+    const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
+    const QDateTime beforeMidnight(QDate(2026, 3, 10), QTime(23, 59, 59, 999), Qt::LocalTime);
+    const QDateTime afterMidnight(QDate(2026, 3, 11), QTime(0, 0, 0, 1), Qt::LocalTime);
+    const Result<QString> first = archive.save("first", beforeMidnight);
+    const Result<QString> next = archive.save("next day", afterMidnight);
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    ASSERT_TRUE(next.ok()) << next.error().toStdString();
+    EXPECT_TRUE(first.value().startsWith("HOST1/2026-03-10/"));
+    EXPECT_TRUE(next.value().startsWith("HOST1/2026-03-11/"));
+    EXPECT_EQ(readAll(archive.fullPath(next.value())), "next day");
+
+    ASSERT_TRUE(QDir(dir.path() + "/HOST1").removeRecursively());
+    const Result<QString> again = archive.save("again", afterMidnight);
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    EXPECT_EQ(readAll(archive.fullPath(again.value())), "again");
+}
+
 TEST(EmlArchiveResolve, PathsStayInsideTheRoot)
 {
     QTemporaryDir dir;

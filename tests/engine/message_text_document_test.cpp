@@ -2,6 +2,7 @@
 #include "engine/MessageTextDocument.h"
 #include "mail/GMimeInit.h"
 #include "mail/MailMessage.h"
+#include "support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,65 @@ public:
 private:
     QByteArray m_old;
 };
+
+// The whole-text passes as they were before the linear scans: the reference the scans must equal.
+namespace reference {
+
+using Replacement = std::pair<const char*, const char*>;
+
+void replaceEach(QString& text, std::initializer_list<Replacement> replacements)
+{
+    for (const auto& [from, to] : replacements)
+        text.replace(QLatin1String(from), QLatin1String(to));
+}
+
+QString removeTagOccurrences(const QString& text, const QString& start, const QString& end)
+{
+    QString out;
+    qsizetype open = -1;
+    for (const QChar c : text) {
+        out += c;
+        if (open < 0) {
+            if (c == start.back() && out.endsWith(start))
+                open = out.size() - start.size();
+        } else if (c == end.back() && out.size() - open >= end.size() && out.endsWith(end)) {
+            out.truncate(open);
+            open = -1;
+        }
+    }
+    return out;
+}
+
+QString prepareHtml(QString html)
+{
+    replaceEach(html, {{"\r\n", "\n"}, {"\n", " "}, {"\t", " "}});
+    replaceEach(html, {{"<P", "<p"},         {"<Tr", "<tr"},         {"<TR", "<tr"},       {"<Td", "<td"},
+                       {"<TD", "<td"},       {"<Th", "<th"},         {"<TH", "<th"},       {"<Table", "<table"},
+                       {"<TABLE", "<table"}, {"</P", "</p"},         {"</Tr", "</tr"},     {"</TR", "</tr"},
+                       {"</Td", "</td"},     {"</TD", "</td"},       {"</Th", "</th"},     {"</TH", "</th"},
+                       {"</Table", "</table"}, {"</TABLE", "</table"}});
+    replaceEach(html, {{"<tr", "<br><tr"}, {"</p></td>", "</td>"}, {"<td", " <td"}, {"<th", " <th"}});
+    for (const char* start : {"<table", "<thead", "<tbody", "<tr", "<th", "<td", "</table", "</thead", "</tbody",
+                              "</tr", "</th", "</td"})
+        html = removeTagOccurrences(html, QLatin1String(start), QStringLiteral(">"));
+    replaceEach(html, {{"</p", "<br></p"}});
+    html = removeTagOccurrences(html, QStringLiteral("<p"), QStringLiteral(">"));
+    html = removeTagOccurrences(html, QStringLiteral("</p"), QStringLiteral(">"));
+    return html;
+}
+
+QString tidy(QString document)
+{
+    replaceEach(document, {{"\r\n", "\n"}, {"\t", " "}});
+    for (int pass = 0; pass < 2; ++pass) {
+        replaceEach(document, {{"     ", " "}, {"    ", " "}, {"   ", " "}, {"  ", " "}, {"  ", " "}, {" \n", "\n"},
+                               {"\n ", "\n"}, {"\n\n\n\n\n", "\n\n"}, {"\n\n\n\n", "\n\n"}, {"\n\n\n", "\n\n"},
+                               {"\n\n\n", "\n\n"}});
+    }
+    return document.trimmed();
+}
+
+}  // namespace reference
 
 class TextDocument : public ::testing::Test
 {
@@ -171,17 +235,25 @@ TEST(TextDocumentPasses, HtmlPreparationAndTidying)
     // The blank and line-feed passes run exactly twice.
     struct Case
     {
+        const char* name;
         const char* in;
         const char* out;
     };
     const Case cases[] = {
-        {" a\r\n\tb ", "a\nb"},
-        {"a     \t   b", "a b"},
-        {"a \n \n \n \n \n \n \n \nb", "a\n\nb"},
-        {"x\r\ry", "x\r\ry"},
+        {"CR LF and tab", " a\r\n\tb ", "a\nb"},
+        {"blanks and a tab", "a     \t   b", "a b"},
+        {"blank line feed pairs", "a \n \n \n \n \n \n \n \nb", "a\n\nb"},
+        {"lone CRs stay", "x\r\ry", "x\r\ry"},
+        {"blanks between line feeds join them", "a \n \n \n b", "a\n\nb"},
+        {"tabs around CR LFs", "a\t\r\n\t \r\n \tb", "a\n\nb"},
+        {"a lone CR keeps the blank before it", "a \r \n b", "a \r\nb"},
+        {"CR before CR LF", "a\r\r\n\r\nb", "a\r\n\nb"},
+        {"blank runs squeezed before the line break", "x\n     \n\n \n\n\ny", "x\n\ny"},
+        {"eleven blanks on each side", "a           \n           b", "a\nb"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.in);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reference::tidy(QString::fromUtf8(c.in)).toStdString(), c.out);
         EXPECT_EQ(MessageTextDocument::tidy(QString::fromUtf8(c.in)).toStdString(), c.out);
     }
     const auto lineFeeds = [](int n) { return QStringLiteral("a") + QString(n, QLatin1Char('\n')) + QStringLiteral("b"); };
@@ -191,11 +263,101 @@ TEST(TextDocumentPasses, HtmlPreparationAndTidying)
     EXPECT_EQ(MessageTextDocument::tidy(blanks).toStdString(), "a  b");
 }
 
+// Random texts of pieces that make the passes meet each other: the scans give what the whole-text
+// passes gave.
+struct EquivalenceRow
+{
+    const char* name;
+    std::vector<const char*> pieces;
+};
+
+constexpr const char* kBlanks40 = "                                        ";
+constexpr const char* kLineFeeds20 = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
+
+class TextDocumentEquivalence : public ::testing::TestWithParam<EquivalenceRow>
+{
+};
+
+TEST_P(TextDocumentEquivalence, ScansEqualTheWholeTextPasses)
+{
+    const std::vector<const char*>& pieces = GetParam().pieces;
+    std::mt19937 random(20261213);  // fixed: a failure repeats
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 60);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int n = length(random); n > 0; --n)
+            text += QString::fromUtf8(pieces[piece(random)]);
+        SCOPED_TRACE(text.toStdString());
+        ASSERT_EQ(MessageTextDocument::tidy(text).toStdString(), reference::tidy(text).toStdString());
+        ASSERT_EQ(MessageTextDocument::prepareHtml(text).toStdString(), reference::prepareHtml(text).toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextDocumentPasses, TextDocumentEquivalence,
+    ::testing::Values(
+        EquivalenceRow{"white space", {" ", " ", "  ", "\t", "\n", "\n", "\r", "\r\n", "\n\n\n", "     ", "a", "\u00a0"}},
+        EquivalenceRow{"long runs", {"          ", kBlanks40, "\n\n\n\n\n\n\n", kLineFeeds20, " \n", "\n ", "\t\t\t",
+                                     "\r\n\r\n", "x"}},
+        EquivalenceRow{"table tags in any case",
+                       {"<", "</", ">", "p", "P", "t", "T", "r", "R", "d", "D", "h", "H", "able", "ABLE", "ead", "body",
+                        "<tr", "<TD", "<Th", "</p>", "</td>", "<br>", " ", "\n", "x"}},
+        EquivalenceRow{"whole tags", {"<table border=1>", "<TR>", "<Td>", "</TD>", "<P>", "</P>", "</p></td>", "<thead>",
+                                      "</tbody>", "<Track>", "<TABLEx>", "text", " ", "\r\n", "\t", ">", "<"}}),
+    ParamNameOfField());
+
 TEST(TextDocumentPasses, HtmlDetection)
 {
     EXPECT_TRUE(MessageTextDocument::looksLikeHtml(QStringLiteral("x <HTML lang=de> y </Html> z")));
     EXPECT_FALSE(MessageTextDocument::looksLikeHtml(QStringLiteral("</html> then <html>")));
     EXPECT_FALSE(MessageTextDocument::looksLikeHtml(QStringLiteral("<html> without end")));
+}
+
+// The date lines as they were shown through mktime(), which reads the zone file on every call.
+QString wallClockThroughMktime(const QDateTime& wallClock, const char* format)
+{
+    std::tm fields{};
+    fields.tm_year = wallClock.date().year() - 1900;
+    fields.tm_mon = wallClock.date().month() - 1;
+    fields.tm_mday = wallClock.date().day();
+    fields.tm_hour = wallClock.time().hour();
+    fields.tm_min = wallClock.time().minute();
+    fields.tm_sec = wallClock.time().second();
+    fields.tm_isdst = -1;
+    const std::time_t calendar = wallClock.date().year() < 1900 ? 0 : std::mktime(&fields);
+    std::tm local{};
+    localtime_r(&calendar, &local);
+    char buffer[64];
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(std::strftime(buffer, sizeof buffer, format, &local)));
+}
+
+TEST(TextDocumentPasses, WallClockFormattingEqualsTheCLibrarysAroundTransitions)
+{
+    struct Case
+    {
+        const char* name;
+        const char* zone;
+        QDateTime wallClock;
+    };
+    const Case cases[] = {
+        {"an ordinary summer time", "Europe/Berlin", QDateTime(QDate(2026, 7, 1), QTime(22, 5, 9))},
+        {"in the spring gap", "Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0))},
+        {"twice in the autumn", "Europe/Berlin", QDateTime(QDate(2026, 10, 25), QTime(2, 30, 0))},
+        {"just before the gap", "Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59))},
+        {"gap in New York", "America/New_York", QDateTime(QDate(2026, 3, 8), QTime(2, 0, 0))},
+        {"half-hour shift", "Australia/Lord_Howe", QDateTime(QDate(2026, 10, 4), QTime(2, 15, 0))},
+        {"a skipped day", "Pacific/Apia", QDateTime(QDate(2011, 12, 30), QTime(12, 0, 0))},
+        {"the second before 1970", "UTC", QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59))},
+        {"the year 1900", "Europe/Berlin", QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0))},
+        {"a leap day far ahead", "Europe/Berlin", QDateTime(QDate(2400, 2, 29), QTime(12, 0, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(MessageTextDocument::formatWallClock(c.wallClock, "%d.%m.%Y %H:%M:%S").toStdString(),
+                  wallClockThroughMktime(c.wallClock, "%d.%m.%Y %H:%M:%S").toStdString());
+    }
 }
 
 TEST(TextDocumentPasses, WallClockFormattingKeepsTheGivenFields)
