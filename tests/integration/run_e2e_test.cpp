@@ -449,7 +449,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     // scripts/stress asks for more.
     const int kKillsPerMode = qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")
         ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_KILLS_PER_MODE"))
-        : 10;
+        : 30;
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
     std::mt19937 random(20261213);
