@@ -60,7 +60,7 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+        for (qint64 start = 1; start <= n && !m_steps.endsEarly(); start += m_account.batchSize) {
             const BatchEnd end = runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
             if (end == BatchEnd::Failed) {
                 m_session.disconnect();
@@ -139,7 +139,7 @@ private:
                 m_seenUids.insert(header->uid());
         }
         for (size_t i = 0; i < headers.size(); ++i) {
-            if (m_run.stopRequested())
+            if (m_steps.endsEarly())
                 continue;
             if (!headers[i]) {
                 foreignMarkMayFollow();

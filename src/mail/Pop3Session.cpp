@@ -1,9 +1,10 @@
 #include "mail/Pop3Session.h"
 
+#include "mail/HeaderLimit.h"
+
 namespace {
 
 constexpr qsizetype kMaxLine = 4 * 1024 * 1024;
-constexpr qsizetype kMaxMessage = 512 * 1024 * 1024;
 
 bool isSafeArgument(const QByteArray& value)
 {
@@ -156,22 +157,31 @@ Result<QByteArray> Pop3Session::command(const QByteArray& name, const QByteArray
     return reply;
 }
 
-Result<QByteArray> Pop3Session::readMultiLine()
+Result<QByteArray> Pop3Session::readMultiLine(qsizetype maxBytes, qint64* dropped)
 {
     QByteArray data;
+    qint64 droppedBytes = 0;
     for (;;) {
         auto line = m_socket.readLine(kMaxLine);
         if (!line) {
             dropSession();
             return line.status();
         }
-        if (*line == ".")
-            return data;
+        if (*line == ".") {
+            if (dropped)
+                *dropped = droppedBytes;
+            return droppedBytes > 0 ? QByteArray() : data;
+        }
         // Dot-stuffing: a leading dot was doubled by the server.
         const qsizetype skip = line->startsWith('.') ? 1 : 0;
-        if (data.size() + line->size() + 2 > kMaxMessage) {
-            dropSession();
-            return Result<QByteArray>::failure(QStringLiteral("Message larger than allowed."));
+        if (droppedBytes > 0 || data.size() + line->size() + 2 > maxBytes) {
+            if (!dropped) {
+                dropSession();
+                return Result<QByteArray>::failure(QStringLiteral("Message larger than allowed."));
+            }
+            droppedBytes += data.size() + line->size() + 2;
+            data = QByteArray();
+            continue;
         }
         data.append(line->constData() + skip, line->size() - skip);
         data.append("\r\n");
@@ -262,9 +272,14 @@ Result<MessageBundle> Pop3Session::getHeaders(int first, int last)
             m_lastError = reply.error();
             continue;
         }
-        auto bytes = readMultiLine();
+        qint64 dropped = 0;
+        auto bytes = readMultiLine(kMaxHeaderBytes, &dropped);
         if (!bytes)
             return track(Result<MessageBundle>(bytes.status()));
+        if (dropped > 0) {
+            m_lastError = HeaderTooLargeText(number, dropped);
+            continue;
+        }
         auto message = MailMessage::fromBytes(*bytes);
         if (!message) {
             m_lastError = message.error();

@@ -19,6 +19,8 @@
 class Pop3Session
 {
 public:
+    static constexpr qsizetype kMaxMessageBytes = 512 * 1024 * 1024;
+
     Pop3Session() = default;
     ~Pop3Session();
     Pop3Session(const Pop3Session&) = delete;
@@ -63,7 +65,9 @@ private:
     Status enableUtf8();
     Status login();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
-    Result<QByteArray> readMultiLine();
+    // A multi-line reply. Past maxBytes the reply fails and the session ends; with dropped, the rest is
+    // read past instead, its size goes to dropped and the session stays usable.
+    Result<QByteArray> readMultiLine(qsizetype maxBytes = kMaxMessageBytes, qint64* dropped = nullptr);
     Status loadUidls();
     Result<int> messageNumberOf(const MailMessage& header) const;
     Status track(Status status);
