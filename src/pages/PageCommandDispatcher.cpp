@@ -88,7 +88,12 @@ void PageCommandDispatcher::addConnectionCommands()
     };
     add(QStringLiteral("importconnect"), [this, pageWhen](const CommandLink&) {
         const QString path = m_context.ChooseImportFile(lang(534));
-        pageWhen(!path.isEmpty() && ImportConnection(m_settings, path).ok());
+        if (path.isEmpty())
+            return;
+        const Result<int> imported = ImportConnection(m_settings, path);
+        if (!imported)
+            m_context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
+        pageWhen(imported.ok());
     });
     add(QStringLiteral("editconnect"), [this](const CommandLink& link) {
         RefreshConnectionFields(m_settings, *link.id);
@@ -102,8 +107,12 @@ void PageCommandDispatcher::addConnectionCommands()
     });
     add(QStringLiteral("exportconnect"), [this](const CommandLink& link) {
         const QString path = m_context.ChooseExportFile(lang(531), lang(530) + kExportFileSuffix);
-        if (!path.isEmpty() && ExportConnection(m_settings, *link.id, path).ok())
+        if (path.isEmpty())
+            return;
+        if (const Status exported = ExportConnection(m_settings, *link.id, path); exported)
             m_context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
+        else
+            m_context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
     });
     add(QStringLiteral("deleteconnect"), [this, withName, pageWhen](const CommandLink& link) {
         pageWhen(m_context.Ask(withName(146, *link.id), lang(147), MessageIcon::Warning)

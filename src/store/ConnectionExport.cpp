@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
-#include "base/MessageBox.h"
 #include "db/OdbcInstaller.h"
 #include "db/OdbcStatement.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -24,7 +23,6 @@ namespace {
 
 Status exportFailure(const QString& text)
 {
-    ShowMessageBox(text, lang(531), MessageIcon::Warning);
     return Status::failure(text);
 }
 
@@ -36,7 +34,6 @@ Status exportFailed(const QString& cause)
 
 Status importFailure(const QString& text)
 {
-    ShowMessageBox(text, lang(534), MessageIcon::Warning);
     return Status::failure(text);
 }
 

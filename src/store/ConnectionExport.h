@@ -7,8 +7,8 @@
 class AppSettings;
 
 // Export files: an SQLite file "*.qvex.db" holding the table TAVROLIN_EXPORT with the connections'
-// columns and one row. The caller chooses the file; every failure has been shown (warning box, caption
-// text 531 for an export, 534 for an import) and is returned with the same text.
+// columns and one row. The caller chooses the file and shows a failure's text (a warning with caption
+// text 531 for an export, 534 for an import); the store shows nothing itself.
 
 inline const QString kExportFileSuffix = QStringLiteral(".qvex.db");
 // The largest row an import reads, all columns together.

@@ -480,6 +480,18 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     EXPECT_EQ(rows[1].name, "Orders");
     EXPECT_EQ(GetConnectionTable(rows[1].id), "orders");
     EXPECT_GT(rows[1].id, id);
+
+    // Failures are shown by the page, with the text the store gives.
+    m_window.messages.clear();
+    m_window.exportFile = appSettings().values().m_strDataFolder + "tavrolin.db";
+    click("exportconnect?" + QString::number(id));
+    m_window.importFile = m_home.path() + "/missing.qvex.db";
+    click("importconnect");
+    ASSERT_EQ(m_window.messages.size(), 2);
+    EXPECT_EQ(m_window.messages[0], text(536) + "|" + text(531));
+    EXPECT_TRUE(m_window.messages[1].startsWith(text(535))) << m_window.messages[1].toStdString();
+    EXPECT_TRUE(m_window.messages[1].endsWith("|" + text(534))) << m_window.messages[1].toStdString();
+    EXPECT_EQ(m_window.connectionsPages, 1);
 }
 
 TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)

@@ -151,9 +151,8 @@ TEST_F(ConnectionExport, ExportReplacesAnOldFileOnlyWhenComplete)
     const QByteArray before = contents(exportFile());
     const Status unknown = ExportConnection(appSettings(), id + 1000, exportFile());
     EXPECT_FALSE(unknown.ok());
-    ASSERT_EQ(g_shown.size(), 1);
-    EXPECT_TRUE(g_shown[0].text.startsWith(testLanguageText(533))) << g_shown[0].text.toStdString();
-    EXPECT_EQ(g_shown[0].caption, testLanguageText(531));
+    EXPECT_TRUE(unknown.error().startsWith(testLanguageText(533))) << unknown.error().toStdString();
+    EXPECT_TRUE(g_shown.isEmpty());  // the caller shows it
     EXPECT_EQ(contents(exportFile()), before);
 
     // A write that fails at the end (the target is a folder with a file in it) leaves no trace.
@@ -177,11 +176,9 @@ TEST_F(ConnectionExport, TheConfigurationDatabaseIsRefusedInEveryForm)
     ASSERT_TRUE(QFile::exists(configFile() + "-wal"));
     for (const QString& path : {configFile(), dotted, "./" + relative, upAndBack, symbolic, hard, configFile() + "-wal"}) {
         SCOPED_TRACE(path.toStdString());
-        g_shown.clear();
-        EXPECT_FALSE(ExportConnection(appSettings(), id, path).ok());
-        ASSERT_EQ(g_shown.size(), 1);
-        EXPECT_EQ(g_shown[0].text, testLanguageText(536));
-        EXPECT_EQ(g_shown[0].caption, testLanguageText(531));
+        const Status refused = ExportConnection(appSettings(), id, path);
+        EXPECT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), testLanguageText(536));
     }
     EXPECT_EQ(connections(), 1);
     EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
@@ -218,10 +215,9 @@ TEST_P(BadImportFile, IsRefusedWithAMessageAndChangesNothing)
         ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(path), sql).ok()) << sql.toStdString();
 
     const Result<int> imported = ImportConnection(appSettings(), path);
-    EXPECT_FALSE(imported.ok());
-    ASSERT_EQ(g_shown.size(), 1);
-    EXPECT_TRUE(g_shown[0].text.startsWith(testLanguageText(535))) << g_shown[0].text.toStdString();
-    EXPECT_EQ(g_shown[0].caption, testLanguageText(534));
+    ASSERT_FALSE(imported.ok());
+    EXPECT_TRUE(imported.error().startsWith(testLanguageText(535))) << imported.error().toStdString();
+    EXPECT_TRUE(g_shown.isEmpty());
     EXPECT_EQ(connections(), 0);
 }
 
