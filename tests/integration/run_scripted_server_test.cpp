@@ -62,6 +62,18 @@ QByteArray imapLiteral(const QByteArray& bytes)
     return '{' + QByteArray::number(bytes.size()) + "}\r\n" + bytes;
 }
 
+// The UIDs of a UID set such as "11:13,15".
+QList<int> uidsOf(const QByteArray& set)
+{
+    QList<int> uids;
+    for (const QByteArray& part : set.split(',')) {
+        const QList<QByteArray> range = part.split(':');
+        for (int uid = range.value(0).toInt(); uid <= range.value(range.size() - 1).toInt(); ++uid)
+            uids << uid;
+    }
+    return uids;
+}
+
 // IMAP with three messages (UIDs 11, 12, 13); the header batch leaves out the third.
 QByteArray imapAnswer(const QByteArray& line)
 {
@@ -83,10 +95,12 @@ QByteArray imapAnswer(const QByteArray& line)
                      + " FLAGS () BODY[HEADER] " + imapLiteral(orderMessage(n)) + ")\r\n";
         return items + ok;
     }
-    if (command.startsWith("UID FETCH 1")) {
-        const int uid = command.mid(10).split(' ').value(0).toInt();
-        return "* " + QByteArray::number(uid - 10) + " FETCH (UID " + QByteArray::number(uid) + " BODY[] "
-               + imapLiteral(orderMessage(uid - 10)) + ")\r\n" + ok;
+    if (command.startsWith("UID FETCH ")) {
+        QByteArray items;
+        for (const int uid : uidsOf(command.split(' ').value(2)))
+            items += "* " + QByteArray::number(uid - 10) + " FETCH (UID " + QByteArray::number(uid) + " BODY[] "
+                     + imapLiteral(orderMessage(uid - 10)) + ")\r\n";
+        return items + ok;
     }
     if (command.startsWith("LOGOUT"))
         return "* BYE bye\r\n" + ok;
@@ -104,7 +118,7 @@ struct ImapHeader
 // An IMAP mailbox that announces `exists`, answers header batches from `headers` and UID FETCH from
 // `bodyOfUid` (UID -> order message).
 // `special` answers the commands that begin with its keys (after the tag) in its own words; the tag
-// stands for "TAG" there.
+// stands for "TAG" there. A key "UID FETCH <uid>" answers in place of that UID's body, and ends the answer.
 ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid,
                                    QMap<QByteArray, QByteArray> special = {})
 {
@@ -114,7 +128,7 @@ ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers,
         const QByteArray command = line.mid(tag.size() + 1);
         const QByteArray ok = tag + " OK done\r\n";
         for (auto it = special.begin(); it != special.end(); ++it) {
-            if (command.startsWith(it.key()))
+            if (command.startsWith(it.key()) && !it.key().startsWith("UID FETCH "))
                 return QByteArray(it.value()).replace("TAG", tag);
         }
         if (command.startsWith("SELECT"))
@@ -132,11 +146,16 @@ ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers,
             return items + ok;
         }
         if (command.startsWith("UID FETCH ")) {
-            const int uid = words.value(3).toInt();
-            if (!bodyOfUid.contains(uid))
-                return ok;
-            return "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] " + imapLiteral(orderMessage(bodyOfUid[uid]))
-                   + ")\r\n" + ok;
+            QByteArray items;
+            for (const int uid : uidsOf(words.value(3))) {
+                const QByteArray own = special.value("UID FETCH " + QByteArray::number(uid));
+                if (!own.isEmpty())
+                    return items + QByteArray(own).replace("TAG", tag);
+                if (bodyOfUid.contains(uid))
+                    items += "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] "
+                             + imapLiteral(orderMessage(bodyOfUid[uid])) + ")\r\n";
+            }
+            return items + ok;
         }
         if (command.startsWith("LOGOUT"))
             return "* BYE bye\r\n" + ok;
@@ -266,7 +285,9 @@ TEST_F(ScriptedRun, ImapMissingHeaderIsLoggedAndTheUidExpungeTakesOnlyTheRunsMar
     const QString text = joined(lines);
     EXPECT_TRUE(text.contains(" #1423 2(1). E: ")) << text.toStdString();
     const QByteArrayList commands = server.commands();
-    EXPECT_EQ(countCommands(commands, "UID STORE"), 2);
+    // The batch's flags in one command: the \Seen its fetch no longer sets, and the marks.
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1);
+    EXPECT_EQ(countCommands(commands, "UID STORE 11:12 +FLAGS (\\Seen \\Deleted)"), 1) << commands.join('\n').toStdString();
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 11:12"), 1) << commands.join('\n').toStdString();
     EXPECT_EQ(countCommands(commands, "EXPUNGE"), 1);  // no plain one
     EXPECT_TRUE(text.contains("#1413"));
