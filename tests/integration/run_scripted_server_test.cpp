@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -235,6 +236,7 @@ protected:
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
         RunControl runs(appSettings());
+        m_runs = &runs;
         runs.StartRun(id.valueOr(-1));
         // Generous: a run that does not end here would go on for hours.
         const QDeadlineTimer deadline(60000);
@@ -243,7 +245,15 @@ protected:
         EXPECT_FALSE(runs.isRunning()) << "the run did not end";
         runs.RequestStop();
         runs.WaitForRunEnd();
+        m_runs = nullptr;
         return appSettings().activityLog().listLines();
+    }
+
+    // As the stop button does, from the server's thread while the run waits for its answer.
+    void requestStop()
+    {
+        if (RunControl* runs = m_runs.load())
+            runs->RequestStop();
     }
 
     // How many recorded commands begin with the prefix.
@@ -259,6 +269,7 @@ protected:
 
     TempHome m_home;
     QString m_target;
+    std::atomic<RunControl*> m_runs{nullptr};
 };
 
 TEST_F(ScriptedRun, Pop3LogsAMissingHeaderAndDeletesOnlyWhatItImported)
@@ -303,6 +314,123 @@ TEST_F(ScriptedRun, TheLargestBatchSizeAsksForOneBatch)
     EXPECT_TRUE(joined(lines).contains(" #1407 1-3\n")) << joined(lines).toStdString();
     EXPECT_EQ(countCommands(server.commands(), "FETCH 1:3"), 1);
 }
+
+const QByteArray kImapGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
+
+// An IMAP mailbox of `count` orders, UIDs from 101.
+ScriptedServer::Answer imapOrders(int count)
+{
+    QList<ImapHeader> headers;
+    QMap<int, int> bodies;
+    for (int n = 1; n <= count; ++n) {
+        headers << ImapHeader{n, 100 + n, n};
+        bodies.insert(100 + n, n);
+    }
+    return imapMailbox(QByteArray::number(count), headers, bodies);
+}
+
+TEST_F(ScriptedRun, ImapFetchesBodiesInWindowsAndMarksEachBatchWithOneStore)
+{
+    ScriptedServer server(kImapGreeting, imapOrders(20));
+    const QStringList lines = runConnection(0, server.port(), 1, 18);
+
+    EXPECT_EQ(rows(), 20) << joined(lines).toStdString();
+    const QByteArrayList commands = server.commands();
+    const std::string sent = commands.join('\n').toStdString();
+    // At most 16 bodies a command, whatever the batch size; peeked, so the store sets \Seen.
+    EXPECT_EQ(countCommands(commands, "UID FETCH"), 3) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 101:116 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 117:118 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 119:120 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 2) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:118 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 119:120 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:120"), 1) << sent;
+    // Each message keeps its own lines.
+    EXPECT_EQ(lines.filter("#1422 ").size(), 20);
+    EXPECT_EQ(lines.filter("#1426 ").size(), 20);
+}
+
+TEST_F(ScriptedRun, ImapKeepingMessagesSetsOnlyTheSeenFlagItsFetchesSetBefore)
+{
+    ScriptedServer server(kImapGreeting, imapOrders(3));
+    const QStringList lines = runConnection(0, server.port(), 0);
+
+    EXPECT_EQ(rows(), 3) << joined(lines).toStdString();
+    const QByteArrayList commands = server.commands();
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1);
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:103 +FLAGS (\\Seen)"), 1) << commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "(UID BODY[])"), 0);
+    EXPECT_EQ(countCommands(commands, "EXPUNGE"), 0);
+}
+
+// The stop comes while the second message is moved; the third came with it but is not touched, not even
+// marked seen, as if it had never been fetched.
+TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
+{
+    const ScriptedServer::Answer mailbox = imapOrders(3);
+    ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
+        if (line.contains("UID COPY 102 "))
+            requestStop();
+        return mailbox(line);
+    });
+    const QStringList lines = runConnection(0, server.port(), 2, 100, "Archive");
+
+    const QString text = joined(lines);
+    EXPECT_EQ(rows(), 2) << text.toStdString();
+    const QByteArrayList commands = server.commands();
+    const std::string sent = commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "UID COPY 103 "), 0) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:102 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:102"), 1) << sent;
+    EXPECT_EQ(lines.filter("#1427 ").size(), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 2 #1431\n")) << text.toStdString();
+}
+
+// POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.
+struct Pop3PipeliningCase
+{
+    const char* name;
+    QByteArray capa;
+    bool pipelined;
+};
+
+class Pop3Pipelining : public ScriptedRun, public ::testing::WithParamInterface<Pop3PipeliningCase>
+{
+};
+
+TEST_P(Pop3Pipelining, CommandsGoTogetherOnlyWhereTheServerOffersIt)
+{
+    QByteArray uidls;
+    QMap<int, int> orders;
+    for (int n = 1; n <= 5; ++n) {
+        uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+        orders.insert(n, n);
+    }
+    ScriptedServer server("+OK ready\r\n", pop3Mailbox("5", uidls, orders, orders, {{"CAPA", GetParam().capa}}));
+    const QStringList lines = runConnection(3, server.port(), 1);
+
+    EXPECT_EQ(rows(), 5) << joined(lines).toStdString();
+    EXPECT_EQ(lines.filter("#1425 ").size(), 5);
+    const QByteArrayList commands = server.commands();
+    EXPECT_EQ(countCommands(commands, "RETR "), 5);
+    EXPECT_EQ(countCommands(commands, "DELE "), 5);
+    const QByteArrayList ahead = server.commandsSentAhead();
+    if (GetParam().pipelined) {
+        EXPECT_TRUE(ahead.contains("TOP 5 2")) << ahead.join(", ").toStdString();
+        EXPECT_TRUE(ahead.contains("RETR 5")) << ahead.join(", ").toStdString();
+    } else {
+        EXPECT_TRUE(ahead.isEmpty()) << ahead.join(", ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pop3Pipelining,
+    ::testing::Values(Pop3PipeliningCase{"PipelinedWhereCapaListsIt", "+OK\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n", true},
+                      Pop3PipeliningCase{"SerialWithoutPipelining", "+OK\r\nUIDL\r\nTOP\r\n.\r\n", false},
+                      Pop3PipeliningCase{"SerialWithoutCapa", "-ERR unknown command\r\n", false}),
+    [](const ::testing::TestParamInfo<Pop3PipeliningCase>& info) { return std::string(info.param.name); });
 
 // Hostile servers: every run ends, logs what happened in a bounded number of lines, and stores no
 // message's content under another's journal entry.
