@@ -57,6 +57,8 @@ struct SettingsValues
     bool m_bTlsVerify = true;
     // [CONFIG] MAILDEADLINE: seconds a mail command and its reply may take, plus their size at 100 KB/s.
     int m_nMailDeadlineSeconds = 60;
+    // [CONFIG] DBDEADLINE: seconds a target database may take to log in or to answer one statement.
+    int m_nDbDeadlineSeconds = 60;
 
     // The data folder (a separator added when missing) with the log folder "logs/<computer>/" and the
     // .eml folder "eml/" inside it.

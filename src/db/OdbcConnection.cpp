@@ -4,7 +4,9 @@
 #include "db/OdbcEnvironment.h"
 #include "db/OdbcStatement.h"
 #include "db/OdbcText.h"
+#include "db/OdbcWatchdog.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,9 @@ OdbcConnection& OdbcConnection::operator=(OdbcConnection&& other) noexcept
         m_dbc = std::exchange(other.m_dbc, nullptr);
         m_connected = std::exchange(other.m_connected, false);
         m_queryTimeout = std::exchange(other.m_queryTimeout, 0);
+        m_callDeadline = std::exchange(other.m_callDeadline, 0);
+        m_openTimedOut = std::exchange(other.m_openTimedOut, false);
+        m_watchdog = std::move(other.m_watchdog);
         m_completed = std::exchange(other.m_completed, QString());
     }
     return *this;
@@ -63,15 +68,45 @@ Status OdbcConnection::open(const QString& connectString, const OdbcConnectOptio
     if (options.readOnly)
         SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
 
+    m_callDeadline = options.callDeadlineSeconds;
+    m_openTimedOut = false;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<OdbcWatchdog::Socket> before;
+    if (m_callDeadline > 0) {
+        if (!m_watchdog)
+            m_watchdog = std::make_unique<OdbcWatchdog>();
+        before = OdbcWatchdog::openSockets();
+        m_watchdog->setSockets({}, before);
+    }
     std::u16string in = odbctext::toWide(connectString);
     std::vector<SQLWCHAR> out(4096, 0);
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, odbctext::wide(in), SQL_NTS, out.data(),
-                                           static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
-    if (!odbctext::succeeded(rc)) {
-        const QString error = connectionError(dbc, QStringLiteral("The connection could not be opened."));
+    SQLRETURN rc = SQL_ERROR;
+    bool expired = false;
+    {
+        WatchedCall call = watchCall(nullptr);
+        rc = SQLDriverConnectW(dbc, nullptr, odbctext::wide(in), SQL_NTS, out.data(),
+                               static_cast<SQLSMALLINT>(out.size()), &outLength, SQL_DRIVER_NOPROMPT);
+        expired = call.expired();
+    }
+    if (expired || !odbctext::succeeded(rc)) {
+        QString error = connectionError(dbc, QStringLiteral("The connection could not be opened."));
+        if (expired)
+            error = expiredText() + QLatin1Char(' ') + error;
+        m_openTimedOut = expired
+                         || (options.loginTimeoutSeconds > 0
+                             && std::chrono::steady_clock::now() - started >= std::chrono::seconds(options.loginTimeoutSeconds));
+        if (odbctext::succeeded(rc))
+            SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return Status::failure(error);
+    }
+    if (m_watchdog) {
+        std::vector<OdbcWatchdog::Socket> own;
+        for (const OdbcWatchdog::Socket& socket : OdbcWatchdog::openSockets())
+            if (std::find(before.begin(), before.end(), socket) == before.end())
+                own.push_back(socket);
+        m_watchdog->setSockets(std::move(own));
     }
     m_dbc = dbc;
     m_connected = true;
@@ -94,6 +129,45 @@ void OdbcConnection::close()
     m_dbc = nullptr;
     m_connected = false;
     m_completed.clear();
+    if (m_watchdog)
+        m_watchdog->setSockets({});
+}
+
+OdbcConnection::WatchedCall::WatchedCall(OdbcWatchdog* watchdog, std::chrono::milliseconds deadline, void* statement)
+    : m_watchdog(watchdog)
+{
+    if (m_watchdog)
+        m_watchdog->arm(deadline, statement);
+}
+
+OdbcConnection::WatchedCall::~WatchedCall()
+{
+    expired();
+}
+
+bool OdbcConnection::WatchedCall::expired()
+{
+    if (m_watchdog)
+        m_expired = m_watchdog->disarm();
+    m_watchdog = nullptr;
+    return m_expired;
+}
+
+OdbcConnection::WatchedCall OdbcConnection::watchCall(void* statement, qint64 bytesSent) const
+{
+    using namespace std::chrono;
+    const milliseconds deadline = seconds(m_callDeadline) + milliseconds(bytesSent / 100);
+    return WatchedCall(m_callDeadline > 0 ? m_watchdog.get() : nullptr, deadline, statement);
+}
+
+bool OdbcConnection::timedOut() const
+{
+    return m_openTimedOut || (m_watchdog && m_watchdog->expired());
+}
+
+QString OdbcConnection::expiredText() const
+{
+    return QStringLiteral("The database did not answer within %1 s; the connection was dropped.").arg(m_callDeadline);
 }
 
 QString OdbcConnection::infoText(unsigned short infoType) const
@@ -149,7 +223,10 @@ Status OdbcConnection::endTransaction(bool commitWork)
 {
     if (!isOpen())
         return Status::failure(QStringLiteral("The connection is not open."));
+    WatchedCall call = watchCall(nullptr);
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commitWork ? SQL_COMMIT : SQL_ROLLBACK);
+    if (call.expired())
+        return Status::failure(expiredText());
     if (!odbctext::succeeded(rc))
         return Status::failure(connectionError(m_dbc, QStringLiteral("The transaction could not be ended.")));
     return Status::success();

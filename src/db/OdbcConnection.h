@@ -4,12 +4,20 @@
 
 #include <QString>
 
+#include <chrono>
+#include <memory>
+
+class OdbcWatchdog;
+
 // Options of one open.
 struct OdbcConnectOptions
 {
     bool readOnly = false;  // SQL_MODE_READ_ONLY: a hint that not every driver enforces
     int loginTimeoutSeconds = 0;  // 0: the driver's default
     int queryTimeoutSeconds = 0;  // applied to every statement made on the connection; 0: none
+    // A frozen server answers neither the call nor the driver's time-outs: past this a watchdog ends the
+    // open or the statement by dropping the connection (OdbcWatchdog); 0: no watchdog.
+    int callDeadlineSeconds = 0;
 };
 
 // One ODBC connection (SQLHDBC), opened with a connection string and never with a driver dialog.
@@ -54,6 +62,29 @@ public:
     int queryTimeoutSeconds() const { return m_queryTimeout; }
     void* handle() const { return m_dbc; }
 
+    // One call watched by the connection's watchdog (nothing without one) while it lives; a call that
+    // sends bytes gets their time at 100 KB/s on top of the deadline.
+    class WatchedCall
+    {
+    public:
+        WatchedCall(OdbcWatchdog* watchdog, std::chrono::milliseconds deadline, void* statement);
+        ~WatchedCall();
+        WatchedCall(const WatchedCall&) = delete;
+        WatchedCall& operator=(const WatchedCall&) = delete;
+        // Ends the watch: true when the deadline passed and the watchdog ended the call.
+        bool expired();
+
+    private:
+        OdbcWatchdog* m_watchdog;
+        bool m_expired = false;
+    };
+    WatchedCall watchCall(void* statement, qint64 bytesSent = 0) const;
+    // Whether the last open took its whole login time-out or the watchdog ended the last watched call:
+    // the server does not answer, and trying again costs the same wait.
+    bool timedOut() const;
+    // The failure text of a call the watchdog ended.
+    QString expiredText() const;
+
 private:
     Status endTransaction(bool commit);
     QString infoText(unsigned short infoType) const;
@@ -61,5 +92,8 @@ private:
     void* m_dbc = nullptr;
     bool m_connected = false;
     int m_queryTimeout = 0;
+    int m_callDeadline = 0;
+    bool m_openTimedOut = false;
+    std::unique_ptr<OdbcWatchdog> m_watchdog;
     QString m_completed;
 };

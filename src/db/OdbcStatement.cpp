@@ -64,6 +64,7 @@ OdbcStatement::OdbcStatement(OdbcConnection& connection)
     if (!odbctext::succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt)))
         return;
     m_stmt = stmt;
+    m_connection = &connection;
     if (connection.queryTimeoutSeconds() > 0)
         SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.queryTimeoutSeconds())), 0);
@@ -83,6 +84,24 @@ Status OdbcStatement::check(short rc, const char* what)
     return Status::failure(text.isEmpty() ? QStringLiteral("ODBC %1 failed.").arg(QLatin1String(what)) : text);
 }
 
+template <typename Call>
+Status OdbcStatement::watched(const char* what, qint64 bytesSent, Call call)
+{
+    OdbcConnection::WatchedCall watch = m_connection->watchCall(m_stmt, bytesSent);
+    const SQLRETURN rc = call();
+    if (watch.expired())
+        return Status::failure(m_connection->expiredText());
+    return check(rc, what);
+}
+
+qint64 OdbcStatement::boundBytes() const
+{
+    qint64 bytes = 0;
+    for (const std::unique_ptr<Param>& param : m_params)
+        bytes += param->text.size() * 2 + param->binary.size();
+    return bytes;
+}
+
 Status OdbcStatement::prepare(const QString& sql)
 {
     if (!m_stmt)
@@ -91,7 +110,7 @@ Status OdbcStatement::prepare(const QString& sql)
     SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
     m_params.clear();
     std::u16string text = odbctext::toWide(sql);
-    return check(SQLPrepareW(m_stmt, odbctext::wide(text), SQL_NTS), "prepare");
+    return watched("prepare", 0, [&] { return SQLPrepareW(m_stmt, odbctext::wide(text), SQL_NTS); });
 }
 
 Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcParamType> type)
@@ -205,7 +224,7 @@ Status OdbcStatement::execute()
 {
     if (!m_stmt)
         return Status::failure(QStringLiteral("The connection is not open."));
-    return check(SQLExecute(m_stmt), "execute");
+    return watched("execute", boundBytes(), [&] { return SQLExecute(m_stmt); });
 }
 
 Status OdbcStatement::execute(const QString& sql, const std::vector<SqlValue>& values)
@@ -248,17 +267,18 @@ Status OdbcStatement::tables(const QString& catalog, const QString& schema, cons
     std::u16string y = odbctext::toWide(type);
     auto arg = [](std::u16string& text) { return text.empty() ? nullptr : odbctext::wide(text); };
     auto len = [](const std::u16string& text) { return text.empty() ? SQLSMALLINT(0) : SQLSMALLINT(SQL_NTS); };
-    return check(SQLTablesW(m_stmt, arg(c), len(c), arg(s), len(s), arg(t), len(t), arg(y), len(y)), "tables");
+    return watched("tables", 0,
+                   [&] { return SQLTablesW(m_stmt, arg(c), len(c), arg(s), len(s), arg(t), len(t), arg(y), len(y)); });
 }
 
 Result<bool> OdbcStatement::fetch()
 {
     if (!m_stmt)
         return Result<bool>::failure(QStringLiteral("The connection is not open."));
-    const SQLRETURN rc = SQLFetch(m_stmt);
-    if (rc == SQL_NO_DATA)
+    SQLRETURN rc = SQL_ERROR;
+    const Status status = watched("fetch", 0, [&] { return rc = SQLFetch(m_stmt); });
+    if (status.ok() && rc == SQL_NO_DATA)
         return false;
-    Status status = check(rc, "fetch");
     if (!status.ok())
         return Result<bool>(status);
     return true;

@@ -80,10 +80,15 @@ public:
 
 private:
     Status check(short rc, const char* what);
+    // Runs one call that may wait for the server under the connection's watchdog.
+    template <typename Call>
+    Status watched(const char* what, qint64 bytesSent, Call call);
+    qint64 boundBytes() const;
     Result<SqlValue> readText(int column, SqlValue::Kind kind);
     Result<SqlValue> readBinary(int column);
 
     struct Param;
+    const OdbcConnection* m_connection = nullptr;
     void* m_stmt = nullptr;
     std::vector<std::unique_ptr<Param>> m_params;
 };

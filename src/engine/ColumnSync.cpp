@@ -1,10 +1,11 @@
 #include "engine/ColumnSync.h"
 
 #include "engine/TableColumns.h"
+#include "engine/TargetSettings.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
 
-bool RefreshConnectionFields(const AppSettings&, int connectionId, ConfigDatabase& db)
+bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db)
 {
     if (!db.open())
         return false;
@@ -13,7 +14,7 @@ bool RefreshConnectionFields(const AppSettings&, int connectionId, ConfigDatabas
     const QString table = GetConnectionTable(connectionId, db);
     if (stored.isEmpty() || connect.isEmpty() || table.isEmpty())
         return false;
-    const TableColumnsRead read = ReadTargetColumns(connect, table);
+    const TableColumnsRead read = ReadTargetColumns(connect, table, TargetConnectOptions(settings));
     if (!read.opened || !read.selected)
         return false;
     const QString fields = MergeColumnsWithStored(read.columns, stored);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kTargetLoginTimeoutSeconds = 30;
-
 template <typename Recordset>
 bool readById(Recordset& recordset, int id)
 {
@@ -47,9 +45,8 @@ void logWithError(AppSettings& settings, int slot, const QString& error)
 bool TestTargetTable(const TargetSettings& target, AppSettings& settings)
 {
     OdbcConnection database;
-    OdbcConnectOptions options;
-    options.loginTimeoutSeconds = kTargetLoginTimeoutSeconds;
-    if (const Status opened = database.open(WithExistingSqliteFile(target.connectString), options); !opened) {
+    if (const Status opened = database.open(WithExistingSqliteFile(target.connectString), TargetConnectOptions(settings));
+        !opened) {
         logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
         if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
             settings.AddLogLine(lang(1442));

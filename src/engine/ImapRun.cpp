@@ -64,7 +64,7 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+        for (qint64 start = 1; start <= n && !m_steps.endsEarly(); start += m_account.batchSize) {
             const BatchEnd end = runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
             if (end == BatchEnd::Failed) {
                 m_session.disconnect();
@@ -143,11 +143,11 @@ private:
             if (header)
                 m_seenUids.insert(header->uid());
         }
-        for (size_t first = 0; first < headers.size() && !m_run.stopRequested(); first += kBodyWindow) {
+        for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
             const size_t last = std::min(headers.size(), first + kBodyWindow);
             Window window = fetchWindow(headers, first, last);
             for (size_t i = first; i < last; ++i) {
-                if (m_run.stopRequested())
+                if (m_steps.endsEarly())
                     continue;
                 if (!headers[i]) {
                     foreignMarkMayFollow();

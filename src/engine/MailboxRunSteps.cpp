@@ -23,7 +23,7 @@ HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
 MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
                                  const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target)
     : m_run(run), m_connection(connection), m_account(account),
-      m_filter(MessageFilter::fromRecords(account, connection)), m_importer(target)
+      m_filter(MessageFilter::fromRecords(account, connection)), m_importer(target, TargetConnectOptions(run.settings()))
 {
 }
 
@@ -69,9 +69,17 @@ std::optional<ServerStep> MailboxRunSteps::runMessage(const HeaderTexts& header,
     const int rowId = full ? importMessage(full.value(), header, match) : 0;
     if (rowId == 0) {
         m_run.markConnectionFailed();
+        if (m_importer.timedOut())
+            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
+                                     "with the next connection."));
         return std::nullopt;
     }
     return ServerStep{m_connection.oldMessageRule(), rowId};
+}
+
+bool MailboxRunSteps::endsEarly() const
+{
+    return m_run.stopRequested() || m_importer.timedOut();
 }
 
 std::optional<ServerStep> MailboxRunSteps::pendingStep(const HeaderTexts& header)

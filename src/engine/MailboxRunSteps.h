@@ -72,6 +72,8 @@ public:
     void finishSteps(const std::vector<int>& rowIds, PendingStep remaining = PendingStep::None);
 
     int importedCount() const { return m_imported; }
+    // The run ends before its next message: a stop was asked for, or the target stopped answering.
+    bool endsEarly() const;
     QString describe(const HeaderTexts& header) const;
 
 private:

@@ -49,7 +49,7 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the message number around.
-        for (qint64 start = 1; start <= n && !m_run.stopRequested(); start += m_account.batchSize) {
+        for (qint64 start = 1; start <= n && !m_steps.endsEarly(); start += m_account.batchSize) {
             if (!runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n))))
                 break;
         }
@@ -82,11 +82,11 @@ private:
             return EndAfterEmptyBatch(m_run, start, end, simplifiedError());
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
-        for (size_t first = 0; first < headers.size() && !m_run.stopRequested(); first += kBodyWindow) {
+        for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
             const size_t last = std::min(headers.size(), first + kBodyWindow);
             Window window = fetchWindow(headers, first, last);
             for (size_t i = first; i < last; ++i) {
-                if (m_run.stopRequested())
+                if (m_steps.endsEarly())
                     continue;
                 if (!headers[i]) {
                     m_run.log(formatText(QStringLiteral("%s %d E: %s"),

@@ -5,6 +5,7 @@
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"
 #include "engine/RecordInserter.h"
+#include "engine/TargetSettings.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,11 +27,10 @@ FieldColumn columnFrom(const OdbcColumn& c)
 
 }  // namespace
 
-TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table)
+TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table, OdbcConnectOptions options)
 {
     TableColumnsRead read;
     OdbcConnection connection;
-    OdbcConnectOptions options;
     options.readOnly = true;
     if (!connection.open(WithExistingSqliteFile(connectString), options).ok())
         return read;
@@ -62,10 +62,10 @@ QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QS
     return fresh.Save();
 }
 
-QString ReadTableColumns(const AppSettings&, const QString& connectString, const QString& table,
+QString ReadTableColumns(const AppSettings& settings, const QString& connectString, const QString& table,
                          const QString& storedFields)
 {
-    const TableColumnsRead read = ReadTargetColumns(connectString, table);
+    const TableColumnsRead read = ReadTargetColumns(connectString, table, TargetConnectOptions(settings));
     if (!read.opened)
         return {};
     return MergeColumnsWithStored(read.columns, storedFields);

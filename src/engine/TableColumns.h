@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/OdbcConnection.h"
 #include "engine/FieldColumn.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ struct TableColumnsRead
 };
 
 // Opens the target read-only, describes the columns of the table and closes it again.
-TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table);
+TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table,
+                                   OdbcConnectOptions options = {});
 
 // The FIELDS text of a fresh map of the table's columns with the stored rules merged in; empty when the
 // target cannot be opened, a map without fields when the table cannot be selected.

@@ -13,7 +13,8 @@
 
 #include <QStringList>
 
-TargetImporter::TargetImporter(TargetSettings target) : m_target(std::move(target))
+TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options)
+    : m_target(std::move(target)), m_options(options)
 {
 }
 
@@ -61,8 +62,12 @@ Status TargetImporter::prepareInsert()
 bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts,
                                   const std::function<void()>& committed)
 {
-    if (!m_connection.isOpen() && !m_connection.open(WithExistingSqliteFile(m_target.connectString)).ok()) {
+    if (!m_connection.isOpen()
+        && !(m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options).ok()
+             && m_connection.setAutoCommit(false).ok())) {
         appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
+        m_timedOut = m_connection.timedOut();
+        closeTarget();
         return false;
     }
     Status status = prepareInsert();
@@ -71,17 +76,20 @@ bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts&
         m_buffers = PrepareValues(m_target.fields, values.values, parts);
         BindParameters(*m_insert, m_target.fields, m_paramNumbers, m_buffers, parts);
         status = m_insert->execute();
+        // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
+        // so only a commit in flight leaves its outcome open.
+        if (status.ok())
+            status = m_connection.commit();
         if (status.ok()) {
             if (committed)
                 committed();
             return true;
         }
     }
-    if (!status.ok()) {
-        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
-                                 + QStringLiteral(" SQL: ") + m_insertSql);
-        // A failed INSERT may mean a broken connection: the next message opens a fresh one.
-        closeTarget();
-    }
+    appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
+                             + QStringLiteral(" SQL: ") + m_insertSql);
+    m_timedOut = m_connection.timedOut();
+    // A failed INSERT may mean a broken connection: the next message opens a fresh one.
+    closeTarget();
     return false;
 }

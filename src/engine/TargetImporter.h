@@ -18,12 +18,12 @@ struct MessageParts;
 
 // Writes the rows of one connection run into its target table. Owns the target connection and the
 // INSERT, which is prepared once on the first message and then only bound and executed for each
-// message. A failed INSERT closes both, so that the next message opens and prepares afresh (a target
-// that went away and came back is picked up within the run).
+// message, and commits each row on its own. A failed INSERT closes both, so that the next message opens
+// and prepares afresh (a target that went away and came back is picked up within the run).
 class TargetImporter
 {
 public:
-    explicit TargetImporter(TargetSettings target);
+    explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {});
     ~TargetImporter();
     TargetImporter(const TargetImporter&) = delete;
     TargetImporter& operator=(const TargetImporter&) = delete;
@@ -40,12 +40,18 @@ public:
     // INSERT are logged; false then. committed runs directly after a successful INSERT.
     bool InsertRecord(const FieldValues& values, const MessageParts& parts, const std::function<void()>& committed = {});
 
+    // The target did not answer within its deadline: every further message would wait as long, so the
+    // run goes on with the next connection.
+    bool timedOut() const { return m_timedOut; }
+
 private:
     Status prepareInsert();
     void closeTarget();
 
     TargetSettings m_target;
+    OdbcConnectOptions m_options;
     OdbcConnection m_connection;
+    bool m_timedOut = false;
     std::unique_ptr<OdbcStatement> m_insert;
     QString m_insertSql;
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.

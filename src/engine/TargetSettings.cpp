@@ -1,5 +1,6 @@
 #include "engine/TargetSettings.h"
 
+#include "app/AppSettings.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
@@ -12,4 +13,15 @@ TargetSettings TargetSettings::of(const CTAVROLIN_CONNECTS& connection)
     target.storedFields = LoadTextFromBinary(connection.m_FIELDS);
     target.fields.Load(target.storedFields);
     return target;
+}
+
+OdbcConnectOptions TargetConnectOptions(const AppSettings& settings)
+{
+    const int seconds = settings.values().m_nDbDeadlineSeconds;
+    OdbcConnectOptions options;
+    options.loginTimeoutSeconds = seconds;
+    options.queryTimeoutSeconds = seconds;
+    // The driver's own time-outs speak first where the server still answers.
+    options.callDeadlineSeconds = seconds + 5;
+    return options;
 }

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
 
 #include <QString>
 
+class AppSettings;
 class CTAVROLIN_CONNECTS;
+
+// The time-outs of every target connection: DBDEADLINE for the login and for each statement, and a
+// watchdog a few seconds later for a server so frozen that it answers neither.
+OdbcConnectOptions TargetConnectOptions(const AppSettings& settings);
 
 // What a connection run needs of its target, read from the connection row once per run: the
 // decrypted connect string, the table and the parsed field map.

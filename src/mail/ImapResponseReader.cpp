@@ -1,5 +1,7 @@
 #include "mail/ImapResponseReader.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isStatusWord(const QByteArray& word)
@@ -195,15 +197,24 @@ Result<ImapValue> ImapResponseReader::parseLiteral()
         if (count > m_limits.maxLiteral)
             return Status::failure(QStringLiteral("Server literal larger than allowed."));
     }
-    if (m_total + count > m_limits.maxResponse)
-        return Status::failure(QStringLiteral("Server reply larger than allowed."));
-    auto bytes = m_source.readBytes(count);
-    if (!bytes)
-        return bytes.status();
-    m_total += count;
     ImapValue value;
     value.type = ImapValue::Type::String;
-    value.text = std::move(bytes).value();
+    if (m_maxKept > 0 && count > m_maxKept) {
+        constexpr qint64 kPiece = 1024 * 1024;
+        for (qint64 left = count; left > 0; left -= kPiece) {
+            if (auto piece = m_source.readBytes(std::min(left, kPiece)); !piece)
+                return piece.status();
+        }
+        value.droppedBytes = count;
+    } else {
+        if (m_total + count > m_limits.maxResponse)
+            return Status::failure(QStringLiteral("Server reply larger than allowed."));
+        auto bytes = m_source.readBytes(count);
+        if (!bytes)
+            return bytes.status();
+        m_total += count;
+        value.text = std::move(bytes).value();
+    }
     if (Status read = nextLine(); !read)
         return read;
     return value;

@@ -13,6 +13,8 @@ public:
     explicit ImapResponseReader(ImapByteSource& source, ImapReaderLimits limits = {});
 
     Result<ImapResponse> readResponse();
+    // Literals larger than this are read past in pieces and dropped (ImapValue::droppedBytes); 0: none.
+    void setMaxKeptLiteral(qsizetype bytes) { m_maxKept = bytes; }
 
 private:
     Status nextLine();
@@ -29,4 +31,5 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_total = 0;
     qsizetype m_items = 0;
+    qsizetype m_maxKept = 0;
 };

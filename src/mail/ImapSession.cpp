@@ -1,5 +1,6 @@
 #include "mail/ImapSession.h"
 
+#include "mail/HeaderLimit.h"
 #include "mail/Utf7MailboxName.h"
 
 #include <map>
@@ -18,6 +19,7 @@ struct FetchItem
     bool hasFlags = false;
     QStringList flags;
     std::optional<QByteArray> body;
+    qint64 droppedBody = 0;  // the section's size when the reader dropped it
 };
 
 std::optional<FetchItem> parseFetch(const ImapResponse& response, const QByteArray& section)
@@ -46,7 +48,10 @@ std::optional<FetchItem> parseFetch(const ImapResponse& response, const QByteArr
                     item.flags << QString::fromUtf8(flag.text);
             }
         } else if (key.text.compare(section, Qt::CaseInsensitive) == 0 && value.isString()) {
-            item.body = value.text;
+            if (value.droppedBytes > 0)
+                item.droppedBody = value.droppedBytes;
+            else
+                item.body = value.text;
         }
     }
     return item;
@@ -372,12 +377,22 @@ Result<MessageBundle> ImapSession::fetchSequenceHeaders(int first, int count)
         }
         if (item->body)
             known.body = item->body;
+        if (item->droppedBody)
+            known.droppedBody = item->droppedBody;
     };
     const QByteArray command = "FETCH " + QByteArray::number(first) + ':' + QByteArray::number(last)
                                + " (UID FLAGS BODY.PEEK[HEADER])";
-    if (Status ok = expectOk(QStringLiteral("FETCH"), execute({command}, collect)); !ok)
-        return ok;
+    // A header far beyond any real one is read past instead of held.
+    if (m_reader)
+        m_reader->setMaxKeptLiteral(kMaxHeaderBytes);
+    const Status fetched = expectOk(QStringLiteral("FETCH"), execute({command}, collect));
+    if (m_reader)
+        m_reader->setMaxKeptLiteral(0);
+    if (!fetched)
+        return fetched;
     for (const auto& [sequence, item] : items) {
+        if (item.droppedBody)
+            m_lastError = HeaderTooLargeText(sequence, item.droppedBody);
         if (!item.body || item.uid == 0)
             continue;
         auto parsed = MailMessage::fromBytes(*item.body);

@@ -13,6 +13,8 @@ struct ImapValue
     Type type = Type::Atom;
     QByteArray text;
     QList<ImapValue> list;
+    // A literal the reader read past without keeping it: its size (text stays empty).
+    qint64 droppedBytes = 0;
 
     bool isAtom() const { return type == Type::Atom; }
     bool isString() const { return type == Type::String; }

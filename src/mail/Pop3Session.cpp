@@ -1,9 +1,10 @@
 #include "mail/Pop3Session.h"
 
+#include "mail/HeaderLimit.h"
+
 namespace {
 
 constexpr qsizetype kMaxLine = 4 * 1024 * 1024;
-constexpr qsizetype kMaxMessage = 512 * 1024 * 1024;
 // Commands in flight at once: memory holds at most this many answers.
 constexpr int kPipelineWindow = 16;
 
@@ -167,8 +168,11 @@ Result<QByteArray> Pop3Session::readReply(const QByteArray& name)
     return reply;
 }
 
-std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayList& lines, int* answered)
+std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayList& lines, int* answered,
+                                                               qsizetype maxBytes, std::vector<qint64>* dropped)
 {
+    if (dropped)
+        dropped->assign(size_t(lines.size()), 0);
     std::vector<Result<QByteArray>> replies;
     Status lost = Status::success();
     if (m_pipelining && !lines.isEmpty()) {
@@ -186,7 +190,7 @@ std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayL
         const QByteArray name = line.left(line.indexOf(' '));
         auto reply = m_pipelining ? readReply(name) : command(name, line.mid(name.size() + 1));
         if (reply)
-            reply = readMultiLine();
+            reply = readMultiLine(maxBytes, dropped ? &(*dropped)[replies.size()] : nullptr);
         if (!reply && !m_socket.isOpen())
             lost = reply.status();
         else
@@ -198,22 +202,31 @@ std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayL
     return replies;
 }
 
-Result<QByteArray> Pop3Session::readMultiLine()
+Result<QByteArray> Pop3Session::readMultiLine(qsizetype maxBytes, qint64* dropped)
 {
     QByteArray data;
+    qint64 droppedBytes = 0;
     for (;;) {
         auto line = m_socket.readLine(kMaxLine);
         if (!line) {
             dropSession();
             return line.status();
         }
-        if (*line == ".")
-            return data;
+        if (*line == ".") {
+            if (dropped)
+                *dropped = droppedBytes;
+            return droppedBytes > 0 ? QByteArray() : data;
+        }
         // Dot-stuffing: a leading dot was doubled by the server.
         const qsizetype skip = line->startsWith('.') ? 1 : 0;
-        if (data.size() + line->size() + 2 > kMaxMessage) {
-            dropSession();
-            return Result<QByteArray>::failure(QStringLiteral("Message larger than allowed."));
+        if (droppedBytes > 0 || data.size() + line->size() + 2 > maxBytes) {
+            if (!dropped) {
+                dropSession();
+                return Result<QByteArray>::failure(QStringLiteral("Message larger than allowed."));
+            }
+            droppedBytes += data.size() + line->size() + 2;
+            data = QByteArray();
+            continue;
         }
         data.append(line->constData() + skip, line->size() - skip);
         data.append("\r\n");
@@ -299,14 +312,21 @@ Result<MessageBundle> Pop3Session::getHeaders(int first, int last)
         QByteArrayList lines;
         for (int number = from + 1; number <= to + 1; ++number)
             lines << "TOP " + QByteArray::number(number) + " 2";
-        std::vector<Result<QByteArray>> replies = multiLineCommands(lines);
+        // A header past its bound is read past, so the replies after it stay in step.
+        std::vector<qint64> dropped;
+        std::vector<Result<QByteArray>> replies = multiLineCommands(lines, nullptr, kMaxHeaderBytes, &dropped);
         for (int number = from + 1; number <= to + 1; ++number) {
-            Result<QByteArray>& bytes = replies[size_t(number - from - 1)];
+            const size_t place = size_t(number - from - 1);
+            Result<QByteArray>& bytes = replies[place];
             if (!bytes) {
                 if (!m_socket.isOpen())
                     return track(Result<MessageBundle>(bytes.status()));
                 // The server refuses this one message; the others are still worth having.
                 m_lastError = bytes.error();
+                continue;
+            }
+            if (dropped[place] > 0) {
+                m_lastError = HeaderTooLargeText(number, dropped[place]);
                 continue;
             }
             auto message = MailMessage::fromBytes(*bytes);

@@ -21,6 +21,8 @@
 class Pop3Session
 {
 public:
+    static constexpr qsizetype kMaxMessageBytes = 512 * 1024 * 1024;
+
     Pop3Session() = default;
     ~Pop3Session();
     Pop3Session(const Pop3Session&) = delete;
@@ -70,10 +72,15 @@ private:
     Status login();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
     Result<QByteArray> readReply(const QByteArray& name);
-    Result<QByteArray> readMultiLine();
+    // A multi-line reply. Past maxBytes the reply fails and the session ends; with dropped, the rest is
+    // read past instead, its size goes to dropped and the session stays usable.
+    Result<QByteArray> readMultiLine(qsizetype maxBytes = kMaxMessageBytes, qint64* dropped = nullptr);
     // Each command's multi-line answer or its error, in order; sent together where the server
     // announced PIPELINING, else one at a time. answered: replies read before the connection was lost.
-    std::vector<Result<QByteArray>> multiLineCommands(const QByteArrayList& lines, int* answered = nullptr);
+    // maxBytes and dropped (one entry per command) as for readMultiLine.
+    std::vector<Result<QByteArray>> multiLineCommands(const QByteArrayList& lines, int* answered = nullptr,
+                                                      qsizetype maxBytes = kMaxMessageBytes,
+                                                      std::vector<qint64>* dropped = nullptr);
     Status loadUidls();
     Result<int> messageNumberOf(const MailMessage& header) const;
     Status track(Status status);

@@ -96,6 +96,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     v.m_strTlsCaFile = ini.readString(kConfig, QStringLiteral("TLSCAFILE"), QString()).trimmed();
     v.m_bTlsVerify = ini.readInt(kConfig, QStringLiteral("TLSVERIFY"), 1) != 0;
     v.m_nMailDeadlineSeconds = qBound(1, ini.readInt(kConfig, QStringLiteral("MAILDEADLINE"), 60), 24 * 3600);
+    v.m_nDbDeadlineSeconds = qBound(1, ini.readInt(kConfig, QStringLiteral("DBDEADLINE"), 60), 24 * 3600);
     const Status piece = CredentialCipher::loadProcessPieceFromIni(v.m_strIniPath);
 
     if (!v.m_bSilent && screen)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -297,6 +299,55 @@ TEST_F(RunControlTest, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
     for (const QString& line : m_ui.lines())
         EXPECT_FALSE(line.contains(postgres.password())) << line.toStdString();
+}
+
+// A target server frozen mid-run (SIGSTOP: its kernel still accepts and acknowledges) would hold the
+// INSERT for ever; past DBDEADLINE the watchdog drops the connection, the run logs it and goes on with the
+// next connection. The server is thawed after 120 s at the latest, so that a hang ends the test too.
+TEST_F(RunControlTest, AFrozenTargetEndsItsConnectionAndTheNextOneRuns)
+{
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString frozenTarget = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(frozenTarget, "CREATE TABLE orders (order_number INTEGER)").ok());
+    appSettings().change([](SettingsValues& values) { values.m_nDbDeadlineSeconds = 2; });
+    const QString frozenUser = addConnection("frozen", {orderMessage(41), orderMessage(42), orderMessage(43)},
+                                             [&frozenTarget](ConfigSeed::Connection& c) {
+                                                 c.odbc = frozenTarget;
+                                                 c.oldMessages = 1;
+                                             });
+    addConnection("next", {orderMessage(44)});
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool runEnded = false;
+    m_ui.onLine = [&](const QString& line) {
+        if (line.contains("#1422 ") && line.contains("Order 41"))
+            postgres.freeze(true);
+    };
+    std::thread thaw([&] {
+        std::unique_lock lock(mutex);
+        ended.wait_for(lock, std::chrono::seconds(120), [&] { return runEnded; });
+        postgres.freeze(false);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    {
+        std::lock_guard lock(mutex);
+        runEnded = true;
+    }
+    ended.notify_one();
+    thaw.join();
+
+    const QString lines = m_ui.lines().join('\n');
+    EXPECT_LT(seconds.count(), 60) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("The database did not answer within 7 s; the connection was dropped."), 1) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("The target database did not answer within its deadline"), 1) << lines.toStdString();
+    EXPECT_EQ(rows(), 1) << "the next connection ran";
+    EXPECT_EQ(SqlProbe::scalar(frozenTarget, "SELECT COUNT(*) FROM orders"), 1);
+    EXPECT_EQ(s_mail->messageCount(frozenUser, "INBOX").valueOr(-1), 2) << "only the imported one is deleted";
 }
 
 }  // namespace

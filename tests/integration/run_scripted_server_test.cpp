@@ -37,6 +37,16 @@ QByteArray orderMessage(int number)
            + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n\r\nOrder number: " + QByteArray::number(number) + "\r\n";
 }
 
+// Order 2 with 6 MiB of folded header lines in front: beyond the header bound, far below a message's.
+QByteArray hugeHeaderMessage()
+{
+    QByteArray junk = "X-Junk: start\r\n";
+    const QByteArray fold = '\t' + QByteArray(998, 'j') + "\r\n";
+    while (junk.size() < 6 * 1024 * 1024)
+        junk += fold;
+    return junk + orderMessage(2);
+}
+
 // POP3 with three messages; the server refuses the header of message 2.
 QByteArray pop3Answer(const QByteArray& line)
 {
@@ -532,6 +542,34 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     },
                     {"1"}, "#1422 ", {"UTF8"}, {}},
+        HostileCase{"ImapHeaderLargerThanItsBound", 0, 1,
+                    [] {
+                        QByteArray batch;
+                        for (int n = 1; n <= 3; ++n)
+                            batch += "* " + QByteArray::number(n) + " FETCH (UID " + QByteArray::number(10 + n)
+                                     + " FLAGS () BODY[HEADER] "
+                                     + imapLiteral(n == 2 ? hugeHeaderMessage() : orderMessage(n)) + ")\r\n";
+                        return imapMailbox("3", {}, {{11, 1}, {12, 2}, {13, 3}}, {{"FETCH 1:3", batch + "TAG OK done\r\n"}});
+                    },
+                    {"1", "3"}, "The header of message 2 is larger than 4 MiB",
+                    {"UID FETCH 11,13 (UID BODY.PEEK[])", "UID STORE 11,13 +FLAGS (\\Seen \\Deleted)"},
+                    {"UID FETCH 12", "UID STORE 12"}},
+        HostileCase{"Pop3HeaderLargerThanItsBound", 3, 1,
+                    [] {
+                        return pop3Mailbox("3", "1 u1\r\n2 u2\r\n3 u3\r\n", {{1, 1}, {3, 3}}, {{1, 1}, {2, 2}, {3, 3}},
+                                           {{"TOP 2 2", "+OK\r\n" + hugeHeaderMessage() + ".\r\n"}});
+                    },
+                    {"1", "3"}, "The header of message 2 is larger than 4 MiB", {"DELE 3"}, {"DELE 2", "RETR 2"}},
+        // The oversized reply sits inside a pipelined window of TOP replies; those after it stay in step.
+        HostileCase{"Pop3HeaderLargerThanItsBoundWhilePipelining", 3, 1,
+                    [] {
+                        return pop3Mailbox("4", "1 u1\r\n2 u2\r\n3 u3\r\n4 u4\r\n", {{1, 1}, {3, 3}, {4, 4}},
+                                           {{1, 1}, {2, 2}, {3, 3}, {4, 4}},
+                                           {{"CAPA", "+OK\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n"},
+                                            {"TOP 2 2", "+OK\r\n" + hugeHeaderMessage() + ".\r\n"}});
+                    },
+                    {"1", "3", "4"}, "The header of message 2 is larger than 4 MiB", {"DELE 3", "DELE 4"},
+                    {"DELE 2", "RETR 2"}},
         HostileCase{"ImapMoveFolderRefused", 0, 2,
                     [] {
                         return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},

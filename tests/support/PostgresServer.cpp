@@ -165,10 +165,31 @@ bool PostgresServer::psql(const QString& sql)
                 "ON_ERROR_STOP=1", "-q", "-c", sql});
 }
 
+void PostgresServer::freeze(bool frozen)
+{
+    if (m_pid <= 0)
+        return;
+    m_frozen = frozen;
+    const int signal = frozen ? SIGSTOP : SIGCONT;
+    ::kill(static_cast<pid_t>(m_pid), signal);
+    // The backends and helpers are the postmaster's children.
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == m_pid)
+            ::kill(static_cast<pid_t>(entry.toLongLong()), signal);
+    }
+}
+
 void PostgresServer::stop()
 {
     if (m_pid <= 0)
         return;
+    if (m_frozen)
+        freeze(false);
     // Fast shutdown: the server ends its sessions and stops.
     ::kill(static_cast<pid_t>(m_pid), SIGINT);
     for (int i = 0; i < 600 && processAlive(m_pid); ++i)

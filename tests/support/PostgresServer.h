@@ -23,6 +23,9 @@ public:
     void stop();
     // Starts a stopped server again on the same cluster and port.
     bool resume();
+    // SIGSTOP (true) or SIGCONT (false) to the server and all its processes: a frozen server whose kernel
+    // still accepts connections and answers keepalives.
+    void freeze(bool frozen);
     bool isRunning() const { return m_pid > 0; }
     const QString& error() const { return m_error; }
 
@@ -50,6 +53,7 @@ private:
     QString m_socketDir;
     int m_port = 0;
     qint64 m_pid = 0;
+    bool m_frozen = false;
     bool m_asPostgresUser = false;
     QString m_error;
 };
