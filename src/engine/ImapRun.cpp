@@ -11,15 +11,19 @@
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
 
 constexpr int kRunTimeoutMs = 30000;
+// Bodies fetched with one command: memory holds at most this many messages, whatever the batch size.
+constexpr size_t kBodyWindow = 16;
 const QString kDeleted = QStringLiteral("Deleted");
 
 class ImapRun
@@ -119,6 +123,7 @@ private:
     BatchEnd runBatch(int start, int end)
     {
         m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
+        m_batch = {};
         const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
         if (!bundle) {
             logError(1412);
@@ -138,26 +143,68 @@ private:
             if (header)
                 m_seenUids.insert(header->uid());
         }
-        for (size_t i = 0; i < headers.size(); ++i) {
-            if (m_steps.endsEarly())
-                continue;
-            if (!headers[i]) {
-                foreignMarkMayFollow();
-                m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
-                                                 {lang(1423), static_cast<int>(i), start, headerError}));
-                continue;
-            }
-            runMessage(*headers[i]);
-            if (!m_session.isConnected()) {
-                // The step that lost the connection has logged the server's words.
-                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
-                return BatchEnd::Failed;
+        for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
+            const size_t last = std::min(headers.size(), first + kBodyWindow);
+            Window window = fetchWindow(headers, first, last);
+            for (size_t i = first; i < last; ++i) {
+                if (m_steps.endsEarly())
+                    continue;
+                if (!headers[i]) {
+                    foreignMarkMayFollow();
+                    m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
+                                         {lang(1423), static_cast<int>(i), start, headerError}));
+                    continue;
+                }
+                runMessage(*headers[i], window);
+                if (!m_session.isConnected() && !window.answeredBeforeLoss(*headers[i])) {
+                    // The step that lost the connection has logged the server's words.
+                    m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                    return BatchEnd::Failed;
+                }
             }
         }
+        storeBatchFlags();
         return BatchEnd::Next;
     }
 
-    void runMessage(const MailMessage& header)
+    // The look-ups of a window of headers and the bodies of the messages to import, fetched together.
+    struct Window
+    {
+        QHash<quint32, JournalMatch> matches;
+        FetchedBodies bodies;
+        bool lostInFetch = false;
+
+        // Whether the message needs nothing more of a connection lost while its window's bodies came.
+        bool answeredBeforeLoss(const MailMessage& header) const
+        {
+            const auto match = matches.constFind(header.uid());
+            return lostInFetch
+                   && (match == matches.constEnd() || !MailboxRunSteps::wantsBody(*match) || bodies.arrived(header.uid()));
+        }
+    };
+
+    Window fetchWindow(const std::vector<const MailMessage*>& headers, size_t first, size_t last)
+    {
+        Window window;
+        m_steps.startWindow();
+        std::set<quint32> uids;
+        for (size_t i = first; i < last; ++i) {
+            const MailMessage* header = headers[i];
+            if (!header || ImapSession::getMailFlag(*header, kDeleted) || m_repeatedUids.contains(header->uid()))
+                continue;
+            const JournalMatch match = m_steps.lookUp(HeaderTexts::of(*header, QString::number(header->uid())));
+            window.matches.insert(header->uid(), match);
+            if (MailboxRunSteps::wantsBody(match))
+                uids.insert(header->uid());
+        }
+        if (!uids.empty()) {
+            window.bodies = m_session.fetchBodies(uids);
+            window.lostInFetch = !m_session.isConnected();
+        }
+        return window;
+    }
+
+    void runMessage(const MailMessage& header, Window& window)
     {
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
         if (ImapSession::getMailFlag(header, kDeleted)) {
@@ -182,7 +229,12 @@ private:
             return;
         }
         const std::optional<ServerStep> step =
-            m_steps.runMessage(texts, [&] { return m_session.fetchSingle(header.uid(), false); });
+            m_steps.runMessage(texts, window.matches.value(header.uid()), [&] {
+                Result<MailMessage> full = window.bodies.take(header.uid());
+                if (full)
+                    m_batch.seen.insert(header.uid());  // what the fetch with BODY[] left
+                return full;
+            });
         if (step)
             applyStep(header, texts, *step);
     }
@@ -206,25 +258,52 @@ private:
         }
     }
 
-    // Marks the message deleted for the expunge at the end; texts empty: no line of its own (a move).
+    // Marks the message deleted, with its batch, for the expunge at the end; texts empty: no line of its
+    // own (a move).
     void markDeleted(const MailMessage& header, const std::optional<HeaderTexts>& texts, int rowId)
     {
-        if (!m_session.setMailFlag(header, kDeleted, true)) {
-            logStepError(QStringLiteral("The message could not be marked as deleted: "));
-            return;
+        m_batch.marks.push_back({header.uid(), rowId, texts ? m_steps.describe(*texts) : std::optional<QString>()});
+        m_batch.lastMark = ++m_batch.events;
+    }
+
+    // The flags of a batch in one UID STORE, or one for \Seen and one for \Deleted when their messages
+    // differ; each marked message then logs its own line.
+    void storeBatchFlags()
+    {
+        std::set<quint32> marked;
+        for (const Mark& mark : m_batch.marks)
+            marked.insert(mark.uid);
+        const QString seen = QStringLiteral("Seen");
+        bool markedOk = false;
+        if (!marked.empty() && m_batch.seen == marked) {
+            markedOk = m_session.storeFlags(marked, {seen, kDeleted}, true).ok();
+        } else {
+            if (!m_batch.seen.empty() && !m_session.storeFlags(m_batch.seen, {seen}, true))
+                m_run.log(QStringLiteral("The messages could not be marked as seen: ") + simplifiedError());
+            markedOk = !marked.empty() && m_session.storeFlags(marked, {kDeleted}, true).ok();
         }
-        m_expunge = true;
-        m_markedRows.push_back(rowId);
-        if (texts)
-            m_run.log(lang(1426) + m_steps.describe(*texts));
+        if (markedOk && m_batch.lastMark > m_batch.lastForeign)
+            m_expunge = true;
+        for (const Mark& mark : m_batch.marks) {
+            if (!markedOk) {
+                logStepError(QStringLiteral("The message could not be marked as deleted: "));
+                continue;
+            }
+            m_markedRows.push_back(mark.rowId);
+            if (mark.description)
+                m_run.log(lang(1426) + *mark.description);
+        }
+        m_batch = {};
     }
 
     // A plain EXPUNGE would also remove another client's marked message, which may come after this
     // point; UID EXPUNGE removes only this connection's marked messages.
     void foreignMarkMayFollow()
     {
-        if (!m_session.hasCapability("UIDPLUS"))
+        if (!m_session.hasCapability("UIDPLUS")) {
             m_expunge = false;
+            m_batch.lastForeign = ++m_batch.events;
+        }
     }
 
     // The server's own words for a step that failed after the import.
@@ -240,6 +319,22 @@ private:
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;
+    // A mark waits for its batch's UID STORE; the order of marks and foreign marks decides the expunge.
+    struct Mark
+    {
+        quint32 uid = 0;
+        int rowId = 0;
+        std::optional<QString> description;  // empty: no line of its own
+    };
+    struct Batch
+    {
+        std::set<quint32> seen;
+        std::vector<Mark> marks;
+        int events = 0;
+        int lastMark = 0;
+        int lastForeign = 0;
+    };
+    Batch m_batch;
     std::vector<int> m_markedRows;  // journal rows of the marked messages, done with the expunge
     QSet<quint32> m_seenUids;
     QSet<quint32> m_repeatedUids;

@@ -44,10 +44,12 @@ PendingStep pendingOf(OldMessageRule rule)
 
 }  // namespace
 
-std::optional<ServerStep> MailboxRunSteps::runMessage(const HeaderTexts& header,
+std::optional<ServerStep> MailboxRunSteps::runMessage(const HeaderTexts& header, JournalMatch match,
                                                       const std::function<Result<MailMessage>()>& fetch)
 {
-    const JournalMatch match = lookUp(header);
+    // A message the mailbox holds twice: the first copy's save changed what the journal says.
+    if (wantsBody(match) && (m_savedInWindow.contains(header.msgid) || m_savedInWindow.contains(header.muid)))
+        match = lookUp(header);
     if (match.check == ImportCheck::Imported)
         return stepOf(match);
     if (match.check != ImportCheck::NotImported)
@@ -123,6 +125,7 @@ QString MailboxRunSteps::describe(const HeaderTexts& header) const
 
 int MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header, const JournalMatch& earlier)
 {
+    m_savedInWindow << header.msgid << header.muid;
     const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from,
                                                          header.subject, header.to, 0, header.muid, header.msgid,
                                                          earlier);

@@ -7,6 +7,7 @@
 #include "mail/MailMessage.h"
 #include "store/OldMessageRule.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -50,11 +51,20 @@ public:
     // Whether the field map has a start marker: without one a run does not connect at all.
     bool hasStartMarker() const { return m_importer.fieldMap().HasStartMarker(); }
 
-    // Takes one message through the steps; fetch gets the whole message from the server. Empty when
+    // What the journal holds of a message the filter takes; a journal that cannot be read passes the
+    // message over, so nothing is imported twice. Only a message it gives as not imported is fetched.
+    JournalMatch lookUp(const HeaderTexts& header);
+    static bool wantsBody(const JournalMatch& match) { return match.check == ImportCheck::NotImported; }
+    // A window's look-ups are made before its bodies are fetched together: from here on, a message of
+    // the window that shares an id with one saved before it is looked up again.
+    void startWindow() { m_savedInWindow.clear(); }
+
+    // Takes one message through the steps after its look-up; fetch gets the whole message. Empty when
     // the message was passed over or not imported, which leaves it on the server untouched; otherwise
     // the connection's rule for an imported message (the row reached the target, so deleting or moving
     // it is safe), also for one that an earlier run imported and left with its step pending.
-    std::optional<ServerStep> runMessage(const HeaderTexts& header, const std::function<Result<MailMessage>()>& fetch);
+    std::optional<ServerStep> runMessage(const HeaderTexts& header, JournalMatch match,
+                                         const std::function<Result<MailMessage>()>& fetch);
     // The step an earlier run left pending for this message (its row has both its ids), when the
     // connection's rule still asks for it; a row of a keeping run records none.
     std::optional<ServerStep> pendingStep(const HeaderTexts& header);
@@ -67,9 +77,6 @@ public:
     QString describe(const HeaderTexts& header) const;
 
 private:
-    // What the journal holds of a message the filter takes; a journal that cannot be read passes the
-    // message over, so nothing is imported twice.
-    JournalMatch lookUp(const HeaderTexts& header);
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;
     // Saves, imports, logs and counts a fetched message; earlier is what the journal held of it. Its
     // journal row when the row reached the target, else 0.
@@ -83,6 +90,7 @@ private:
     TargetImporter m_importer;
     int m_imported = 0;
     bool m_journalUnavailableLogged = false;
+    QSet<QString> m_savedInWindow;  // ids of the messages saved since the window's look-ups
 };
 
 // The header messages of the numbers first..last in order, null where the batch holds none (the server

@@ -12,11 +12,14 @@
 #include "store/CTAVROLIN_CONNECTS.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
 constexpr int kRunTimeoutMs = 30000;
+// Whole messages asked for together: memory holds at most this many, whatever the batch size.
+constexpr size_t kBodyWindow = 16;
 
 class Pop3Run
 {
@@ -79,25 +82,70 @@ private:
             return EndAfterEmptyBatch(m_run, start, end, simplifiedError());
         const QString headerError = MissingHeaderError(simplifiedError());
         const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
-        for (size_t i = 0; i < headers.size(); ++i) {
-            if (m_steps.endsEarly())
-                continue;
-            if (!headers[i]) {
-                m_run.log(formatText(QStringLiteral("%s %d E: %s"),
-                                                 {lang(1424), start + static_cast<int>(i), headerError}));
-                continue;
-            }
-            runMessage(*headers[i]);
-            if (!m_session.isConnected()) {
-                // The fetch that lost the connection has logged the server's words.
-                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
-                return false;
+        for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
+            const size_t last = std::min(headers.size(), first + kBodyWindow);
+            Window window = fetchWindow(headers, first, last);
+            for (size_t i = first; i < last; ++i) {
+                if (m_steps.endsEarly())
+                    continue;
+                if (!headers[i]) {
+                    m_run.log(formatText(QStringLiteral("%s %d E: %s"),
+                                         {lang(1424), start + static_cast<int>(i), headerError}));
+                    continue;
+                }
+                runMessage(*headers[i], window, i - first);
+                if (!m_session.isConnected() && !(window.lostInFetch && i - first < window.answered)) {
+                    // The fetch that lost the connection has logged the server's words.
+                    m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                    return false;
+                }
             }
         }
         return true;
     }
 
-    void runMessage(const MailMessage& header)
+    // The look-ups of a window of headers and the whole messages to import, fetched together; slots
+    // by the header's place in the window.
+    struct Window
+    {
+        std::vector<std::optional<JournalMatch>> matches;
+        std::vector<std::optional<Result<MailMessage>>> bodies;
+        bool lostInFetch = false;
+        size_t answered = 0;  // places before the first one the lost connection left without an answer
+    };
+
+    Window fetchWindow(const std::vector<const MailMessage*>& headers, size_t first, size_t last)
+    {
+        Window window;
+        window.matches.resize(last - first);
+        window.bodies.resize(last - first);
+        m_steps.startWindow();
+        std::vector<const MailMessage*> wanted;
+        std::vector<size_t> places;
+        for (size_t i = first; i < last; ++i) {
+            if (!headers[i] || m_session.isRepeatedUidl(headers[i]->uidl()))
+                continue;
+            const JournalMatch match = m_steps.lookUp(HeaderTexts::of(*headers[i], headers[i]->uidl()));
+            window.matches[i - first] = match;
+            if (MailboxRunSteps::wantsBody(match)) {
+                wanted.push_back(headers[i]);
+                places.push_back(i - first);
+            }
+        }
+        window.answered = last - first;
+        if (wanted.empty())
+            return window;
+        int answered = 0;
+        std::vector<Result<MailMessage>> bodies = m_session.getFullEmails(wanted, &answered);
+        for (size_t k = 0; k < bodies.size(); ++k)
+            window.bodies[places[k]] = std::move(bodies[k]);
+        window.lostInFetch = !m_session.isConnected();
+        // Places without a fetch before the first unanswered one count as answered.
+        window.answered = size_t(answered) < places.size() ? places[size_t(answered)] : last - first;
+        return window;
+    }
+
+    void runMessage(const MailMessage& header, Window& window, size_t place)
     {
         const HeaderTexts texts = HeaderTexts::of(header, header.uidl());
         if (m_session.isRepeatedUidl(header.uidl())) {
@@ -108,7 +156,10 @@ private:
             return;
         }
         const std::optional<ServerStep> step =
-            m_steps.runMessage(texts, [&] { return m_session.getFullEmail(header); });
+            m_steps.runMessage(texts, window.matches[place].value_or(JournalMatch{}), [&] {
+                return std::move(window.bodies[place]).value_or(Result<MailMessage>::failure(
+                    QStringLiteral("The message is not known to this session.")));
+            });
         // POP3 has no folders: only the delete rule applies, at the end of the session.
         if (step && step->rule == OldMessageRule::Delete && !header.uidl().isEmpty()) {
             m_deleteUidls << header.uidl();

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -413,31 +414,42 @@ bool ImapSession::getMailFlag(const MailMessage& message, const QString& flag)
 
 Status ImapSession::setMailFlag(const MailMessage& message, const QString& flag, bool value)
 {
+    return storeFlags({message.uid()}, {flag}, value);
+}
+
+Status ImapSession::storeFlags(const std::set<quint32>& uids, const QStringList& flags, bool value)
+{
     m_lastError.clear();
-    if (message.uid() == 0)
+    if (uids.empty() || uids.count(0) > 0)
         return track(Status::failure(QStringLiteral("The message has no UID.")));
     static const QStringList systemFlags{QStringLiteral("Seen"), QStringLiteral("Answered"), QStringLiteral("Flagged"),
                                          QStringLiteral("Deleted"), QStringLiteral("Draft")};
-    QString name = flag.startsWith(QLatin1Char('\\')) ? flag.mid(1) : flag;
-    QByteArray wireFlag;
-    for (const QString& systemFlag : systemFlags) {
-        if (name.compare(systemFlag, Qt::CaseInsensitive) == 0)
-            wireFlag = "\\" + systemFlag.toLatin1();
+    QByteArrayList wireFlags;
+    for (const QString& flag : flags) {
+        const QString name = flag.startsWith(QLatin1Char('\\')) ? flag.mid(1) : flag;
+        QByteArray wireFlag;
+        for (const QString& systemFlag : systemFlags) {
+            if (name.compare(systemFlag, Qt::CaseInsensitive) == 0)
+                wireFlag = "\\" + systemFlag.toLatin1();
+        }
+        if (wireFlag.isEmpty()) {
+            if (flag.startsWith(QLatin1Char('\\')) || !isKeywordAtom(flag))
+                return track(Status::failure(QStringLiteral("Invalid flag name: %1").arg(flag)));
+            wireFlag = flag.toLatin1();
+        }
+        wireFlags << wireFlag;
     }
-    if (wireFlag.isEmpty()) {
-        if (flag.startsWith(QLatin1Char('\\')) || !isKeywordAtom(flag))
-            return track(Status::failure(QStringLiteral("Invalid flag name: %1").arg(flag)));
-        wireFlag = flag.toLatin1();
-    }
-    const QByteArray command = "UID STORE " + QByteArray::number(message.uid()) + (value ? " +FLAGS (" : " -FLAGS (")
-                               + wireFlag + ')';
+    const QByteArray command = "UID STORE " + sequenceSet(uids) + (value ? " +FLAGS (" : " -FLAGS (")
+                               + wireFlags.join(' ') + ')';
     if (Status ok = expectOk(QStringLiteral("STORE"), execute({command})); !ok)
         return ok;
-    if (wireFlag == "\\Deleted") {
-        if (value)
-            m_deletedUids.insert(message.uid());
-        else
-            m_deletedUids.erase(message.uid());
+    if (wireFlags.contains("\\Deleted")) {
+        for (const quint32 uid : uids) {
+            if (value)
+                m_deletedUids.insert(uid);
+            else
+                m_deletedUids.erase(uid);
+        }
     }
     return Status::success();
 }
@@ -475,6 +487,42 @@ Result<MailMessage> ImapSession::fetchSingle(quint32 uid, bool peek)
     message.setSequenceNumber(found->sequence);
     if (found->hasFlags)
         message.setFlags(found->flags);
+    return message;
+}
+
+FetchedBodies ImapSession::fetchBodies(const std::set<quint32>& uids)
+{
+    m_lastError.clear();
+    FetchedBodies fetched;
+    if (uids.empty() || uids.count(0) > 0) {
+        fetched.m_status = track(Status::failure(QStringLiteral("The message has no UID.")));
+        return fetched;
+    }
+    const auto collect = [&](const ImapResponse& response) {
+        auto item = parseFetch(response, "BODY[]");
+        if (item && item->body && uids.count(item->uid) > 0)
+            fetched.m_bodies[item->uid] = {item->sequence, std::move(*item->body)};
+    };
+    const QByteArray command = "UID FETCH " + sequenceSet(uids) + " (UID BODY.PEEK[])";
+    fetched.m_status = expectOk(QStringLiteral("FETCH"), execute({command}, collect));
+    return fetched;
+}
+
+Result<MailMessage> FetchedBodies::take(quint32 uid)
+{
+    const auto it = m_bodies.find(uid);
+    if (it == m_bodies.end()) {
+        if (!m_status)
+            return m_status;
+        return Result<MailMessage>::failure(QStringLiteral("No message with UID %1 in the mailbox.").arg(uid));
+    }
+    // The bytes go; the entry stays, so that arrived() still answers.
+    auto parsed = MailMessage::fromBytes(std::exchange(it->second.bytes, {}));
+    if (!parsed)
+        return parsed;
+    MailMessage message = std::move(parsed).value();
+    message.setUid(uid);
+    message.setSequenceNumber(it->second.sequence);
     return message;
 }
 

@@ -15,8 +15,30 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
+
+// The whole messages of one UID FETCH, each matched to its request by the UID the server sent with it.
+class FetchedBodies
+{
+public:
+    // Whether the server answered for this UID before the command ended or failed.
+    bool arrived(quint32 uid) const { return m_bodies.count(uid) > 0; }
+    // The message of this UID, taken out of the set; the reason when the server sent none.
+    Result<MailMessage> take(quint32 uid);
+
+private:
+    friend class ImapSession;
+    struct Body
+    {
+        int sequence = 0;
+        QByteArray bytes;
+    };
+    std::map<quint32, Body> m_bodies;
+    Status m_status = Status::success();
+};
 
 // An IMAP4rev1 client session (RFC 3501) over a plain, implicit-TLS or STARTTLS connection. Calls block
 // the calling thread for at most the time-outs. Sequence numbers and UIDs are 1-based. Every failed call
@@ -52,9 +74,14 @@ public:
     // Whether a header message carries the flag ("Deleted" stands for the system flag \Deleted).
     static bool getMailFlag(const MailMessage& message, const QString& flag);
     Status setMailFlag(const MailMessage& message, const QString& flag, bool value);
+    // Sets or clears the flags on the messages of these UIDs in one UID STORE.
+    Status storeFlags(const std::set<quint32>& uids, const QStringList& flags, bool value);
     Status copy(quint32 uid, const QString& mailbox);
     // The whole message by UID; peek leaves the \Seen flag alone (BODY.PEEK[] instead of BODY[]).
     Result<MailMessage> fetchSingle(quint32 uid, bool peek);
+    // The whole messages of these UIDs in one UID FETCH with BODY.PEEK[], which leaves \Seen alone.
+    // What arrived before a failure is kept; the other UIDs carry the failure.
+    FetchedBodies fetchBodies(const std::set<quint32>& uids);
     // Removes the messages marked deleted and leaves the mailbox. With UIDPLUS only the messages that
     // this session marked are removed, so other clients' marks stay.
     Status expungeAndClose();

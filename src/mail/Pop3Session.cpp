@@ -5,6 +5,8 @@
 namespace {
 
 constexpr qsizetype kMaxLine = 4 * 1024 * 1024;
+// Commands in flight at once: memory holds at most this many answers.
+constexpr int kPipelineWindow = 16;
 
 bool isSafeArgument(const QByteArray& value)
 {
@@ -47,6 +49,7 @@ void Pop3Session::dropSession()
 {
     m_socket.close();
     m_loggedIn = false;
+    m_pipelining = false;
     m_count = -1;
     m_uidlsLoaded = false;
     m_hasUidl = false;
@@ -81,9 +84,9 @@ Status Pop3Session::openSession()
         dropSession();
         return Status::failure(QStringLiteral("Server greeting: %1").arg(replyText(*greeting)));
     }
-    if (Status utf8 = enableUtf8(); !utf8) {
+    if (Status capabilities = readCapabilities(); !capabilities) {
         dropSession();
-        return utf8;
+        return capabilities;
     }
     if (Status loggedIn = login(); !loggedIn) {
         dropSession();
@@ -93,7 +96,7 @@ Status Pop3Session::openSession()
     return Status::success();
 }
 
-Status Pop3Session::enableUtf8()
+Status Pop3Session::readCapabilities()
 {
     auto capabilities = command("CAPA");
     if (!capabilities)
@@ -101,14 +104,17 @@ Status Pop3Session::enableUtf8()
     auto listing = readMultiLine();
     if (!listing)
         return listing.status();
+    bool utf8 = false;
     for (const QByteArray& entry : listing->split('\n')) {
-        if (entry.trimmed().split(' ').value(0).toUpper() == "UTF8") {
-            // Without it a server may send a notice of its own in place of a message with raw UTF-8 headers.
-            auto enabled = command("UTF8");
-            return enabled || m_socket.isOpen() ? Status::success() : enabled.status();
-        }
+        const QByteArray name = entry.trimmed().split(' ').value(0).toUpper();
+        utf8 = utf8 || name == "UTF8";
+        m_pipelining = m_pipelining || name == "PIPELINING";
     }
-    return Status::success();
+    if (!utf8)
+        return Status::success();
+    // Without it a server may send a notice of its own in place of a message with raw UTF-8 headers.
+    auto enabled = command("UTF8");
+    return enabled || m_socket.isOpen() ? Status::success() : enabled.status();
 }
 
 Status Pop3Session::login()
@@ -147,6 +153,11 @@ Result<QByteArray> Pop3Session::command(const QByteArray& name, const QByteArray
         dropSession();
         return written;
     }
+    return readReply(name);
+}
+
+Result<QByteArray> Pop3Session::readReply(const QByteArray& name)
+{
     auto reply = m_socket.readLine(kMaxLine);
     if (!reply) {
         dropSession();
@@ -155,6 +166,40 @@ Result<QByteArray> Pop3Session::command(const QByteArray& name, const QByteArray
     if (!reply->startsWith("+OK"))
         return Result<QByteArray>::failure(QStringLiteral("%1: %2").arg(QString::fromLatin1(name), replyText(*reply)));
     return reply;
+}
+
+std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayList& lines, int* answered,
+                                                               qsizetype maxBytes, std::vector<qint64>* dropped)
+{
+    if (dropped)
+        dropped->assign(size_t(lines.size()), 0);
+    std::vector<Result<QByteArray>> replies;
+    Status lost = Status::success();
+    if (m_pipelining && !lines.isEmpty()) {
+        // RFC 2449: the commands go out together and their answers come back in their order.
+        lost = m_socket.write(lines.join("\r\n") + "\r\n");
+        if (!lost)
+            dropSession();
+    }
+    int read = 0;
+    for (const QByteArray& line : lines) {
+        if (!lost || !m_socket.isOpen()) {
+            replies.push_back(lost ? Status::failure(QStringLiteral("Not connected.")) : lost);
+            continue;
+        }
+        const QByteArray name = line.left(line.indexOf(' '));
+        auto reply = m_pipelining ? readReply(name) : command(name, line.mid(name.size() + 1));
+        if (reply)
+            reply = readMultiLine(maxBytes, dropped ? &(*dropped)[replies.size()] : nullptr);
+        if (!reply && !m_socket.isOpen())
+            lost = reply.status();
+        else
+            ++read;
+        replies.push_back(std::move(reply));
+    }
+    if (answered)
+        *answered = read;
+    return replies;
 }
 
 Result<QByteArray> Pop3Session::readMultiLine(qsizetype maxBytes, qint64* dropped)
@@ -262,33 +307,38 @@ Result<MessageBundle> Pop3Session::getHeaders(int first, int last)
     first = qMax(first, 0);
     last = qMin(last, m_count - 1);
     MessageBundle bundle;
-    for (int index = first; index <= last; ++index) {
-        const int number = index + 1;
-        auto reply = command("TOP", QByteArray::number(number) + " 2");
-        if (!reply) {
-            if (!m_socket.isOpen())
-                return track(Result<MessageBundle>(reply.status()));
-            // The server refuses this one message; the others are still worth having.
-            m_lastError = reply.error();
-            continue;
+    for (int from = first; from <= last; from += kPipelineWindow) {
+        const int to = qMin(last, from + kPipelineWindow - 1);
+        QByteArrayList lines;
+        for (int number = from + 1; number <= to + 1; ++number)
+            lines << "TOP " + QByteArray::number(number) + " 2";
+        // A header past its bound is read past, so the replies after it stay in step.
+        std::vector<qint64> dropped;
+        std::vector<Result<QByteArray>> replies = multiLineCommands(lines, nullptr, kMaxHeaderBytes, &dropped);
+        for (int number = from + 1; number <= to + 1; ++number) {
+            const size_t place = size_t(number - from - 1);
+            Result<QByteArray>& bytes = replies[place];
+            if (!bytes) {
+                if (!m_socket.isOpen())
+                    return track(Result<MessageBundle>(bytes.status()));
+                // The server refuses this one message; the others are still worth having.
+                m_lastError = bytes.error();
+                continue;
+            }
+            if (dropped[place] > 0) {
+                m_lastError = HeaderTooLargeText(number, dropped[place]);
+                continue;
+            }
+            auto message = MailMessage::fromBytes(*bytes);
+            if (!message) {
+                m_lastError = message.error();
+                continue;
+            }
+            MailMessage header = std::move(message).value();
+            header.setUidl(m_uidlOfNumber.value(number));
+            header.setSequenceNumber(number);
+            bundle.append(std::move(header));
         }
-        qint64 dropped = 0;
-        auto bytes = readMultiLine(kMaxHeaderBytes, &dropped);
-        if (!bytes)
-            return track(Result<MessageBundle>(bytes.status()));
-        if (dropped > 0) {
-            m_lastError = HeaderTooLargeText(number, dropped);
-            continue;
-        }
-        auto message = MailMessage::fromBytes(*bytes);
-        if (!message) {
-            m_lastError = message.error();
-            continue;
-        }
-        MailMessage header = std::move(message).value();
-        header.setUidl(m_uidlOfNumber.value(number));
-        header.setSequenceNumber(number);
-        bundle.append(std::move(header));
     }
     return bundle;
 }
@@ -335,6 +385,50 @@ Result<MailMessage> Pop3Session::getFullEmail(const MailMessage& header, bool pe
     full.setUidl(m_uidlOfNumber.value(*number));
     full.setSequenceNumber(*number);
     return full;
+}
+
+std::vector<Result<MailMessage>> Pop3Session::getFullEmails(const std::vector<const MailMessage*>& headers,
+                                                             int* answered)
+{
+    m_lastError.clear();
+    Status ready = ensureSession();
+    if (ready && m_count < 0)
+        ready = checkMail().status();
+    if (ready)
+        ready = loadUidls();
+    std::vector<Result<MailMessage>> messages;
+    QByteArrayList lines;
+    std::vector<int> numbers;
+    for (const MailMessage* header : headers) {
+        Result<int> number = ready ? messageNumberOf(*header) : Result<int>(ready);
+        messages.push_back(number.status());
+        numbers.push_back(number.valueOr(0));
+        if (number)
+            lines << "RETR " + QByteArray::number(*number);
+    }
+    int read = 0;
+    std::vector<Result<QByteArray>> replies = multiLineCommands(lines, &read);
+    size_t reply = 0;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        if (numbers[i] == 0)
+            continue;  // its error is known without the server
+        if (answered && reply == size_t(read))
+            *answered = int(i);
+        Result<QByteArray>& bytes = replies[reply++];
+        if (!bytes) {
+            messages[i] = track(Result<MailMessage>(bytes.status()));
+            continue;
+        }
+        auto message = track(MailMessage::fromBytes(*bytes));
+        if (message) {
+            message.value().setUidl(m_uidlOfNumber.value(numbers[i]));
+            message.value().setSequenceNumber(numbers[i]);
+        }
+        messages[i] = std::move(message);
+    }
+    if (answered && reply == size_t(read))
+        *answered = ready ? int(headers.size()) : 0;
+    return messages;
 }
 
 Status Pop3Session::deleteMultiple(const QStringList& uidls)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // A POP3 client session (RFC 1939) over a plain or implicit-TLS connection. Calls block the calling
 // thread for at most the time-outs. The first call that needs the server connects and logs in; marked
 // deletions take effect only when endSession() sends QUIT. Message numbers are 1-based on the wire,
@@ -44,6 +46,10 @@ public:
     // comes by TOP with an unlimited line count instead, which servers do not count as reading it (RETR
     // marks it seen for IMAP clients of the same mailbox).
     Result<MailMessage> getFullEmail(const MailMessage& header, bool peek = false);
+    // The whole messages (RETR) of these header messages, in their order; with PIPELINING the commands
+    // go out together. answered: how many of them the server answered before the connection was lost.
+    std::vector<Result<MailMessage>> getFullEmails(const std::vector<const MailMessage*>& headers,
+                                                   int* answered = nullptr);
     // Marks the messages with these UIDLs for deletion; they go when endSession() succeeds.
     Status deleteMultiple(const QStringList& uidls);
     // Sends QUIT and closes the connection; without a session it does nothing.
@@ -61,13 +67,20 @@ public:
 private:
     Status ensureSession();
     Status openSession();
-    // RFC 6856: UTF8 when CAPA lists it, before the login.
-    Status enableUtf8();
+    // CAPA: PIPELINING noted (RFC 2449); UTF8 enabled when listed (RFC 6856), before the login.
+    Status readCapabilities();
     Status login();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
+    Result<QByteArray> readReply(const QByteArray& name);
     // A multi-line reply. Past maxBytes the reply fails and the session ends; with dropped, the rest is
     // read past instead, its size goes to dropped and the session stays usable.
     Result<QByteArray> readMultiLine(qsizetype maxBytes = kMaxMessageBytes, qint64* dropped = nullptr);
+    // Each command's multi-line answer or its error, in order; sent together where the server
+    // announced PIPELINING, else one at a time. answered: replies read before the connection was lost.
+    // maxBytes and dropped (one entry per command) as for readMultiLine.
+    std::vector<Result<QByteArray>> multiLineCommands(const QByteArrayList& lines, int* answered = nullptr,
+                                                      qsizetype maxBytes = kMaxMessageBytes,
+                                                      std::vector<qint64>* dropped = nullptr);
     Status loadUidls();
     Result<int> messageNumberOf(const MailMessage& header) const;
     Status track(Status status);
@@ -92,6 +105,7 @@ private:
 
     MailSocket m_socket;
     bool m_loggedIn = false;
+    bool m_pipelining = false;
     int m_count = -1;
     bool m_uidlsLoaded = false;
     bool m_hasUidl = false;

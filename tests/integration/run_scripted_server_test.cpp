@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -72,6 +73,18 @@ QByteArray imapLiteral(const QByteArray& bytes)
     return '{' + QByteArray::number(bytes.size()) + "}\r\n" + bytes;
 }
 
+// The UIDs of a UID set such as "11:13,15".
+QList<int> uidsOf(const QByteArray& set)
+{
+    QList<int> uids;
+    for (const QByteArray& part : set.split(',')) {
+        const QList<QByteArray> range = part.split(':');
+        for (int uid = range.value(0).toInt(); uid <= range.value(range.size() - 1).toInt(); ++uid)
+            uids << uid;
+    }
+    return uids;
+}
+
 // IMAP with three messages (UIDs 11, 12, 13); the header batch leaves out the third.
 QByteArray imapAnswer(const QByteArray& line)
 {
@@ -93,10 +106,12 @@ QByteArray imapAnswer(const QByteArray& line)
                      + " FLAGS () BODY[HEADER] " + imapLiteral(orderMessage(n)) + ")\r\n";
         return items + ok;
     }
-    if (command.startsWith("UID FETCH 1")) {
-        const int uid = command.mid(10).split(' ').value(0).toInt();
-        return "* " + QByteArray::number(uid - 10) + " FETCH (UID " + QByteArray::number(uid) + " BODY[] "
-               + imapLiteral(orderMessage(uid - 10)) + ")\r\n" + ok;
+    if (command.startsWith("UID FETCH ")) {
+        QByteArray items;
+        for (const int uid : uidsOf(command.split(' ').value(2)))
+            items += "* " + QByteArray::number(uid - 10) + " FETCH (UID " + QByteArray::number(uid) + " BODY[] "
+                     + imapLiteral(orderMessage(uid - 10)) + ")\r\n";
+        return items + ok;
     }
     if (command.startsWith("LOGOUT"))
         return "* BYE bye\r\n" + ok;
@@ -114,7 +129,7 @@ struct ImapHeader
 // An IMAP mailbox that announces `exists`, answers header batches from `headers` and UID FETCH from
 // `bodyOfUid` (UID -> order message).
 // `special` answers the commands that begin with its keys (after the tag) in its own words; the tag
-// stands for "TAG" there.
+// stands for "TAG" there. A key "UID FETCH <uid>" answers in place of that UID's body, and ends the answer.
 ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers, QMap<int, int> bodyOfUid,
                                    QMap<QByteArray, QByteArray> special = {})
 {
@@ -124,7 +139,7 @@ ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers,
         const QByteArray command = line.mid(tag.size() + 1);
         const QByteArray ok = tag + " OK done\r\n";
         for (auto it = special.begin(); it != special.end(); ++it) {
-            if (command.startsWith(it.key()))
+            if (command.startsWith(it.key()) && !it.key().startsWith("UID FETCH "))
                 return QByteArray(it.value()).replace("TAG", tag);
         }
         if (command.startsWith("SELECT"))
@@ -142,11 +157,16 @@ ScriptedServer::Answer imapMailbox(QByteArray exists, QList<ImapHeader> headers,
             return items + ok;
         }
         if (command.startsWith("UID FETCH ")) {
-            const int uid = words.value(3).toInt();
-            if (!bodyOfUid.contains(uid))
-                return ok;
-            return "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] " + imapLiteral(orderMessage(bodyOfUid[uid]))
-                   + ")\r\n" + ok;
+            QByteArray items;
+            for (const int uid : uidsOf(words.value(3))) {
+                const QByteArray own = special.value("UID FETCH " + QByteArray::number(uid));
+                if (!own.isEmpty())
+                    return items + QByteArray(own).replace("TAG", tag);
+                if (bodyOfUid.contains(uid))
+                    items += "* 1 FETCH (UID " + QByteArray::number(uid) + " BODY[] "
+                             + imapLiteral(orderMessage(bodyOfUid[uid])) + ")\r\n";
+            }
+            return items + ok;
         }
         if (command.startsWith("LOGOUT"))
             return "* BYE bye\r\n" + ok;
@@ -226,6 +246,7 @@ protected:
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
         RunControl runs(appSettings());
+        m_runs = &runs;
         runs.StartRun(id.valueOr(-1));
         // Generous: a run that does not end here would go on for hours.
         const QDeadlineTimer deadline(60000);
@@ -234,7 +255,15 @@ protected:
         EXPECT_FALSE(runs.isRunning()) << "the run did not end";
         runs.RequestStop();
         runs.WaitForRunEnd();
+        m_runs = nullptr;
         return appSettings().activityLog().listLines();
+    }
+
+    // As the stop button does, from the server's thread while the run waits for its answer.
+    void requestStop()
+    {
+        if (RunControl* runs = m_runs.load())
+            runs->RequestStop();
     }
 
     // How many recorded commands begin with the prefix.
@@ -250,6 +279,7 @@ protected:
 
     TempHome m_home;
     QString m_target;
+    std::atomic<RunControl*> m_runs{nullptr};
 };
 
 TEST_F(ScriptedRun, Pop3LogsAMissingHeaderAndDeletesOnlyWhatItImported)
@@ -276,7 +306,9 @@ TEST_F(ScriptedRun, ImapMissingHeaderIsLoggedAndTheUidExpungeTakesOnlyTheRunsMar
     const QString text = joined(lines);
     EXPECT_TRUE(text.contains(" #1423 2(1). E: ")) << text.toStdString();
     const QByteArrayList commands = server.commands();
-    EXPECT_EQ(countCommands(commands, "UID STORE"), 2);
+    // The batch's flags in one command: the \Seen its fetch no longer sets, and the marks.
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1);
+    EXPECT_EQ(countCommands(commands, "UID STORE 11:12 +FLAGS (\\Seen \\Deleted)"), 1) << commands.join('\n').toStdString();
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 11:12"), 1) << commands.join('\n').toStdString();
     EXPECT_EQ(countCommands(commands, "EXPUNGE"), 1);  // no plain one
     EXPECT_TRUE(text.contains("#1413"));
@@ -292,6 +324,123 @@ TEST_F(ScriptedRun, TheLargestBatchSizeAsksForOneBatch)
     EXPECT_TRUE(joined(lines).contains(" #1407 1-3\n")) << joined(lines).toStdString();
     EXPECT_EQ(countCommands(server.commands(), "FETCH 1:3"), 1);
 }
+
+const QByteArray kImapGreeting = "* OK [CAPABILITY IMAP4rev1 UIDPLUS] ready\r\n";
+
+// An IMAP mailbox of `count` orders, UIDs from 101.
+ScriptedServer::Answer imapOrders(int count)
+{
+    QList<ImapHeader> headers;
+    QMap<int, int> bodies;
+    for (int n = 1; n <= count; ++n) {
+        headers << ImapHeader{n, 100 + n, n};
+        bodies.insert(100 + n, n);
+    }
+    return imapMailbox(QByteArray::number(count), headers, bodies);
+}
+
+TEST_F(ScriptedRun, ImapFetchesBodiesInWindowsAndMarksEachBatchWithOneStore)
+{
+    ScriptedServer server(kImapGreeting, imapOrders(20));
+    const QStringList lines = runConnection(0, server.port(), 1, 18);
+
+    EXPECT_EQ(rows(), 20) << joined(lines).toStdString();
+    const QByteArrayList commands = server.commands();
+    const std::string sent = commands.join('\n').toStdString();
+    // At most 16 bodies a command, whatever the batch size; peeked, so the store sets \Seen.
+    EXPECT_EQ(countCommands(commands, "UID FETCH"), 3) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 101:116 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 117:118 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 119:120 (UID BODY.PEEK[])"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 2) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:118 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 119:120 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:120"), 1) << sent;
+    // Each message keeps its own lines.
+    EXPECT_EQ(lines.filter("#1422 ").size(), 20);
+    EXPECT_EQ(lines.filter("#1426 ").size(), 20);
+}
+
+TEST_F(ScriptedRun, ImapKeepingMessagesSetsOnlyTheSeenFlagItsFetchesSetBefore)
+{
+    ScriptedServer server(kImapGreeting, imapOrders(3));
+    const QStringList lines = runConnection(0, server.port(), 0);
+
+    EXPECT_EQ(rows(), 3) << joined(lines).toStdString();
+    const QByteArrayList commands = server.commands();
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1);
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:103 +FLAGS (\\Seen)"), 1) << commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "(UID BODY[])"), 0);
+    EXPECT_EQ(countCommands(commands, "EXPUNGE"), 0);
+}
+
+// The stop comes while the second message is moved; the third came with it but is not touched, not even
+// marked seen, as if it had never been fetched.
+TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
+{
+    const ScriptedServer::Answer mailbox = imapOrders(3);
+    ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
+        if (line.contains("UID COPY 102 "))
+            requestStop();
+        return mailbox(line);
+    });
+    const QStringList lines = runConnection(0, server.port(), 2, 100, "Archive");
+
+    const QString text = joined(lines);
+    EXPECT_EQ(rows(), 2) << text.toStdString();
+    const QByteArrayList commands = server.commands();
+    const std::string sent = commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "UID COPY 103 "), 0) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 101:102 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:102"), 1) << sent;
+    EXPECT_EQ(lines.filter("#1427 ").size(), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 2 #1431\n")) << text.toStdString();
+}
+
+// POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.
+struct Pop3PipeliningCase
+{
+    const char* name;
+    QByteArray capa;
+    bool pipelined;
+};
+
+class Pop3Pipelining : public ScriptedRun, public ::testing::WithParamInterface<Pop3PipeliningCase>
+{
+};
+
+TEST_P(Pop3Pipelining, CommandsGoTogetherOnlyWhereTheServerOffersIt)
+{
+    QByteArray uidls;
+    QMap<int, int> orders;
+    for (int n = 1; n <= 5; ++n) {
+        uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+        orders.insert(n, n);
+    }
+    ScriptedServer server("+OK ready\r\n", pop3Mailbox("5", uidls, orders, orders, {{"CAPA", GetParam().capa}}));
+    const QStringList lines = runConnection(3, server.port(), 1);
+
+    EXPECT_EQ(rows(), 5) << joined(lines).toStdString();
+    EXPECT_EQ(lines.filter("#1425 ").size(), 5);
+    const QByteArrayList commands = server.commands();
+    EXPECT_EQ(countCommands(commands, "RETR "), 5);
+    EXPECT_EQ(countCommands(commands, "DELE "), 5);
+    const QByteArrayList ahead = server.commandsSentAhead();
+    if (GetParam().pipelined) {
+        EXPECT_TRUE(ahead.contains("TOP 5 2")) << ahead.join(", ").toStdString();
+        EXPECT_TRUE(ahead.contains("RETR 5")) << ahead.join(", ").toStdString();
+    } else {
+        EXPECT_TRUE(ahead.isEmpty()) << ahead.join(", ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pop3Pipelining,
+    ::testing::Values(Pop3PipeliningCase{"PipelinedWhereCapaListsIt", "+OK\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n", true},
+                      Pop3PipeliningCase{"SerialWithoutPipelining", "+OK\r\nUIDL\r\nTOP\r\n.\r\n", false},
+                      Pop3PipeliningCase{"SerialWithoutCapa", "-ERR unknown command\r\n", false}),
+    [](const ::testing::TestParamInfo<Pop3PipeliningCase>& info) { return std::string(info.param.name); });
 
 // Hostile servers: every run ends, logs what happened in a bounded number of lines, and stores no
 // message's content under another's journal entry.
@@ -402,7 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      + imapLiteral(n == 2 ? hugeHeaderMessage() : orderMessage(n)) + ")\r\n";
                         return imapMailbox("3", {}, {{11, 1}, {12, 2}, {13, 3}}, {{"FETCH 1:3", batch + "TAG OK done\r\n"}});
                     },
-                    {"1", "3"}, "The header of message 2 is larger than 4 MiB", {"UID STORE 13 "},
+                    {"1", "3"}, "The header of message 2 is larger than 4 MiB",
+                    {"UID FETCH 11,13 (UID BODY.PEEK[])", "UID STORE 11,13 +FLAGS (\\Seen \\Deleted)"},
                     {"UID FETCH 12", "UID STORE 12"}},
         HostileCase{"Pop3HeaderLargerThanItsBound", 3, 1,
                     [] {
@@ -410,6 +560,16 @@ INSTANTIATE_TEST_SUITE_P(
                                            {{"TOP 2 2", "+OK\r\n" + hugeHeaderMessage() + ".\r\n"}});
                     },
                     {"1", "3"}, "The header of message 2 is larger than 4 MiB", {"DELE 3"}, {"DELE 2", "RETR 2"}},
+        // The oversized reply sits inside a pipelined window of TOP replies; those after it stay in step.
+        HostileCase{"Pop3HeaderLargerThanItsBoundWhilePipelining", 3, 1,
+                    [] {
+                        return pop3Mailbox("4", "1 u1\r\n2 u2\r\n3 u3\r\n4 u4\r\n", {{1, 1}, {3, 3}, {4, 4}},
+                                           {{1, 1}, {2, 2}, {3, 3}, {4, 4}},
+                                           {{"CAPA", "+OK\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n"},
+                                            {"TOP 2 2", "+OK\r\n" + hugeHeaderMessage() + ".\r\n"}});
+                    },
+                    {"1", "3", "4"}, "The header of message 2 is larger than 4 MiB", {"DELE 3", "DELE 4"},
+                    {"DELE 2", "RETR 2"}},
         HostileCase{"ImapMoveFolderRefused", 0, 2,
                     [] {
                         return imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}},

@@ -52,6 +52,14 @@ std::optional<QByteArray> FakeMailServer::Connection::readLine(int timeoutMs)
     }
 }
 
+bool FakeMailServer::Connection::lineWaiting()
+{
+    char chunk[4096];
+    for (ssize_t got = 0; m_fd >= 0 && (got = ::recv(m_fd, chunk, sizeof(chunk), MSG_DONTWAIT)) > 0;)
+        m_buffer.append(chunk, got);
+    return m_buffer.contains('\n');
+}
+
 void FakeMailServer::Connection::send(const QByteArray& bytes)
 {
     qsizetype sent = 0;

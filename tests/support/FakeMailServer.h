@@ -20,6 +20,8 @@ public:
         // One line without its line end; nothing when the client closed, the time ran out or the server stops.
         std::optional<QByteArray> readLine(int timeoutMs = 5000);
         void send(const QByteArray& bytes);
+        // Whether a whole line has arrived that readLine() has not given yet, without waiting.
+        bool lineWaiting();
         // Waits until the client closes the connection (or the time runs out), reading nothing.
         void waitForClose(int timeoutMs = 10000);
         void close();

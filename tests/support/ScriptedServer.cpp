@@ -12,12 +12,20 @@ QByteArrayList ScriptedServer::commands() const
     return m_commands;
 }
 
+QByteArrayList ScriptedServer::commandsSentAhead() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ahead;
+}
+
 void ScriptedServer::serve(FakeMailServer::Connection& connection)
 {
     connection.send(m_greeting);
+    bool ahead = false;
     while (auto line = connection.readLine()) {
-        record(*line);
+        record(*line, ahead);
         const QByteArray reply = m_answer(*line);
+        ahead = connection.lineWaiting();
         if (reply.isEmpty())
             return;
         if (reply.endsWith(kDrop)) {
@@ -28,8 +36,10 @@ void ScriptedServer::serve(FakeMailServer::Connection& connection)
     }
 }
 
-void ScriptedServer::record(const QByteArray& line)
+void ScriptedServer::record(const QByteArray& line, bool ahead)
 {
     std::lock_guard lock(m_mutex);
     m_commands << line;
+    if (ahead)
+        m_ahead << line;
 }

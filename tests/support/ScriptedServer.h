@@ -21,14 +21,18 @@ public:
 
     quint16 port() const { return m_server.port(); }
     QByteArrayList commands() const;
+    // The command lines that had arrived before the answer to the line before them was sent: a client
+    // that waits for each answer sends none.
+    QByteArrayList commandsSentAhead() const;
 
 private:
     void serve(FakeMailServer::Connection& connection);
-    void record(const QByteArray& line);
+    void record(const QByteArray& line, bool ahead);
 
     const QByteArray m_greeting;
     const Answer m_answer;
     mutable std::mutex m_mutex;
     QByteArrayList m_commands;
+    QByteArrayList m_ahead;
     FakeMailServer m_server;  // last: its thread uses the members above
 };
