@@ -5,7 +5,7 @@
 
 #include <optional>
 
-// The Exec key of a desktop entry (freedesktop Desktop Entry Specification): arguments with reserved
+// The Exec key of a desktop entry (the freedesktop desktop-entry format): arguments with reserved
 // characters in double quotes with ", `, $ and \ escaped inside, a literal % as %%, and then the
 // string escapes of every value (\ as \\, line breaks as \n).
 namespace DesktopExec {
