@@ -1,6 +1,7 @@
 #include "engine/EmlArchive.h"
 
 #include "app/AppPaths.h"
+#include "base/FileSync.h"
 #include "base/UniqueFd.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -47,8 +49,6 @@ Status writeAll(int fd, const QByteArray& bytes)
         data += n;
         left -= n;
     }
-    if (::fsync(fd) != 0)
-        return Status::failure(systemError("fsync", errno));
     return Status::success();
 }
 
@@ -133,35 +133,69 @@ QString EmlArchive::fullPath(const QString& relative) const
     return m_root + relative;
 }
 
-Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& localNow) const
+Result<QString> EmlArchive::reserveName(const QDateTime& localNow) const
 {
     if (m_root.isEmpty())
         return Result<QString>::failure(QStringLiteral("no .eml folder"));
     const QString folder = dayFolder(localNow);
-    QByteArray temp;
-    Result<UniqueFd> fd = createTemporary(m_root + folder, temp);
-    if (!fd)
-        return Result<QString>::failure(fd.error());
-    const Status written = writeAll(fd.value().get(), bytes);
-    fd.value().reset();
-    if (!written) {
-        ::unlink(temp.constData());
-        return Result<QString>::failure(written.error());
-    }
-
+    if (!makeDayFolder(m_root + folder, false) && !makeDayFolder(m_root + folder, true))
+        return Result<QString>::failure(QStringLiteral("cannot make folder ") + m_root + folder);
     uint64_t fileTime = localFileTime(localNow);
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt, ++fileTime) {
         const QString relative = folder + QLatin1Char('/') + fileTimeName(fileTime) + QStringLiteral(".eml");
-        const int error = linkNoReplace(temp, QFile::encodeName(m_root + relative));
-        if (error == 0)
+        struct stat info;
+        if (::lstat(QFile::encodeName(m_root + relative).constData(), &info) != 0 && errno == ENOENT)
             return relative;
-        if (error != EEXIST) {
-            ::unlink(temp.constData());
-            return Result<QString>::failure(systemError("rename", error));
-        }
     }
-    ::unlink(temp.constData());
     return Result<QString>::failure(QStringLiteral("no free file name in ") + m_root + folder);
+}
+
+Status EmlArchive::write(const QByteArray& bytes, const QString& relative) const
+{
+    if (m_root.isEmpty())
+        return Status::failure(QStringLiteral("no .eml folder"));
+    const QString full = m_root + relative;
+    QByteArray temp;
+    Result<UniqueFd> fd = createTemporary(QFileInfo(full).path(), temp);
+    if (!fd)
+        return fd.status();
+    const Status written = writeAll(fd.value().get(), bytes);
+    fd.value().reset();
+    const int error = written.ok() ? linkNoReplace(temp, QFile::encodeName(full)) : 0;
+    if (!written || error != 0) {
+        ::unlink(temp.constData());
+        return written.ok() ? Status::failure(systemError("rename", error)) : written;
+    }
+    return Status::success();
+}
+
+Status EmlArchive::sync(const QStringList& relatives) const
+{
+    QStringList folders;
+    for (const QString& relative : relatives) {
+        if (const Status synced = SyncPath(m_root + relative); !synced)
+            return synced;
+        const QString folder = QFileInfo(m_root + relative).path();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString& folder : folders) {
+        if (const Status synced = SyncPath(folder); !synced)
+            return synced;
+    }
+    return Status::success();
+}
+
+Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& localNow) const
+{
+    const Result<QString> relative = reserveName(localNow);
+    if (!relative)
+        return relative;
+    if (const Status written = write(bytes, relative.value()); !written)
+        return Result<QString>(written);
+    if (const Status synced = sync({relative.value()}); !synced)
+        return Result<QString>(synced);
+    return relative;
 }
 
 Result<QString> EmlArchive::resolve(const QString& relative) const

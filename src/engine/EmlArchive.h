@@ -16,11 +16,17 @@ public:
     // root is the .eml folder (with or without a trailing '/'); computerName the folder of this computer.
     EmlArchive(QString root, QString computerName);
 
-    // Writes the bytes unchanged to a new file in the day folder of localNow and gives its relative path.
-    // The file name is the local file time of localNow ("%X%X"); when that name is taken, the time is
-    // moved on by one unit until a free name is found, so two saves never share a file. The bytes go to
-    // a temporary file in the same folder first, which is then linked to its final name without
-    // replacing anything, so a crash never leaves a partial file under a final name.
+    // A free name in the day folder of localNow (made when missing): the local file time of localNow
+    // ("%X%X"), moved on by one unit while that name is taken. A run names the copy in its journal row
+    // before it writes it, so a crash never leaves a copy the journal does not know.
+    Result<QString> reserveName(const QDateTime& localNow) const;
+    // Writes the bytes unchanged under the relative path through a temporary file in the same folder,
+    // which is then linked to that name without replacing anything, so a crash never leaves a partial
+    // file under a final name. Not yet on the disk: see sync().
+    Status write(const QByteArray& bytes, const QString& relative) const;
+    // Flushes the copies and their folders to the disk.
+    Status sync(const QStringList& relatives) const;
+    // reserveName, write and sync in one: gives the relative path.
     Result<QString> save(const QByteArray& bytes, const QDateTime& localNow) const;
 
     // The relative path save() would start from for localNow.

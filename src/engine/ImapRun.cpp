@@ -73,7 +73,8 @@ public:
             if (end == BatchEnd::RunEnds)
                 break;
         }
-        if (m_expunge && !m_expungeRefused && m_session.expungeAndClose()) {
+        // The expunge cannot be undone: the marked messages' rows, journal entries and copies go to the disk first.
+        if (m_expunge && !m_expungeRefused && m_steps.makeDurable() && m_session.expungeAndClose()) {
             m_run.log(lang(1413));
             m_steps.finishSteps(m_markedRows);
         }
@@ -82,6 +83,29 @@ public:
     }
 
 private:
+    // A mark or move waits for its batch's command; its position (message number) against the last
+    // foreign mark decides the expunge.
+    struct Mark
+    {
+        quint32 uid = 0;
+        int rowId = 0;
+        QString description;
+        int position = 0;
+    };
+    struct Batch
+    {
+        std::set<quint32> seen;
+        std::vector<Mark> marks;
+        std::vector<Mark> moves;
+    };
+    static std::set<quint32> uidsOf(const std::vector<Mark>& marks)
+    {
+        std::set<quint32> uids;
+        for (const Mark& mark : marks)
+            uids.insert(mark.uid);
+        return uids;
+    }
+
     QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
     // Every caller reports a failure of the connection.
     void logError(int slot)
@@ -130,7 +154,7 @@ private:
             return BatchEnd::Failed;
         }
         if (bundle->messageCount() == 0) {
-            foreignMarkMayFollow();
+            foreignMarkMayFollow(end);
             EndAfterEmptyBatch(m_run, start, end, simplifiedError());
             return BatchEnd::RunEnds;
         }
@@ -146,24 +170,26 @@ private:
         for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
             const size_t last = std::min(headers.size(), first + kBodyWindow);
             Window window = fetchWindow(headers, first, last);
-            for (size_t i = first; i < last; ++i) {
-                if (m_steps.endsEarly())
-                    continue;
+            bool lost = false;
+            for (size_t i = first; i < last && !m_steps.endsEarly() && !lost; ++i) {
                 if (!headers[i]) {
-                    foreignMarkMayFollow();
+                    foreignMarkMayFollow(start + int(i));
                     m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
                                          {lang(1423), static_cast<int>(i), start, headerError}));
                     continue;
                 }
                 runMessage(*headers[i], window);
-                if (!m_session.isConnected() && !window.answeredBeforeLoss(*headers[i])) {
-                    // The step that lost the connection has logged the server's words.
-                    m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
-                    return BatchEnd::Failed;
-                }
+                lost = !m_session.isConnected() && !window.answeredBeforeLoss(*headers[i]);
+            }
+            // The window's rows are committed here; with the connection gone their steps wait for the next run.
+            takeDue();
+            if (lost) {
+                // The step that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return BatchEnd::Failed;
             }
         }
-        storeBatchFlags();
+        finishBatch();
         return BatchEnd::Next;
     }
 
@@ -215,7 +241,7 @@ private:
             if (step)
                 markDeleted(header, texts, step->rowId);
             else
-                foreignMarkMayFollow();
+                foreignMarkMayFollow(header.sequenceNumber());
             return;
         }
         if (m_repeatedUids.contains(header.uid())) {
@@ -228,51 +254,44 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        const std::optional<ServerStep> step =
-            m_steps.runMessage(texts, window.matches.value(header.uid()), [&] {
-                Result<MailMessage> full = window.bodies.take(header.uid());
-                if (full)
-                    m_batch.seen.insert(header.uid());  // what the fetch with BODY[] left
-                return full;
-            });
-        if (step)
-            applyStep(header, texts, *step);
+        m_steps.runMessage(header, texts, window.matches.value(header.uid()), [&] {
+            Result<MailMessage> full = window.bodies.take(header.uid());
+            if (full)
+                m_batch.seen.insert(header.uid());  // what the fetch with BODY[] left
+            return full;
+        });
     }
 
-    void applyStep(const MailMessage& header, const HeaderTexts& texts, const ServerStep& step)
+    // The messages whose rows were committed go to the batch's flag and move commands.
+    void takeDue()
     {
-        if (step.rule == OldMessageRule::Delete) {
-            markDeleted(header, texts, step.rowId);
-        } else if (step.rule == OldMessageRule::Move) {
-            if (m_session.copy(header.uid(), m_connection.m_OLDFOLDER)) {
-                // Copied: only the delete is left, so a later run does not copy it twice.
-                m_steps.finishSteps({step.rowId}, PendingStep::Delete);
-                m_run.log(lang(1427) + ' ' + m_connection.m_OLDFOLDER + m_steps.describe(texts));
-                markDeleted(header, std::nullopt, step.rowId);
-            } else if (!m_moveRefusalLogged || !m_session.isConnected()) {
-                // Once per run: a folder the server refuses fails every copy the same way.
-                m_moveRefusalLogged = true;
-                logStepError(QStringLiteral("Messages could not be moved to the folder ") + m_connection.m_OLDFOLDER
-                             + QStringLiteral(": "));
-            }
+        for (const DueMessage& due : m_steps.takeDue()) {
+            if (due.step.rule == OldMessageRule::Delete)
+                markDeleted(*due.header, due.texts, due.step.rowId);
+            else if (due.step.rule == OldMessageRule::Move)
+                m_batch.moves.push_back({due.header->uid(), due.step.rowId, m_steps.describe(due.texts),
+                                         due.header->sequenceNumber()});
         }
     }
 
-    // Marks the message deleted, with its batch, for the expunge at the end; texts empty: no line of its
-    // own (a move).
-    void markDeleted(const MailMessage& header, const std::optional<HeaderTexts>& texts, int rowId)
+    // Marks the message deleted, with its batch, for the expunge at the end.
+    void markDeleted(const MailMessage& header, const HeaderTexts& texts, int rowId)
     {
-        m_batch.marks.push_back({header.uid(), rowId, texts ? m_steps.describe(*texts) : std::optional<QString>()});
-        m_batch.lastMark = ++m_batch.events;
+        m_batch.marks.push_back({header.uid(), rowId, m_steps.describe(texts), header.sequenceNumber()});
+    }
+
+    void finishBatch()
+    {
+        storeBatchFlags();
+        moveBatch();  // after the flags, so that a moved message keeps them
+        m_batch = {};
     }
 
     // The flags of a batch in one UID STORE, or one for \Seen and one for \Deleted when their messages
     // differ; each marked message then logs its own line.
     void storeBatchFlags()
     {
-        std::set<quint32> marked;
-        for (const Mark& mark : m_batch.marks)
-            marked.insert(mark.uid);
+        const std::set<quint32> marked = uidsOf(m_batch.marks);
         const QString seen = QStringLiteral("Seen");
         bool markedOk = false;
         if (!marked.empty() && m_batch.seen == marked) {
@@ -282,27 +301,71 @@ private:
                 m_run.log(QStringLiteral("The messages could not be marked as seen: ") + simplifiedError());
             markedOk = !marked.empty() && m_session.storeFlags(marked, {kDeleted}, true).ok();
         }
-        if (markedOk && m_batch.lastMark > m_batch.lastForeign)
-            m_expunge = true;
-        for (const Mark& mark : m_batch.marks) {
-            if (!markedOk) {
-                logStepError(QStringLiteral("The message could not be marked as deleted: "));
-                continue;
-            }
-            m_markedRows.push_back(mark.rowId);
-            if (mark.description)
-                m_run.log(lang(1426) + *mark.description);
+        if (marked.empty())
+            return;
+        if (!markedOk) {
+            logStepError(QStringLiteral("The message could not be marked as deleted: "));
+            return;
         }
-        m_batch = {};
+        noteMarked(m_batch.marks);
+        for (const Mark& mark : m_batch.marks)
+            m_run.log(lang(1426) + mark.description);
+    }
+
+    // Moved with one command for the batch: UID MOVE where the server offers it, which leaves nothing
+    // for a later run to copy twice; otherwise UID COPY, then the delete mark for the expunge.
+    void moveBatch()
+    {
+        if (m_batch.moves.empty())
+            return;
+        const std::set<quint32> uids = uidsOf(m_batch.moves);
+        std::vector<int> rows;
+        for (const Mark& move : m_batch.moves)
+            rows.push_back(move.rowId);
+        const QString& folder = m_connection.m_OLDFOLDER;
+        const bool moving = m_session.hasCapability("MOVE");
+        // A move takes the message off the server: its row, journal entry and copy go to the disk first.
+        if (moving && !m_steps.makeDurable())
+            return;
+        if (!(moving ? m_session.move(uids, folder) : m_session.copy(uids, folder))) {
+            // Once per run: a folder the server refuses fails every move the same way.
+            if (!m_moveRefusalLogged || !m_session.isConnected())
+                logStepError(QStringLiteral("Messages could not be moved to the folder ") + folder + QStringLiteral(": "));
+            m_moveRefusalLogged = true;
+            return;
+        }
+        // Copied: only the delete is left, so a later run does not copy them twice.
+        m_steps.finishSteps(rows, moving ? PendingStep::None : PendingStep::Delete);
+        for (const Mark& move : m_batch.moves)
+            m_run.log(lang(1427) + ' ' + folder + move.description);
+        if (moving)
+            return;
+        if (!m_session.storeFlags(uids, {kDeleted}, true)) {
+            logStepError(QStringLiteral("The message could not be marked as deleted: "));
+            return;
+        }
+        noteMarked(m_batch.moves);
+    }
+
+    // Marked messages wait for the expunge at the end; it runs when no foreign mark came after them.
+    void noteMarked(const std::vector<Mark>& marks)
+    {
+        int lastPosition = 0;
+        for (const Mark& mark : marks) {
+            m_markedRows.push_back(mark.rowId);
+            lastPosition = std::max(lastPosition, mark.position);
+        }
+        if (lastPosition > m_lastForeign)
+            m_expunge = true;
     }
 
     // A plain EXPUNGE would also remove another client's marked message, which may come after this
-    // point; UID EXPUNGE removes only this connection's marked messages.
-    void foreignMarkMayFollow()
+    // point (a message number); UID EXPUNGE removes only this connection's marked messages.
+    void foreignMarkMayFollow(int position)
     {
         if (!m_session.hasCapability("UIDPLUS")) {
             m_expunge = false;
-            m_batch.lastForeign = ++m_batch.events;
+            m_lastForeign = std::max(m_lastForeign, position);
         }
     }
 
@@ -319,22 +382,8 @@ private:
     MailboxRunSteps m_steps;
     ImapSession m_session;
     bool m_expunge = false;
-    // A mark waits for its batch's UID STORE; the order of marks and foreign marks decides the expunge.
-    struct Mark
-    {
-        quint32 uid = 0;
-        int rowId = 0;
-        std::optional<QString> description;  // empty: no line of its own
-    };
-    struct Batch
-    {
-        std::set<quint32> seen;
-        std::vector<Mark> marks;
-        int events = 0;
-        int lastMark = 0;
-        int lastForeign = 0;
-    };
     Batch m_batch;
+    int m_lastForeign = 0;
     std::vector<int> m_markedRows;  // journal rows of the marked messages, done with the expunge
     QSet<quint32> m_seenUids;
     QSet<quint32> m_repeatedUids;

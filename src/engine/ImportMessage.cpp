@@ -7,7 +7,7 @@
 #include "mail/MailMessage.h"
 
 bool ImportMessage(TargetImporter& importer, const MailMessage& message, const AppSettings& settings,
-                   const QString& emlPath, const std::function<void()>& committed)
+                   const QString& emlPath)
 {
     if (importer.target().rereadsColumnsPerMessage())
         importer.ReloadColumns(settings);
@@ -15,5 +15,5 @@ bool ImportMessage(TargetImporter& importer, const MailMessage& message, const A
     const FieldValues values = ExtractValues(importer.fieldMap(), BuildMessageText(settings, &message, emlPath));
     if (!values.extracted)
         return false;
-    return importer.InsertRecord(values, parts, committed);
+    return importer.InsertRecord(values, parts);
 }

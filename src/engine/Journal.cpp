@@ -37,16 +37,17 @@ const QString kLookUpByMessageId = QStringLiteral(
 const QString kLookUpByBothIds = QStringLiteral(
     "SELECT [ID], [MUID], [INT0], [RECORDS], [FILE] FROM TAVROLIN_EML WHERE [CONID] = ? AND [MUID] = ? AND [MSGID] = ? "
     "ORDER BY ([RECORDS] > 0) DESC, [ID] DESC LIMIT 1");
-// Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
-// changed row comes back.
-const QString kCountImport = QStringLiteral(
-    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1, [INT0] = ? WHERE [ID] = ? "
-    "RETURNING [ID]");
 // Rows go in groups of a fixed size (the last id repeated), so that one kept statement serves a run.
-constexpr int kPendingGroup = 64;
+// Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
+// changed rows come back.
+constexpr int kRowGroup = 64;
+const QString kRowGroupMarkers = QStringLiteral("?,").repeated(kRowGroup - 1) + QLatin1Char('?');
+const QString kCountImports = QStringLiteral(
+    "WITH [counted] AS (SELECT 1) UPDATE TAVROLIN_EML SET [RECORDS] = [RECORDS] + 1, [INT0] = ? WHERE [ID] IN (%1) "
+    "RETURNING [ID]").arg(kRowGroupMarkers);
 const QString kSetPending = QStringLiteral(
     "WITH [pending] AS (SELECT 1) UPDATE TAVROLIN_EML SET [INT0] = ? WHERE [ID] IN (%1) RETURNING [ID]")
-    .arg(QStringLiteral("?,").repeated(kPendingGroup - 1) + QLatin1Char('?'));
+    .arg(kRowGroupMarkers);
 const QString kSetFile = QStringLiteral(
     "WITH [copy] AS (SELECT 1) UPDATE TAVROLIN_EML SET [FILE] = ? WHERE [ID] = ? RETURNING [ID]");
 
@@ -155,27 +156,25 @@ Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
 Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy)
 {
     const int retryId = entry.earlier.check == ImportCheck::NotImported ? entry.earlier.rowId : 0;
-    const QString& retryFile = entry.earlier.file;
     const EmlArchive archive(m_settings.values().m_strEmlFolder, GetComputerNameString());
     if (retryId > 0 && !keepCopy)
         return SavedMessage{retryId, QString()};
     if (retryId > 0) {
-        const Result<QString> earlier = archive.resolve(retryFile);
+        const Result<QString> earlier = archive.resolve(entry.earlier.file);
         if (earlier && holdsBytes(earlier.value(), rawMessage))
-            return SavedMessage{retryId, retryFile};
+            return SavedMessage{retryId, entry.earlier.file};
     }
     const QDateTime now = QDateTime::currentDateTime();
     QString relative;
     if (keepCopy) {
-        const Result<QString> saved = archive.save(rawMessage, now);
-        if (!saved) {
-            m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") +
-                                  archive.fullPath(archive.relativePathFor(now)) + QStringLiteral(" (") + saved.error() + ')');
-            return Result<SavedMessage>(saved.status());
-        }
-        relative = saved.value();
+        const Result<QString> reserved = archive.reserveName(now);
+        if (!reserved)
+            return copyFailed(archive.fullPath(archive.relativePathFor(now)), reserved.status());
+        relative = reserved.value();
     }
-    // The earlier try's copy is gone or holds other bytes: its row names the new one.
+    // The row names the copy before the copy is written: a crash between the two leaves a row whose
+    // copy is missing, which the retry writes again, never a copy the journal does not know. The
+    // earlier try's copy is gone or holds other bytes: its row names the new one.
     int rowId = retryId;
     Status recorded = Status::success();
     if (retryId > 0) {
@@ -187,11 +186,25 @@ Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const Jo
     }
     if (!recorded) {
         m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + recorded.error());
-        if (!relative.isEmpty())
-            QFile::remove(archive.fullPath(relative));
         return Result<SavedMessage>(recorded);
     }
+    if (keepCopy) {
+        if (const Status written = archive.write(rawMessage, relative); !written)
+            return copyFailed(archive.fullPath(relative), written);
+    }
     return SavedMessage{rowId, relative};
+}
+
+Result<SavedMessage> Journal::copyFailed(const QString& path, const Status& failure)
+{
+    m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") + path + QStringLiteral(" (") + failure.error()
+                          + ')');
+    return Result<SavedMessage>(failure);
+}
+
+Status Journal::syncCopies(const QStringList& relatives)
+{
+    return EmlArchive(m_settings.values().m_strEmlFolder, QString()).sync(relatives);
 }
 
 Status Journal::runUpdate(const QString& sql, const std::vector<SqlValue>& values)
@@ -213,18 +226,23 @@ Status Journal::runUpdate(const QString& sql, const std::vector<SqlValue>& value
     return Status::success();
 }
 
-Status Journal::countImport(int rowId, PendingStep pending)
+Status Journal::countImports(const std::vector<int>& rowIds, PendingStep pending)
 {
-    return runUpdate(kCountImport, {SqlValue(int(pending)), SqlValue(rowId)});
+    return updateInGroups(kCountImports, rowIds, pending);
 }
 
 Status Journal::setPending(const std::vector<int>& rowIds, PendingStep pending)
 {
-    for (size_t first = 0; first < rowIds.size(); first += kPendingGroup) {
+    return updateInGroups(kSetPending, rowIds, pending);
+}
+
+Status Journal::updateInGroups(const QString& sql, const std::vector<int>& rowIds, PendingStep pending)
+{
+    for (size_t first = 0; first < rowIds.size(); first += kRowGroup) {
         std::vector<SqlValue> values{SqlValue(int(pending))};
-        for (size_t i = first; i < first + kPendingGroup; ++i)
+        for (size_t i = first; i < first + kRowGroup; ++i)
             values.emplace_back(rowIds[std::min(i, rowIds.size() - 1)]);
-        if (const Status changed = runUpdate(kSetPending, values); !changed)
+        if (const Status changed = runUpdate(sql, values); !changed)
             return changed;
     }
     return Status::success();
@@ -288,7 +306,22 @@ JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QStrin
 
 Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending)
 {
-    return Journal(configDatabase(), settings).countImport(rowId, pending);
+    return CountImports(settings, {rowId}, pending);
+}
+
+Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending)
+{
+    return Journal(configDatabase(), settings).countImports(rowIds, pending);
+}
+
+Status SyncEmlCopies(AppSettings& settings, const QStringList& relatives)
+{
+    return Journal(configDatabase(), settings).syncCopies(relatives);
+}
+
+Status SyncJournal()
+{
+    return configDatabase().syncToDisk();
 }
 
 Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -66,17 +67,19 @@ public:
     // only of a row whose MUID and MSGID are both the message's.
     JournalMatch lookUp(int connectionId, const JournalIdentity& identity);
 
-    // Writes the .eml copy (when keepCopy) and the journal row, and gives the row's id (read back by the
-    // INSERT itself) and the copy's path. A message tried before and not imported (entry.earlier) takes
-    // that row again, and its copy when the copy holds the same bytes, so retries add neither rows nor
-    // files. Failure means the message must not be
-    // imported: the copy could not be written (logged), or the row could not be made, in which case the
-    // copy is removed again so the archive holds no file the journal does not know.
+    // Adds the journal row naming the .eml copy (when keepCopy), then writes the copy, and gives the row's
+    // id (read back by the INSERT itself) and the copy's path. A message tried before and not imported
+    // (entry.earlier) takes that row again, and its copy when the copy holds the same bytes, so retries
+    // add neither rows nor files. Failure means the message must not be imported: the row could not be
+    // made, or the copy could not be written (both logged). The copy is not yet on the disk: see
+    // syncCopies().
     Result<SavedMessage> saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy);
+    // Flushes copies saveMessage wrote (relative paths) to the disk.
+    Status syncCopies(const QStringList& relatives);
 
-    // Adds one to RECORDS of the row saveMessage made and records the step still to do on the server, in
-    // one statement. Failure when the journal cannot be changed or holds no such row.
-    Status countImport(int rowId, PendingStep pending = PendingStep::None);
+    // Adds one to RECORDS of rows saveMessage made and records the step still to do on the server, in
+    // one statement for up to 64 rows. Failure when the journal cannot be changed or holds no such row.
+    Status countImports(const std::vector<int>& rowIds, PendingStep pending = PendingStep::None);
     // Records the step still to do for imported messages (None once it is done).
     Status setPending(const std::vector<int>& rowIds, PendingStep pending);
 
@@ -85,6 +88,8 @@ public:
 
 private:
     Result<int> addRow(const JournalEntry& entry, const QString& emlPath);
+    Result<SavedMessage> copyFailed(const QString& path, const Status& failure);
+    Status updateInGroups(const QString& sql, const std::vector<int>& rowIds, PendingStep pending);
     Status setFile(int rowId, const QString& emlPath);
     Status runUpdate(const QString& sql, const std::vector<SqlValue>& values);
 
@@ -110,6 +115,12 @@ JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QStrin
 
 // Counts the import in the journal row SaveMessageAndLog made, with the step left to do on the server.
 Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending = PendingStep::None);
+// The same for the rows of a group of messages, in one statement.
+Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);
+// Flushes .eml copies (paths relative to the .eml folder) to the disk.
+Status SyncEmlCopies(AppSettings& settings, const QStringList& relatives);
+// Flushes the journal to the disk.
+Status SyncJournal();
 Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);
 
 // FILE of the journal row relative to the .eml folder (m_strEmlFolder + it is the copy); the empty text

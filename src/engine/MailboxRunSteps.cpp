@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
+#include "db/SqliteFileSync.h"
 #include "engine/ImportMessage.h"
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
@@ -44,37 +45,59 @@ PendingStep pendingOf(OldMessageRule rule)
 
 }  // namespace
 
-std::optional<ServerStep> MailboxRunSteps::runMessage(const HeaderTexts& header, JournalMatch match,
-                                                      const std::function<Result<MailMessage>()>& fetch)
+void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& texts, JournalMatch match,
+                                 const std::function<Result<MailMessage>()>& fetch)
 {
-    // A message the mailbox holds twice: the first copy's save changed what the journal says.
-    if (wantsBody(match) && (m_savedInWindow.contains(header.msgid) || m_savedInWindow.contains(header.muid)))
-        match = lookUp(header);
-    if (match.check == ImportCheck::Imported)
-        return stepOf(match);
+    // A message the mailbox holds twice: the first copy's save changes what the journal says once its
+    // group is committed.
+    if (wantsBody(match) && (m_savedInWindow.contains(texts.msgid) || m_savedInWindow.contains(texts.muid))) {
+        commitGroup();
+        match = lookUp(texts);
+    }
+    if (match.check == ImportCheck::Imported) {
+        if (const std::optional<ServerStep> step = stepOf(match))
+            m_due.push_back({&header, texts, *step});
+        return;
+    }
     if (match.check != ImportCheck::NotImported)
-        return std::nullopt;
-    const Result<MailMessage> full = fetch();
-    if (!full)
+        return;
+    Result<MailMessage> full = fetch();
+    if (!full) {
+        m_run.markConnectionFailed();
         m_run.log(QStringLiteral("ERROR: The message could not be fetched: ") + FlattenWhitespace(full.error())
-                  + describe(header));
-    if (full && KeepIdChars(full->messageId()) != header.msgid) {
+                  + describe(texts));
+        return;
+    }
+    if (KeepIdChars(full->messageId()) != texts.msgid) {
         // The server sent another message than the header it was chosen by (a repeated UID or UIDL).
         m_run.markConnectionFailed();
         m_run.log(QStringLiteral("Passed over: the server sent a message with another Message-ID than its header; "
                                  "it stays on the server.")
-                  + describe(header));
-        return std::nullopt;
+                  + describe(texts));
+        return;
     }
-    const int rowId = full ? importMessage(full.value(), header, match) : 0;
-    if (rowId == 0) {
+    importMessage(header, std::move(full).value(), texts, match);
+}
+
+std::vector<DueMessage> MailboxRunSteps::takeDue()
+{
+    commitGroup();
+    return std::exchange(m_due, {});
+}
+
+bool MailboxRunSteps::makeDurable()
+{
+    commitGroup();
+    Status synced = SyncSqliteDatabase(m_importer.target().connectString);
+    if (synced)
+        synced = SyncJournal();
+    if (!synced) {
         m_run.markConnectionFailed();
-        if (m_importer.timedOut())
-            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
-                                     "with the next connection."));
-        return std::nullopt;
+        m_run.log(QStringLiteral("ERROR: The imported rows could not be flushed to the disk; the messages stay on "
+                                 "the server: ")
+                  + FlattenWhitespace(synced.error()));
     }
-    return ServerStep{m_connection.oldMessageRule(), rowId};
+    return synced.ok();
 }
 
 bool MailboxRunSteps::endsEarly() const
@@ -123,30 +146,101 @@ QString MailboxRunSteps::describe(const HeaderTexts& header) const
     return FormatMessageInfo(header.from, header.subject, m_run.settings());
 }
 
-int MailboxRunSteps::importMessage(const MailMessage& full, const HeaderTexts& header, const JournalMatch& earlier)
+void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
+                                    const JournalMatch& earlier)
 {
-    m_savedInWindow << header.msgid << header.muid;
-    const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, header.from,
-                                                         header.subject, header.to, 0, header.muid, header.msgid,
-                                                         earlier);
-    if (!saved)
-        return 0;
+    m_savedInWindow << texts.msgid << texts.muid;
+    const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, texts.from,
+                                                         texts.subject, texts.to, 0, texts.muid, texts.msgid, earlier);
+    if (!saved) {
+        m_run.markConnectionFailed();
+        return;
+    }
+    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath)) {
+        m_run.markConnectionFailed();
+        if (!m_importer.timedOut())
+            rewriteGroup();
+        if (m_importer.timedOut()) {
+            dropGroup(QStringLiteral("the target database did not answer"));
+            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
+                                     "with the next connection."));
+        }
+        return;
+    }
+    if (m_group.empty())
+        m_groupAge.start();
+    m_group.push_back({&header, texts, saved->rowId, saved->emlPath, std::move(full)});
+    if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs)
+        commitGroup();
+}
+
+void MailboxRunSteps::rewriteGroup()
+{
+    std::vector<HeldMessage> group = std::exchange(m_group, {});
+    for (auto held = group.begin(); held != group.end(); ++held) {
+        if (m_importer.timedOut()) {
+            // Not held any more: left for the caller's line, and for the next run.
+            std::move(held, group.end(), std::back_inserter(m_group));
+            return;
+        }
+        if (!ImportMessage(m_importer, held->full, m_run.settings(), held->emlPath)) {
+            m_run.markConnectionFailed();
+            continue;
+        }
+        m_group.push_back(std::move(*held));
+        commitGroup();
+    }
+}
+
+void MailboxRunSteps::commitGroup()
+{
+    if (m_group.empty())
+        return;
+    QStringList copies;
+    std::vector<int> rows;
+    for (const HeldMessage& held : m_group) {
+        if (!held.emlPath.isEmpty())
+            copies << held.emlPath;
+        rows.push_back(held.rowId);
+    }
+    // The copies reach the disk before the rows that name them are committed.
+    if (const Status synced = SyncEmlCopies(m_run.settings(), copies); !synced) {
+        m_importer.discardRows();
+        dropGroup(QStringLiteral("Cannot save .eml: ") + synced.error());
+        return;
+    }
     // Nothing between the target's commit and the journal's count: a process killed there imports the
-    // message again on the next run.
-    Status counted = Status::success();
-    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
-    const int rowId = saved->rowId;
-    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath,
-                       [&] { counted = AddMessageRecord(m_run.settings(), rowId, pending); }))
-        return 0;
-    m_run.log(lang(1422) + describe(header));
-    // The row is in the target now. A journal that cannot count it is logged; the message is still
-    // treated as imported, so deleting or moving it keeps the next run from importing it again.
+    // group again on the next run.
+    const Status committed = m_importer.commitRows();
+    const Status counted = committed ? CountImports(m_run.settings(), rows, pendingOf(m_connection.oldMessageRule()))
+                                     : Status::success();
+    if (!committed) {
+        dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(committed.error()));
+        if (m_importer.timedOut())
+            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
+                                     "with the next connection."));
+        return;
+    }
+    // The rows are in the target now. A journal that cannot count them is logged; the messages are still
+    // treated as imported, so deleting or moving them keeps the next run from importing them again.
     if (!counted)
         m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
-    ++m_imported;
-    m_run.countImported();
-    return rowId;
+    for (const HeldMessage& held : m_group) {
+        m_run.log(lang(1422) + describe(held.texts));
+        ++m_imported;
+        m_run.countImported();
+        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.rowId}});
+    }
+    m_group.clear();
+}
+
+void MailboxRunSteps::dropGroup(const QString& why)
+{
+    m_run.markConnectionFailed();
+    if (!m_group.empty())
+        m_run.log(formatText(QStringLiteral("ERROR: %d messages were not imported: %s"),
+                             {int(m_group.size()), FlattenWhitespace(why)}));
+    m_group.clear();
 }
 
 std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last)

@@ -7,6 +7,7 @@
 #include "mail/MailMessage.h"
 #include "store/OldMessageRule.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 
@@ -39,11 +40,31 @@ struct ServerStep
     int rowId = 0;
 };
 
+// A message whose step on the server is due: its row reached the target (in this run or an earlier one).
+struct DueMessage
+{
+    const MailMessage* header = nullptr;
+    HeaderTexts texts;
+    ServerStep step;
+};
+
 // The steps one message goes through in a run, shared by the POP3 and the IMAP run: filter, journal
 // check, fetch, journal row, import, count, and what then happens to the message on the server.
+//
+// Imported rows are committed in groups: the .eml copies of a group are flushed, its rows committed in
+// one target transaction, then their journal counts written in one statement, with nothing in between,
+// so that a process killed there imports at most that group again. A group is the messages of one
+// fetch window (no network wait inside a target transaction), ended earlier after kMaxGroupRows rows or
+// kMaxGroupTimeMs. A row the target rejects takes the transaction with it: the group's other messages
+// are then written again one by one, so the rejected one fails alone. Before a step on the server that
+// cannot be undone (expunge, QUIT after DELE, the delete half of a move) the run calls makeDurable(), so
+// that the rows, journal entries and copies of those messages are on the disk.
 class MailboxRunSteps
 {
 public:
+    static constexpr int kMaxGroupRows = 16;
+    static constexpr qint64 kMaxGroupTimeMs = 1000;
+
     // The connection's filter is parsed here and the target prepared, once for the whole run.
     MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                     const TargetSettings& target);
@@ -59,15 +80,20 @@ public:
     // the window that shares an id with one saved before it is looked up again.
     void startWindow() { m_savedInWindow.clear(); }
 
-    // Takes one message through the steps after its look-up; fetch gets the whole message. Empty when
-    // the message was passed over or not imported, which leaves it on the server untouched; otherwise
-    // the connection's rule for an imported message (the row reached the target, so deleting or moving
-    // it is safe), also for one that an earlier run imported and left with its step pending.
-    std::optional<ServerStep> runMessage(const HeaderTexts& header, JournalMatch match,
-                                         const std::function<Result<MailMessage>()>& fetch);
+    // Takes one message through the steps after its look-up; fetch gets the whole message. A message
+    // that is passed over or not imported stays on the server untouched. An imported one (also one
+    // that an earlier run imported and left with its step pending) is due for the connection's rule
+    // once its group is committed: see takeDue().
+    void runMessage(const MailMessage& header, const HeaderTexts& texts, JournalMatch match,
+                    const std::function<Result<MailMessage>()>& fetch);
+    // Commits the open group and gives the messages whose step is due, in the order they were run.
+    std::vector<DueMessage> takeDue();
     // The step an earlier run left pending for this message (its row has both its ids), when the
     // connection's rule still asks for it; a row of a keeping run records none.
     std::optional<ServerStep> pendingStep(const HeaderTexts& header);
+    // Before a step on the server that cannot be undone: the committed rows of the target, the journal
+    // and the copies are flushed to the disk. False (logged) when that failed: the step must wait.
+    bool makeDurable();
     // The step is done on the server: the rows no longer wait for it (or only for remaining).
     void finishSteps(const std::vector<int>& rowIds, PendingStep remaining = PendingStep::None);
 
@@ -77,10 +103,25 @@ public:
     QString describe(const HeaderTexts& header) const;
 
 private:
+    // A message of the open group: its row is held by the target until the group is committed.
+    struct HeldMessage
+    {
+        const MailMessage* header = nullptr;
+        HeaderTexts texts;
+        int rowId = 0;
+        QString emlPath;
+        MailMessage full;  // kept for a rewrite after a failure, as long as its window is
+    };
+
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;
-    // Saves, imports, logs and counts a fetched message; earlier is what the journal held of it. Its
-    // journal row when the row reached the target, else 0.
-    int importMessage(const MailMessage& full, const HeaderTexts& header, const JournalMatch& earlier);
+    // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
+    void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
+                       const JournalMatch& earlier);
+    void commitGroup();
+    // After a failed row: the group's messages are written again, each committed on its own.
+    void rewriteGroup();
+    // The target gave up the rows it held (a failure closed the connection): they stay not imported.
+    void dropGroup(const QString& why);
 
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
@@ -91,6 +132,9 @@ private:
     int m_imported = 0;
     bool m_journalUnavailableLogged = false;
     QSet<QString> m_savedInWindow;  // ids of the messages saved since the window's look-ups
+    std::vector<HeldMessage> m_group;
+    QElapsedTimer m_groupAge;
+    std::vector<DueMessage> m_due;
 };
 
 // The header messages of the numbers first..last in order, null where the batch holds none (the server

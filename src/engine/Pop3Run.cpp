@@ -85,20 +85,22 @@ private:
         for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
             const size_t last = std::min(headers.size(), first + kBodyWindow);
             Window window = fetchWindow(headers, first, last);
-            for (size_t i = first; i < last; ++i) {
-                if (m_steps.endsEarly())
-                    continue;
+            bool lost = false;
+            for (size_t i = first; i < last && !m_steps.endsEarly() && !lost; ++i) {
                 if (!headers[i]) {
                     m_run.log(formatText(QStringLiteral("%s %d E: %s"),
                                          {lang(1424), start + static_cast<int>(i), headerError}));
                     continue;
                 }
                 runMessage(*headers[i], window, i - first);
-                if (!m_session.isConnected() && !(window.lostInFetch && i - first < window.answered)) {
-                    // The fetch that lost the connection has logged the server's words.
-                    m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
-                    return false;
-                }
+                lost = !m_session.isConnected() && !(window.lostInFetch && i - first < window.answered);
+            }
+            // The window's rows are committed here; with the connection gone their deletes wait for the next run.
+            takeDue();
+            if (lost) {
+                // The fetch that lost the connection has logged the server's words.
+                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
+                return false;
             }
         }
         return true;
@@ -155,16 +157,21 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        const std::optional<ServerStep> step =
-            m_steps.runMessage(texts, window.matches[place].value_or(JournalMatch{}), [&] {
-                return std::move(window.bodies[place]).value_or(Result<MailMessage>::failure(
-                    QStringLiteral("The message is not known to this session.")));
-            });
-        // POP3 has no folders: only the delete rule applies, at the end of the session.
-        if (step && step->rule == OldMessageRule::Delete && !header.uidl().isEmpty()) {
-            m_deleteUidls << header.uidl();
-            m_deleteRows.push_back(step->rowId);
-            m_run.log(lang(1425) + m_steps.describe(texts));
+        m_steps.runMessage(header, texts, window.matches[place].value_or(JournalMatch{}), [&] {
+            return std::move(window.bodies[place]).value_or(
+                Result<MailMessage>::failure(QStringLiteral("The message is not known to this session.")));
+        });
+    }
+
+    // POP3 has no folders: only the delete rule applies, at the end of the session.
+    void takeDue()
+    {
+        for (const DueMessage& due : m_steps.takeDue()) {
+            if (due.step.rule != OldMessageRule::Delete || due.header->uidl().isEmpty())
+                continue;
+            m_deleteUidls << due.header->uidl();
+            m_deleteRows.push_back(due.step.rowId);
+            m_run.log(lang(1425) + m_steps.describe(due.texts));
         }
     }
 
@@ -172,6 +179,10 @@ private:
     bool deleteImported()
     {
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
+            return false;
+        // The deletes take effect with QUIT and cannot be undone: the rows, journal entries and copies go
+        // to the disk first.
+        if (!m_steps.makeDurable())
             return false;
         m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
         if (!m_session.deleteMultiple(m_deleteUidls)) {

@@ -28,6 +28,14 @@ void TargetImporter::closeTarget()
     m_insert.reset();
     m_buffers.clear();  // the statement handle goes before its connection
     m_connection.close();
+    m_heldRows = 0;  // an open transaction ends with its connection
+}
+
+Status TargetImporter::openTarget()
+{
+    if (const Status opened = m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options); !opened)
+        return opened;
+    return m_connection.setAutoCommit(false);
 }
 
 void TargetImporter::ReloadColumns(const AppSettings& settings)
@@ -59,37 +67,62 @@ Status TargetImporter::prepareInsert()
     return Status::success();
 }
 
-bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts,
-                                  const std::function<void()>& committed)
+bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
 {
-    if (!m_connection.isOpen()
-        && !(m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options).ok()
-             && m_connection.setAutoCommit(false).ok())) {
-        appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
-        m_timedOut = m_connection.timedOut();
-        closeTarget();
-        return false;
+    if (!m_connection.isOpen()) {
+        if (const Status opened = openTarget(); !opened) {
+            appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
+            m_timedOut = m_connection.timedOut();
+            closeTarget();
+            return false;
+        }
     }
     Status status = prepareInsert();
     if (status.ok()) {
         m_insert->resetParameters();
         m_buffers = PrepareValues(m_target.fields, values.values, parts);
         BindParameters(*m_insert, m_target.fields, m_paramNumbers, m_buffers, parts);
-        status = m_insert->execute();
-        // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
-        // so only a commit in flight leaves its outcome open.
+        status = insertHeld();
         if (status.ok())
-            status = m_connection.commit();
-        if (status.ok()) {
-            if (committed)
-                committed();
             return true;
-        }
     }
     appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
                              + QStringLiteral(" SQL: ") + m_insertSql);
     m_timedOut = m_connection.timedOut();
-    // A failed INSERT may mean a broken connection: the next message opens a fresh one.
-    closeTarget();
     return false;
+}
+
+Status TargetImporter::insertHeld()
+{
+    const Status inserted = m_insert->execute();
+    if (inserted.ok()) {
+        ++m_heldRows;
+        return inserted;
+    }
+    // A failed INSERT may mean a broken connection, and a driver may roll back the whole transaction:
+    // the held rows go with it, and the next message opens a fresh connection.
+    closeTarget();
+    return inserted;
+}
+
+Status TargetImporter::commitRows()
+{
+    if (m_heldRows == 0)
+        return Status::success();
+    // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
+    // so only a commit in flight leaves its outcome open.
+    const Status committed = m_connection.commit();
+    m_heldRows = 0;
+    if (!committed) {
+        m_timedOut = m_connection.timedOut();
+        closeTarget();
+    }
+    return committed;
+}
+
+void TargetImporter::discardRows()
+{
+    if (m_heldRows > 0 && !m_connection.rollback().ok())
+        closeTarget();
+    m_heldRows = 0;
 }

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,8 +17,9 @@ struct MessageParts;
 
 // Writes the rows of one connection run into its target table. Owns the target connection and the
 // INSERT, which is prepared once on the first message and then only bound and executed for each
-// message, and commits each row on its own. A failed INSERT closes both, so that the next message opens
-// and prepares afresh (a target that went away and came back is picked up within the run).
+// message. Rows are held in one open transaction until commitRows(). A failed INSERT closes the
+// connection (the held rows are then gone), so that the next message opens and prepares afresh (a
+// target that went away and came back is picked up within the run).
 class TargetImporter
 {
 public:
@@ -36,27 +36,36 @@ public:
     // target cannot be opened); the INSERT is prepared anew for them.
     void ReloadColumns(const AppSettings& settings);
 
-    // Inserts one row. A target that cannot be opened, a statement the target refuses and a failed
-    // INSERT are logged; false then. committed runs directly after a successful INSERT.
-    bool InsertRecord(const FieldValues& values, const MessageParts& parts, const std::function<void()>& committed = {});
+    // Inserts one row into the open transaction, where it is held until commitRows(). A target that
+    // cannot be opened, a statement the target refuses and a failed INSERT are logged; false then, and
+    // the rows held before are gone.
+    bool InsertRecord(const FieldValues& values, const MessageParts& parts);
+    // Commits the held rows together. On failure they are rolled back; the caller logs it.
+    Status commitRows();
+    // Rolls the held rows back.
+    void discardRows();
+    // The rows inserted since the last commit.
+    int heldRows() const { return m_heldRows; }
 
     // The target did not answer within its deadline: every further message would wait as long, so the
     // run goes on with the next connection.
     bool timedOut() const { return m_timedOut; }
 
 private:
+    Status openTarget();
     Status prepareInsert();
+    Status insertHeld();
     void closeTarget();
 
     TargetSettings m_target;
     OdbcConnectOptions m_options;
     OdbcConnection m_connection;
     bool m_timedOut = false;
+    int m_heldRows = 0;
     std::unique_ptr<OdbcStatement> m_insert;
     QString m_insertSql;
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.
     std::vector<uint32_t> m_paramNumbers;
-    // The bound values of the last message, kept until the next one binds, so that nothing is freed
-    // between the commit and the journal's count.
+    // The bound values of the last message, freed when the next one binds.
     std::vector<ParameterBuffer> m_buffers;
 };

@@ -454,13 +454,28 @@ Status ImapSession::storeFlags(const std::set<quint32>& uids, const QStringList&
     return Status::success();
 }
 
-Status ImapSession::copy(quint32 uid, const QString& mailbox)
+Status ImapSession::copy(const std::set<quint32>& uids, const QString& mailbox)
 {
     m_lastError.clear();
-    if (uid == 0)
+    if (uids.empty() || uids.count(0) > 0)
         return track(Status::failure(QStringLiteral("The message has no UID.")));
-    return expectOk(QStringLiteral("COPY"),
-                    execute({"UID COPY " + QByteArray::number(uid) + ' ' + quotedMailbox(mailbox)}));
+    return expectOk(QStringLiteral("COPY"), execute({"UID COPY " + sequenceSet(uids) + ' ' + quotedMailbox(mailbox)}));
+}
+
+Status ImapSession::move(const std::set<quint32>& uids, const QString& mailbox)
+{
+    m_lastError.clear();
+    if (uids.empty() || uids.count(0) > 0)
+        return track(Status::failure(QStringLiteral("The message has no UID.")));
+    if (!hasCapability("MOVE"))
+        return track(Status::failure(QStringLiteral("The server does not offer MOVE.")));
+    const Status moved =
+        expectOk(QStringLiteral("MOVE"), execute({"UID MOVE " + sequenceSet(uids) + ' ' + quotedMailbox(mailbox)}));
+    if (moved) {
+        for (const quint32 uid : uids)
+            m_deletedUids.erase(uid);
+    }
+    return moved;
 }
 
 Result<MailMessage> ImapSession::fetchSingle(quint32 uid, bool peek)

@@ -76,7 +76,9 @@ public:
     Status setMailFlag(const MailMessage& message, const QString& flag, bool value);
     // Sets or clears the flags on the messages of these UIDs in one UID STORE.
     Status storeFlags(const std::set<quint32>& uids, const QStringList& flags, bool value);
-    Status copy(quint32 uid, const QString& mailbox);
+    Status copy(const std::set<quint32>& uids, const QString& mailbox);
+    // UID MOVE (RFC 6851): copy and expunge in one step, only when the server offers MOVE.
+    Status move(const std::set<quint32>& uids, const QString& mailbox);
     // The whole message by UID; peek leaves the \Seen flag alone (BODY.PEEK[] instead of BODY[]).
     Result<MailMessage> fetchSingle(quint32 uid, bool peek);
     // The whole messages of these UIDs in one UID FETCH with BODY.PEEK[], which leaves \Seen alone.

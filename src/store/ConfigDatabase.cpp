@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/AppPaths.h"
 #include "db/OdbcInstaller.h"
+#include "db/SqliteFileSync.h"
 #include "store/ConfigSchema.h"
 
 #include <QDir>
@@ -76,6 +77,11 @@ void ConfigDatabase::forget(const QString& sql)
 {
     auto guard = lock();
     m_prepared.erase(sql);
+}
+
+Status ConfigDatabase::syncToDisk() const
+{
+    return SyncSqliteDatabase(connectString());
 }
 
 QString ConfigDatabase::lastOpenError() const

@@ -33,6 +33,9 @@ public:
     bool isOpen() const;
     void close();
     QString lastOpenError() const;
+    // Flushes what was committed to the disk; the database runs in WAL mode, which syncs only at its
+    // checkpoints.
+    Status syncToDisk() const;
 
     // CREATE TABLE IF NOT EXISTS for the three tables plus the journal indexes; each statement on its
     // own, a failing one does not stop the next. Failure names the first statement that failed.

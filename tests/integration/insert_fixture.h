@@ -159,7 +159,7 @@ inline TargetSettings targetOf(const QString& connect, const QString& table, con
 inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message)
 {
     TargetImporter importer(targetOf(connect, table, fields));
-    return ImportMessage(importer, message, appSettings(), QString());
+    return ImportMessage(importer, message, appSettings(), QString()) && importer.commitRows().ok();
 }
 
 // The columns 0 to 18 of the full test row (see the SELECTs of the insert tests) after importing message().

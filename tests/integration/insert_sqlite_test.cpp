@@ -88,7 +88,9 @@ TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsSt
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
 }
 
-TEST_F(SqliteInsert, ARunKeepsTheTargetOpenUntilAnInsertFails)
+// Rows are held in one transaction until they are committed together; a failed INSERT closes the
+// connection with what it held.
+TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndHoldsRowsUntilAnInsertFails)
 {
     const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
     TargetImporter importer(targetOf(connect(), QStringLiteral("orders"), fields));
@@ -97,12 +99,18 @@ TEST_F(SqliteInsert, ARunKeepsTheTargetOpenUntilAnInsertFails)
     const void* handle = importer.connection().handle();
     EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     EXPECT_EQ(importer.connection().handle(), handle);  // the same connection, not a new one
+    EXPECT_EQ(importer.heldRows(), 2);
+    ASSERT_TRUE(importer.commitRows().ok());
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
 
+    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     MessageValues tooLong;
     tooLong.name = QStringLiteral("A name of more than twenty characters");
     EXPECT_FALSE(ImportMessage(importer, message(tooLong), appSettings(), QString()));
     EXPECT_FALSE(importer.connection().isOpen());  // after a failure the next message opens a fresh connection
+    EXPECT_EQ(importer.heldRows(), 0);             // and the row held before went with it
     EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    ASSERT_TRUE(importer.commitRows().ok());
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
     takeLogLines();
 }

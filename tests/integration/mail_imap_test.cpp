@@ -133,9 +133,9 @@ TEST_P(ImapDovecot, EveryOperationOfARun)
     EXPECT_FALSE(session.fetchSingle(9999, true).ok());
     EXPECT_FALSE(session.lastErrorText().isEmpty());
 
-    ASSERT_TRUE(session.copy(headers[2].uid(), folder).ok()) << session.lastErrorText().toStdString();
+    ASSERT_TRUE(session.copy({headers[2].uid()}, folder).ok()) << session.lastErrorText().toStdString();
     EXPECT_EQ(*s_server->messageCount(user, folder), 1);
-    EXPECT_FALSE(session.copy(headers[2].uid(), QString()).ok());
+    EXPECT_FALSE(session.copy({headers[2].uid()}, QString()).ok());
     ASSERT_TRUE(session.setMailFlag(headers[2], QStringLiteral("Deleted"), true).ok()) << session.lastErrorText().toStdString();
     EXPECT_TRUE(s_server->flags(user, inbox, headers[2].uid())->contains(QStringLiteral("\\Deleted")));
 

@@ -356,25 +356,30 @@ TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
     EXPECT_EQ(targetRows(), 2);
 }
 
-TEST_F(RunEndToEnd, ARejectedMessageIsRetriedOnItsOwnJournalRowAndCopy)
+// The rejected message is the middle one of a group: the others are imported, it fails alone, and its
+// retries reuse its journal row and copy.
+TEST_F(RunEndToEnd, ARejectedMessageFailsAloneAndIsRetriedOnItsOwnJournalRowAndCopy)
 {
-    connection("rejecting target", account(mailbox({orderMessage(801), orderMessage(802)}), 0));
+    connection("rejecting target", account(mailbox({orderMessage(801), orderMessage(802), orderMessage(803)}), 0, {}, 10));
     ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TRIGGER reject BEFORE INSERT ON orders WHEN NEW.order_number = 802 "
                                             "BEGIN SELECT RAISE(ABORT, 'rejected'); END")
                     .ok());
     const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
     for (int attempt = 0; attempt < 3; ++attempt)
         ASSERT_EQ(run(), 3) << log().toStdString();
-    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
+    EXPECT_EQ(targetRows(), 2);
+    EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(*) FROM orders WHERE order_number IN (801, 803)"), 2);
+    EXPECT_EQ(log().count(" #1420 "), 3) << log().toStdString();  // once a run
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 3);
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
-    EXPECT_EQ(emlFiles().size(), 2);
+    EXPECT_EQ(emlFiles().size(), 3);
 
     ASSERT_TRUE(SqlProbe::execute(m_target, "DROP TRIGGER reject").ok());
     ASSERT_EQ(run(), 0) << log().toStdString();
-    EXPECT_EQ(targetRows(), 2);
-    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 2);
-    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2);
-    EXPECT_EQ(emlFiles().size(), 2);
+    EXPECT_EQ(targetRows(), 3);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 3);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 3);
+    EXPECT_EQ(emlFiles().size(), 3);
 }
 
 // The importer dies (SIGXFSZ) while it writes the copy of the third message, after the first two were

@@ -374,28 +374,31 @@ TEST_F(ScriptedRun, ImapKeepingMessagesSetsOnlyTheSeenFlagItsFetchesSetBefore)
     EXPECT_EQ(countCommands(commands, "EXPUNGE"), 0);
 }
 
-// The stop comes while the second message is moved; the third came with it but is not touched, not even
-// marked seen, as if it had never been fetched.
+// The stop comes while the second message's body is fetched (one message a batch): the first is done
+// completely (imported, moved, expunged), the second is not imported or marked, as if it had never been
+// fetched, and the third is not fetched at all.
 TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
 {
     const ScriptedServer::Answer mailbox = imapOrders(3);
     ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
-        if (line.contains("UID COPY 102 "))
+        if (line.contains("UID FETCH 102 "))
             requestStop();
         return mailbox(line);
     });
-    const QStringList lines = runConnection(0, server.port(), 2, 100, "Archive");
+    const QStringList lines = runConnection(0, server.port(), 2, 1, "Archive");
 
     const QString text = joined(lines);
-    EXPECT_EQ(rows(), 2) << text.toStdString();
+    EXPECT_EQ(rows(), 1) << text.toStdString();
     const QByteArrayList commands = server.commands();
     const std::string sent = commands.join('\n').toStdString();
-    EXPECT_EQ(countCommands(commands, "UID COPY 103 "), 0) << sent;
-    EXPECT_EQ(countCommands(commands, "UID STORE"), 1) << sent;
-    EXPECT_EQ(countCommands(commands, "UID STORE 101:102 +FLAGS (\\Seen \\Deleted)"), 1) << sent;
-    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:102"), 1) << sent;
-    EXPECT_EQ(lines.filter("#1427 ").size(), 2) << text.toStdString();
-    EXPECT_TRUE(text.contains(" 2 #1431\n")) << text.toStdString();
+    EXPECT_EQ(countCommands(commands, "UID FETCH 103 "), 0) << sent;
+    EXPECT_EQ(countCommands(commands, "UID COPY 101 "), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID STORE 102"), 0) << sent;
+    EXPECT_EQ(countCommands(commands, "UID COPY 102"), 0) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101"), 1) << sent;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:"), 0) << sent;
+    EXPECT_EQ(lines.filter("#1427 ").size(), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 1 #1431\n")) << text.toStdString();
 }
 
 // POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.
@@ -577,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             {"UID COPY", "TAG NO [TRYCREATE] Mailbox does not exist\r\n"}});
                     },
                     {"1", "2", "3"}, "Messages could not be moved to the folder Archive: COPY failed: NO [TRYCREATE] Mailbox does not exist",
-                    {"UID COPY 13 "},
+                    {"UID COPY 11:13 "},
                     {"EXPUNGE"}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
