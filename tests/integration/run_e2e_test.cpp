@@ -13,22 +13,25 @@
 #include "support/TestLanguageFile.h"
 #include "tools/ConfigSeed.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-
 #include <functional>
 #include <iostream>
-#include <random>
 #include <memory>
+#include <optional>
+#include <random>
+#include <utility>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -136,10 +139,14 @@ protected:
         return process.exitCode();
     }
 
+    QString logPath() const
+    {
+        return dataFolder() + "logs/" + GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd")
+               + ".txt";
+    }
     QString log() const
     {
-        QFile file(dataFolder() + "logs/" + GetComputerNameString() + "/" + QDate::currentDate().toString("yyyy-MM-dd")
-                   + ".txt");
+        QFile file(logPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -443,14 +450,198 @@ TEST_F(RunEndToEnd, AConnectionSwitchedFromKeepToDeleteKeepsItsHistory)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 2);
 }
 
-// A seeded fault-injection smoke run: the importer is killed (SIGKILL) at random moments of runs in
-// delete, move and keep modes, over IMAP and POP3 (which cannot move), into SQLite and PostgreSQL targets,
-// then run cleanly until nothing is left. Checked by content (each order number, cut from the body, must
-// be in the target): 0 lost, none left on the server in delete and move modes, no temporary copy stays,
-// and duplicates (a kill between the target's commit and the journal's count) stay rare.
+// The kill test's messages: an order whose note line comes from the seeded generator, so that every body
+// differs and a body stored under another message's Message-ID is seen.
+QByteArray notedOrderMessage(int number, std::mt19937& random)
+{
+    const quint64 high = random();
+    const quint64 note = high << 32 | random();
+    return orderMessage(number) + "Note: " + QByteArray::number(note, 16) + "\r\n";
+}
+
+// A message told by its content: its Message-ID and the SHA-256 of its body.
+using ContentKey = QPair<QByteArray, QByteArray>;
+
+ContentKey contentKeyOf(const QByteArray& source)
+{
+    qsizetype headerEnd = source.indexOf("\r\n\r\n");
+    qsizetype bodyStart = headerEnd + 4;
+    if (headerEnd < 0) {
+        headerEnd = source.size();
+        bodyStart = source.size();
+    }
+    QByteArray messageId;
+    for (const QByteArray& line : source.left(headerEnd).split('\n')) {
+        if (line.toLower().startsWith("message-id:")) {
+            messageId = line.mid(11).trimmed();
+            break;
+        }
+    }
+    return {messageId, QCryptographicHash::hash(source.mid(bodyStart), QCryptographicHash::Sha256)};
+}
+
+// Where a killed run was, told by the last line it logged, each line standing for what the run does after it:
+// start (process start, login, before the mailbox count), fetch (headers, journal look-ups, the bodies of a
+// window), commit (the next message's copy, INSERT, commit and journal count) and server step (an IMAP
+// copy, the marks of a batch, the expunge, the POP3 deletes, QUIT or LOGOUT).
+enum class RunPhase { Start, Fetch, Commit, ServerStep };
+constexpr int kPhases = 4;
+const char* const kPhaseNames[kPhases] = {"start", "fetch", "commit", "server step"};
+
+struct PhaseRule
+{
+    bool imap = false;
+    bool moves = false;  // an IMAP copy follows every import
+    int batchSize = 1;   // after a batch's last import IMAP stores the batch's flags
+
+    // lines: the run's own lines, oldest first.
+    RunPhase phaseOf(const QList<QByteArray>& lines) const
+    {
+        static const QRegularExpression slotPattern(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d (?:\\d+ )?#(\\d+)"));
+        RunPhase phase = RunPhase::Start;
+        int importsInBatch = 0;
+        for (const QByteArray& line : lines) {
+            const QRegularExpressionMatch match = slotPattern.match(QString::fromUtf8(line));
+            switch (match.hasMatch() ? match.captured(1).toInt() : 0) {
+            case 1406:  // the mailbox's count
+            case 1407:  // an IMAP batch
+            case 1408:  // a POP3 batch
+                phase = RunPhase::Fetch;
+                importsInBatch = 0;
+                break;
+            case 1422:  // imported
+                ++importsInBatch;
+                phase = imap && (moves || importsInBatch == batchSize) ? RunPhase::ServerStep : RunPhase::Commit;
+                break;
+            case 1427:  // copied to the move folder
+                phase = importsInBatch == batchSize ? RunPhase::ServerStep : RunPhase::Commit;
+                break;
+            case 1425:  // POP3: to be deleted with QUIT
+                phase = RunPhase::Commit;
+                break;
+            case 1426:  // IMAP: marked deleted
+            case 1413:  // expunged
+            case 1431:  // the imported count
+            case 1438:  // POP3 deletes sent
+                phase = RunPhase::ServerStep;
+                break;
+            default:
+                break;
+            }
+        }
+        return phase;
+    }
+};
+
+// The lines a file gains after an offset, whole lines only: a line is written in one write(), but a read
+// may meet one half written.
+class LogTail
+{
+public:
+    LogTail(const QString& path) : m_file(path), m_offset(QFileInfo(path).size()) {}
+
+    const QList<QByteArray>& lines()
+    {
+        if (!m_file.isOpen() && !(m_file.open(QIODevice::ReadOnly) && m_file.seek(m_offset)))
+            return m_lines;
+        m_partial += m_file.readAll();
+        const qsizetype end = m_partial.lastIndexOf('\n');
+        if (end >= 0) {
+            m_lines += m_partial.left(end).split('\n');
+            m_partial.remove(0, end + 1);
+        }
+        return m_lines;
+    }
+
+private:
+    QFile m_file;
+    qint64 m_offset;
+    QByteArray m_partial;
+    QList<QByteArray> m_lines;
+};
+
+// How a run is killed: after a delay from its start, or that delay after its log first shows the watched phase.
+struct KillPlan
+{
+    std::optional<RunPhase> watched;
+    int delayMs = 0;
+};
+
+struct KillOutcome
+{
+    bool killed = false;
+    RunPhase phase = RunPhase::Start;
+    qint64 runMs = 0;  // of a run that ended by itself
+};
+
+// Whether the process still runs after waiting up to ms for its end.
+bool stillRuns(QProcess& process, int ms)
+{
+    return !process.waitForFinished(ms) && process.state() != QProcess::NotRunning;
+}
+
+// One run of the program, killed as planned unless it ends first; logPath is its activity log.
+KillOutcome runAndKill(const QString& logPath, const QStringList& arguments, const KillPlan& plan,
+                       const PhaseRule& rule)
+{
+    constexpr qint64 kRunLimitMs = 120000;
+    LogTail tail(logPath);
+    QProcess process;
+    process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "the program did not start";
+        return {};
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto kill = [&process] { ::kill(pid_t(process.processId()), SIGKILL); };
+    if (!plan.watched) {
+        if (stillRuns(process, plan.delayMs))
+            kill();
+    } else {
+        while (stillRuns(process, 1)) {
+            if (rule.phaseOf(tail.lines()) == *plan.watched) {
+                if (stillRuns(process, plan.delayMs))
+                    kill();
+                break;
+            }
+            if (clock.elapsed() > kRunLimitMs) {
+                ADD_FAILURE() << "a run did not end";
+                kill();
+            }
+        }
+    }
+    if (stillRuns(process, int(kRunLimitMs))) {
+        ADD_FAILURE() << "a run did not end";
+        kill();
+        process.waitForFinished();
+    }
+    // Dead now: its last line is the one it wrote before the kill.
+    KillOutcome outcome;
+    outcome.killed = process.exitStatus() == QProcess::CrashExit;
+    outcome.phase = rule.phaseOf(tail.lines());
+    outcome.runMs = clock.elapsed();
+    return outcome;
+}
+
+// At most one commit group of the engine (up to 16 rows in one target transaction) lies between the
+// target's commit and the journal's count, so that is what a kill can import twice.
+constexpr int kMaxDuplicatesPerKill = 16;
+
+// A seeded fault-injection run: the importer is killed (SIGKILL) in runs in delete, move and keep modes,
+// over IMAP and POP3 (which cannot move), into SQLite and PostgreSQL targets, then run cleanly until nothing
+// is left. Each round adds a few messages, so that every run has work in every phase. Two kills in five come
+// after a random delay over a run's length, the others a few milliseconds after the activity log shows the
+// phase they aim at (fetch, commit, server step); each kill is counted by the last line the run logged.
+// Checked by content (Message-ID and the SHA-256 of the body, from the MIME source stored in the target):
+// nothing lost, no row with a wrong body, nothing left on the server in delete and move modes, every
+// moved message in the move folder, no temporary copy left; duplicates are counted.
 TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
 {
-    constexpr int kMessages = 40;
+    constexpr int kFirstMessages = 20;
+    constexpr int kMessagesPerRound = 3;
+    constexpr int kBatchSize = 5;
+    constexpr int kMaxWatchDelayMs = 10;
     // scripts/stress asks for more.
     const int kKillsPerMode = qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")
         ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_KILLS_PER_MODE"))
@@ -471,62 +662,111 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
                           {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1}};
     int kills = 0;
     long long duplicates = 0;
+    int phaseKills[kPhases] = {};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
-        const int base = int(&mode - modes + 1) * 1000;
-        QList<QByteArray> messages;
-        for (int i = 1; i <= kMessages; ++i)
-            messages << orderMessage(base + i);
-        const QString user = mailbox(messages);
+        const bool imap = mode.serverType == 0;
+        const bool moves = mode.oldMessages == 2;
+        int number = int(&mode - modes + 1) * 100000;
+        const QString user = mailbox({});
+        QHash<QByteArray, QByteArray> sent;  // body hash by Message-ID
+        const auto send = [&](int count) {
+            QList<QByteArray> messages;
+            for (int i = 0; i < count; ++i) {
+                messages << notedOrderMessage(++number, random);
+                const ContentKey key = contentKeyOf(messages.last());
+                sent.insert(key.first, key.second);
+            }
+            ASSERT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
+        };
+        send(kFirstMessages);
         const QString table = "orders_" + user;
         const QString target = mode.postgresTarget ? postgres.odbcConnectString()
                                                    : SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
-        ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE " + table + " (order_number INTEGER)").ok());
-        const int id = connection(mode.name, account(user, mode.serverType, {}, 5), [&](ConfigSeed::Connection& c) {
+        ASSERT_TRUE(SqlProbe::execute(target, QStringLiteral("CREATE TABLE %1 (order_number INTEGER, mime %2)")
+                                                  .arg(table, mode.postgresTarget ? "BYTEA" : "BLOB"))
+                        .ok());
+        const int id = connection(mode.name, account(user, mode.serverType, {}, kBatchSize), [&](ConfigSeed::Connection& c) {
             c.odbc = target;
             c.table = table;
-            c.fields = {{"order_number", 1000, "Order number:", {}}};
+            // A run reads the mailbox only for a map with a start marker.
+            c.fields = {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}};
             c.oldMessages = mode.oldMessages;
             c.oldFolder = "Archive";
         });
         const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+        const PhaseRule rule{imap, imap && moves, kBatchSize};
+
         int modeKills = 0;
-        for (int k = 0; k < kKillsPerMode; ++k) {
-            QProcess process;
-            process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), only);
-            ASSERT_TRUE(process.waitForStarted());
-            QThread::msleep(std::uniform_int_distribution<int>(20, 400)(random));
-            if (process.state() == QProcess::Running) {
-                ::kill(pid_t(process.processId()), SIGKILL);
-                ++modeKills;
+        int modePhases[kPhases] = {};
+        qint64 runMs = 500;  // the length of the last run that ended by itself
+        for (int round = 0; modeKills < kKillsPerMode && round < 3 * kKillsPerMode; ++round) {
+            send(kMessagesPerRound);
+            KillPlan plan;
+            if (round % 5 < 2) {
+                plan.delayMs = std::uniform_int_distribution<int>(0, int(runMs))(random);
+            } else {
+                plan.watched = RunPhase(round % 5 - 1);
+                plan.delayMs = std::uniform_int_distribution<int>(0, kMaxWatchDelayMs)(random);
             }
-            process.waitForFinished();
+            const KillOutcome outcome = runAndKill(logPath(), only, plan, rule);
+            if (HasFatalFailure())
+                return;
+            if (!outcome.killed) {
+                runMs = std::max<qint64>(outcome.runMs, 50);
+                continue;
+            }
+            ++modeKills;
+            ++modePhases[int(outcome.phase)];
         }
         kills += modeKills;
+        for (int p = 0; p < kPhases; ++p)
+            phaseKills[p] += modePhases[p];
         for (int clean = 0; clean < 3; ++clean)
             ASSERT_EQ(run(only), 0) << log().toStdString();
-        const long long rows = SqlProbe::scalar(target, "SELECT COUNT(*) FROM " + table);
-        const long long present = SqlProbe::scalar(
-            target, QStringLiteral("SELECT COUNT(DISTINCT order_number) FROM %1 WHERE order_number BETWEEN %2 AND %3")
-                        .arg(table)
-                        .arg(base + 1)
-                        .arg(base + kMessages));
-        EXPECT_EQ(present, kMessages) << "lost";
-        const long long modeDuplicates = rows - SqlProbe::scalar(target, "SELECT COUNT(DISTINCT order_number) FROM " + table);
+
+        const Result<QList<QByteArray>> sources = SqlProbe::byteColumn(target, "SELECT mime FROM " + table);
+        ASSERT_TRUE(sources.ok()) << sources.error().toStdString();
+        QHash<ContentKey, int> stored;
+        int wrong = 0;  // a row that is no sent message: a known Message-ID with another body, or none known
+        for (const QByteArray& source : sources.value()) {
+            const ContentKey key = contentKeyOf(source);
+            if (sent.value(key.first) != key.second)
+                ++wrong;
+            else
+                ++stored[key];
+        }
+        long long modeDuplicates = 0;
+        for (const int copies : std::as_const(stored))
+            modeDuplicates += copies - 1;
+        const long long lost = sent.size() - stored.size();
         duplicates += modeDuplicates;
+        EXPECT_EQ(lost, 0) << "lost";
+        EXPECT_EQ(wrong, 0) << "rows with a body that is not their message's";
         const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
         if (mode.oldMessages != 0) {
             EXPECT_EQ(left, 0) << "left behind";
         }
-        // A kill between COPY and the expunge leaves a message in both folders; the next run copies it again.
-        const int moved = mode.oldMessages == 2 ? s_mail->messageCount(user, "Archive").valueOr(-1) : 0;
-        if (mode.oldMessages == 2) {
-            EXPECT_GE(moved, kMessages) << "not moved";
+        std::cout << mode.name << ": kills " << modeKills << " (";
+        for (int p = 0; p < kPhases; ++p)
+            std::cout << (p ? ", " : "") << kPhaseNames[p] << " " << modePhases[p];
+        std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
+                  << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
+        if (moves) {
+            // A kill between the copy and the expunge leaves a message in both folders; the next run copies
+            // it again. Which copies a move makes is still changing, so extra copies are only counted.
+            const Result<QStringList> moved = s_mail->messageIds(user, "Archive");
+            ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+            QSet<QByteArray> there;
+            for (const QString& messageId : moved.value())
+                there.insert(messageId.toUtf8());
+            int missing = 0;
+            for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+                missing += there.contains(it.key()) ? 0 : 1;
+            EXPECT_EQ(missing, 0) << "not in the move folder";
+            std::cout << ", move folder: " << sent.size() - missing << " of " << sent.size() << " there, "
+                      << moved->size() - there.size() << " extra copies";
         }
-        std::cout << mode.name << ": kills " << modeKills << ", rows " << rows << ", duplicates " << modeDuplicates
-                  << ", lost " << kMessages - present << ", left on the server " << left;
-        if (mode.oldMessages == 2)
-            std::cout << ", in the move folder " << moved;
         std::cout << "\n";
     }
     QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -534,11 +774,16 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     for (; temps.hasNext(); temps.next())
         ++strays;
     EXPECT_EQ(strays, 0) << "stray temporary copies";
-    std::cout << "kills " << kills << ", duplicates " << duplicates << ", stray temporary files " << strays << "\n";
-    // A kill can duplicate at most the one message between its target commit and its count. The rate (at most
-    // 8.6 per 100 kills) is checked where scripts/stress asks for many kills; the timing of the few kills of
-    // every CI run varies too much with the machine's load for a rate.
-    EXPECT_LE(duplicates, kills) << "more duplicates than kills";
+    std::cout << "all modes: kills " << kills << " (";
+    for (int p = 0; p < kPhases; ++p)
+        std::cout << (p ? ", " : "") << kPhaseNames[p] << " " << phaseKills[p];
+    std::cout << "), duplicates " << duplicates << ", stray temporary files " << strays << "\n";
+    // The steering follows the log's lines; a phase without kills means they changed under it.
+    for (int p = int(RunPhase::Fetch); p < kPhases; ++p)
+        EXPECT_GT(phaseKills[p], 0) << "no kill in the phase " << kPhaseNames[p];
+    EXPECT_LE(duplicates, kMaxDuplicatesPerKill * kills) << "more duplicates than a commit group per kill";
+    // The rate is checked where scripts/stress asks for many kills; the timing of the few kills of every CI
+    // run varies too much with the machine's load for a rate.
     if (qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")) {
         EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
     }

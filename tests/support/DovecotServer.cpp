@@ -359,3 +359,19 @@ Result<QStringList> DovecotServer::mailboxes(const QString& user) const
         return output.status();
     return output->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+Result<QStringList> DovecotServer::messageIds(const QString& user, const QString& mailbox) const
+{
+    auto output = doveadm({QStringLiteral("-f"), QStringLiteral("tab"), QStringLiteral("fetch"), QStringLiteral("-u"), user,
+                           QStringLiteral("hdr.message-id"), QStringLiteral("mailbox"), mailbox});
+    if (!output)
+        return output.status();
+    QStringList lines = output->split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.takeFirst().trimmed() != QLatin1String("hdr.message-id"))
+        return Result<QStringList>::failure(QStringLiteral("unexpected doveadm output: %1").arg(*output));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
+}

@@ -55,6 +55,8 @@ public:
     // The IMAP flags of the message with that UID, e.g. {"\\Seen", "\\Deleted"}.
     Result<QStringList> flags(const QString& user, const QString& mailbox, quint32 uid) const;
     Result<QStringList> mailboxes(const QString& user) const;
+    // The Message-ID header of every message of the folder, in UID order (empty for a message without one).
+    Result<QStringList> messageIds(const QString& user, const QString& mailbox) const;
 
 private:
     QString root() const { return m_dir.path(); }

@@ -39,6 +39,29 @@ Result<QList<QStringList>> rows(const QString& connectString, const QString& sql
     return result;
 }
 
+Result<QList<QByteArray>> byteColumn(const QString& connectString, const QString& sql)
+{
+    OdbcConnection connection;
+    if (Status opened = connection.open(connectString); !opened)
+        return opened;
+    OdbcStatement statement(connection);
+    if (Status executed = statement.execute(sql); !executed)
+        return executed;
+    QList<QByteArray> result;
+    for (;;) {
+        const Result<bool> more = statement.fetch();
+        if (!more)
+            return more.status();
+        if (!more.value())
+            break;
+        const Result<QByteArray> value = statement.bytes(1);
+        if (!value)
+            return value.status();
+        result << value.value();
+    }
+    return result;
+}
+
 long long scalar(const QString& connectString, const QString& sql)
 {
     const auto result = rows(connectString, sql);

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,8 @@ namespace SqlProbe {
 Status execute(const QString& connectString, const QString& sql);
 // Every row of the query, each column as text (NULL as the empty text).
 Result<QList<QStringList>> rows(const QString& connectString, const QString& sql);
+// The first column of every row as bytes (NULL as empty), for BLOB and bytea values.
+Result<QList<QByteArray>> byteColumn(const QString& connectString, const QString& sql);
 // The first column of the first row as a number; -1 on failure.
 long long scalar(const QString& connectString, const QString& sql);
 QString sqliteConnectString(const QString& path);
