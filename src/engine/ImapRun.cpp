@@ -64,14 +64,21 @@ public:
             return;
         }
         // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        for (qint64 start = 1; start <= n && !m_steps.endsEarly(); start += m_account.batchSize) {
-            const BatchEnd end = runBatch(int(start), int(std::min<qint64>(start + m_account.batchSize - 1, n)));
-            if (end == BatchEnd::Failed) {
+        qint64 last = n;
+        for (qint64 start = 1; start <= last && !m_steps.endsEarly();) {
+            const qint64 end = std::min<qint64>(start + m_account.batchSize - 1, last);
+            const BatchEnd ended = runBatch(int(start), int(end));
+            if (ended == BatchEnd::Failed) {
                 m_session.disconnect();
                 return;
             }
-            if (end == BatchEnd::RunEnds)
+            if (ended == BatchEnd::RunEnds)
                 break;
+            // Moved messages left the folder at once: the later ones moved up by as many numbers.
+            start = end + 1 - m_movedInBatch;
+            last -= m_movedInBatch;
+            m_movedBefore += m_movedInBatch;
+            m_movedInBatch = 0;
         }
         // The expunge cannot be undone: the marked messages' rows, journal entries and copies go to the disk first.
         if (m_expunge && !m_expungeRefused && m_steps.makeDurable() && m_session.expungeAndClose()) {
@@ -154,7 +161,7 @@ private:
             return BatchEnd::Failed;
         }
         if (bundle->messageCount() == 0) {
-            foreignMarkMayFollow(end);
+            foreignMarkMayFollow(positionOf(end));
             EndAfterEmptyBatch(m_run, start, end, simplifiedError());
             return BatchEnd::RunEnds;
         }
@@ -173,7 +180,7 @@ private:
             bool lost = false;
             for (size_t i = first; i < last && !m_steps.endsEarly() && !lost; ++i) {
                 if (!headers[i]) {
-                    foreignMarkMayFollow(start + int(i));
+                    foreignMarkMayFollow(positionOf(start + int(i)));
                     m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
                                          {lang(1423), static_cast<int>(i), start, headerError}));
                     continue;
@@ -213,15 +220,21 @@ private:
     {
         Window window;
         m_steps.startWindow();
-        std::set<quint32> uids;
+        std::vector<const MailMessage*> looked;
+        std::vector<HeaderTexts> texts;
         for (size_t i = first; i < last; ++i) {
             const MailMessage* header = headers[i];
             if (!header || ImapSession::getMailFlag(*header, kDeleted) || m_repeatedUids.contains(header->uid()))
                 continue;
-            const JournalMatch match = m_steps.lookUp(HeaderTexts::of(*header, QString::number(header->uid())));
-            window.matches.insert(header->uid(), match);
-            if (MailboxRunSteps::wantsBody(match))
-                uids.insert(header->uid());
+            looked.push_back(header);
+            texts.push_back(HeaderTexts::of(*header, QString::number(header->uid())));
+        }
+        const std::vector<JournalMatch> matches = m_steps.lookUpAll(texts);
+        std::set<quint32> uids;
+        for (size_t k = 0; k < looked.size(); ++k) {
+            window.matches.insert(looked[k]->uid(), matches[k]);
+            if (MailboxRunSteps::wantsBody(matches[k]))
+                uids.insert(looked[k]->uid());
         }
         if (!uids.empty()) {
             window.bodies = m_session.fetchBodies(uids);
@@ -241,7 +254,7 @@ private:
             if (step)
                 markDeleted(header, texts, step->rowId);
             else
-                foreignMarkMayFollow(header.sequenceNumber());
+                foreignMarkMayFollow(positionOf(header.sequenceNumber()));
             return;
         }
         if (m_repeatedUids.contains(header.uid())) {
@@ -270,14 +283,14 @@ private:
                 markDeleted(*due.header, due.texts, due.step.rowId);
             else if (due.step.rule == OldMessageRule::Move)
                 m_batch.moves.push_back({due.header->uid(), due.step.rowId, m_steps.describe(due.texts),
-                                         due.header->sequenceNumber()});
+                                         positionOf(due.header->sequenceNumber())});
         }
     }
 
     // Marks the message deleted, with its batch, for the expunge at the end.
     void markDeleted(const MailMessage& header, const HeaderTexts& texts, int rowId)
     {
-        m_batch.marks.push_back({header.uid(), rowId, m_steps.describe(texts), header.sequenceNumber()});
+        m_batch.marks.push_back({header.uid(), rowId, m_steps.describe(texts), positionOf(header.sequenceNumber())});
     }
 
     void finishBatch()
@@ -338,8 +351,10 @@ private:
         m_steps.finishSteps(rows, moving ? PendingStep::None : PendingStep::Delete);
         for (const Mark& move : m_batch.moves)
             m_run.log(lang(1427) + ' ' + folder + move.description);
-        if (moving)
+        if (moving) {
+            m_movedInBatch = int(uids.size());
             return;
+        }
         if (!m_session.storeFlags(uids, {kDeleted}, true)) {
             logStepError(QStringLiteral("The message could not be marked as deleted: "));
             return;
@@ -384,6 +399,10 @@ private:
     bool m_expunge = false;
     Batch m_batch;
     int m_lastForeign = 0;
+    int m_movedInBatch = 0;  // messages a batch's UID MOVE took out of the folder
+    int m_movedBefore = 0;   // and the batches before it
+    // A message's place in the folder as the run found it, whatever moved out before it.
+    int positionOf(int sequenceNumber) const { return sequenceNumber + m_movedBefore; }
     std::vector<int> m_markedRows;  // journal rows of the marked messages, done with the expunge
     QSet<quint32> m_seenUids;
     QSet<quint32> m_repeatedUids;

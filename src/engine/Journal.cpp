@@ -13,8 +13,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -29,14 +32,30 @@ Status unavailable(const QString& what)
     return Status::failure(QStringLiteral("message journal unavailable: ") + what);
 }
 
-// One look-up serves the duplicate test, the pending step and a retry: a counted row comes first, then
-// the one with the message's MUID, then the newest.
-const QString kLookUpByMessageId = QStringLiteral(
-    "SELECT [ID], [MUID], [INT0], [RECORDS], [FILE] FROM TAVROLIN_EML WHERE [CONID] = ? AND [MSGID] = ? "
-    "ORDER BY ([RECORDS] > 0) DESC, ([MUID] = ?) DESC, [ID] DESC LIMIT 1");
-const QString kLookUpByBothIds = QStringLiteral(
-    "SELECT [ID], [MUID], [INT0], [RECORDS], [FILE] FROM TAVROLIN_EML WHERE [CONID] = ? AND [MUID] = ? AND [MSGID] = ? "
-    "ORDER BY ([RECORDS] > 0) DESC, [ID] DESC LIMIT 1");
+// A window of messages is looked up in one statement per kind of identity: every row of the
+// connection with an identity's ids comes back under the identity's slot, and preferred() picks one.
+// The slots are fixed, so that one kept statement serves a run; the unused ones repeat the last
+// identity and are left out by the number of slots in use.
+constexpr size_t kLookUpSlots = 16;
+
+QString lookUpSql(bool byMessageId)
+{
+    QStringList wanted;
+    for (size_t slot = 0; slot < kLookUpSlots; ++slot)
+        wanted << QStringLiteral("(%1,?,?)").arg(slot);
+    // CROSS JOIN keeps the identities the outer loop, so each is an index search.
+    return QStringLiteral(
+               "WITH [wanted]([SLOT],[MUID],[MSGID]) AS (VALUES %1) "
+               "SELECT w.[SLOT], e.[ID], e.[RECORDS] > 0, e.[MUID] = w.[MUID], e.[INT0], e.[FILE] "
+               "FROM [wanted] w CROSS JOIN TAVROLIN_EML e ON e.[CONID] = ? AND e.[MSGID] = w.[MSGID]%2 "
+               "WHERE w.[SLOT] < ?")
+        .arg(wanted.join(QLatin1Char(',')),
+             byMessageId ? QString() : QStringLiteral(" AND e.[MUID] = w.[MUID]"));
+}
+
+const QString kLookUpByMessageId = lookUpSql(true);
+const QString kLookUpByBothIds = lookUpSql(false);
+
 // Rows go in groups of a fixed size (the last id repeated), so that one kept statement serves a run.
 // Shaped like a query (see ConfigRecordset::Insert), so that the driver keeps it prepared and the
 // changed rows come back.
@@ -55,6 +74,38 @@ PendingStep pendingOf(int value)
 {
     return value == int(PendingStep::Delete) || value == int(PendingStep::Move) ? PendingStep(value)
                                                                                 : PendingStep::None;
+}
+
+// A journal row with one identity's ids. counted and sameMuid are SQL's comparisons: 1, 0, or -1 for
+// NULL, which SQL also ranks last.
+struct Candidate
+{
+    int rowId = 0;
+    int counted = -1;
+    int sameMuid = -1;
+    PendingStep pending = PendingStep::None;
+    QString file;
+};
+
+// The one rule of the look-up: a counted row first, then the one with the message's MUID, then the
+// newest.
+bool preferred(const Candidate& a, const Candidate& b)
+{
+    return std::tie(a.counted, a.sameMuid, a.rowId) > std::tie(b.counted, b.sameMuid, b.rowId);
+}
+
+// The pending step only of a row with the message's MUID: a twin with the same Message-ID is never
+// deleted. A retry takes only an uncounted row with the same MUID.
+JournalMatch matchOf(const std::optional<Candidate>& row)
+{
+    if (!row)
+        return {ImportCheck::NotImported, 0, PendingStep::None, {}};
+    const bool sameMuid = row->sameMuid == 1;
+    if (row->counted == 1)
+        return {ImportCheck::Imported, row->rowId, sameMuid ? row->pending : PendingStep::None, {}};
+    if (sameMuid)
+        return {ImportCheck::NotImported, row->rowId, PendingStep::None, row->file};
+    return {ImportCheck::NotImported, 0, PendingStep::None, {}};
 }
 
 // Whether the file holds exactly these bytes; read in pieces, so a large copy costs no second buffer.
@@ -86,6 +137,72 @@ Result<OdbcStatement*> runKept(ConfigDatabase& db, const QString& sql, const std
     return statement;
 }
 
+int rankOf(const SqlValue& comparison)
+{
+    return comparison.isNull() ? -1 : comparison.toInt();
+}
+
+// One row of a look-up and the slot of the identity it belongs to.
+Result<std::pair<int, Candidate>> readCandidate(OdbcStatement& query)
+{
+    const Result<SqlValue> slot = query.value(1, SqlValue::Kind::Int32);
+    const Result<SqlValue> id = query.value(2, SqlValue::Kind::Int32);
+    const Result<SqlValue> counted = query.value(3, SqlValue::Kind::Int32);
+    const Result<SqlValue> sameMuid = query.value(4, SqlValue::Kind::Int32);
+    const Result<QString> pending = query.text(5);
+    const Result<QString> file = query.text(6);
+    for (const Status& status : {slot.status(), id.status(), counted.status(), sameMuid.status(), pending.status(),
+                                 file.status()}) {
+        if (!status)
+            return Result<std::pair<int, Candidate>>(status);
+    }
+    return std::pair(slot->toInt(), Candidate{id->toInt(), rankOf(counted.value()), rankOf(sameMuid.value()),
+                                              pendingOf(pending->toInt()), file.value()});
+}
+
+// The preferred row of each identity of one round (at most kLookUpSlots identities of one kind);
+// the caller holds the lock.
+Result<std::vector<std::optional<Candidate>>> lookUpRound(ConfigDatabase& db, int connectionId, bool byMessageId,
+                                                           const std::vector<const JournalIdentity*>& round)
+{
+    using Rows = std::vector<std::optional<Candidate>>;
+    const QString& sql = byMessageId ? kLookUpByMessageId : kLookUpByBothIds;
+    std::vector<SqlValue> values;
+    for (size_t slot = 0; slot < kLookUpSlots; ++slot) {
+        const JournalIdentity& identity = *round[std::min(slot, round.size() - 1)];
+        values.emplace_back(idText(identity.muid));
+        values.emplace_back(idText(identity.msgid));
+    }
+    values.emplace_back(connectionId);
+    values.emplace_back(int(round.size()));
+    const Result<OdbcStatement*> statement = runKept(db, sql, values);
+    if (!statement)
+        return Result<Rows>(statement.status());
+    OdbcStatement& query = *statement.value();
+    Rows best(round.size());
+    Status read = Status::success();
+    for (;;) {
+        const Result<bool> row = query.fetch();
+        if (!row || !row.value()) {
+            read = row.status();
+            break;
+        }
+        const Result<std::pair<int, Candidate>> candidate = readCandidate(query);
+        read = candidate.status();
+        if (!candidate)
+            break;
+        const auto& [slot, found] = candidate.value();
+        if (slot >= 0 && size_t(slot) < best.size() && (!best[slot] || preferred(found, *best[slot])))
+            best[slot] = found;
+    }
+    query.closeCursor();
+    if (!read) {
+        db.forget(sql);
+        return Result<Rows>(read);
+    }
+    return best;
+}
+
 } // namespace
 
 Journal::Journal(ConfigDatabase& database, AppSettings& settings) : m_db(database), m_settings(settings)
@@ -94,42 +211,36 @@ Journal::Journal(ConfigDatabase& database, AppSettings& settings) : m_db(databas
 
 JournalMatch Journal::lookUp(int connectionId, const JournalIdentity& identity)
 {
+    return lookUpAll(connectionId, {identity}).front();
+}
+
+std::vector<JournalMatch> Journal::lookUpAll(int connectionId, const std::vector<JournalIdentity>& identities)
+{
+    const std::vector<JournalMatch> unreadable(identities.size());
     const auto guard = m_db.lock();
     if (!m_db.open())
-        return {};
-    const QString muid = idText(identity.muid);
-    const QString& sql = identity.byMessageId() ? kLookUpByMessageId : kLookUpByBothIds;
-    const std::vector<SqlValue> values = identity.byMessageId()
-        ? std::vector<SqlValue>{SqlValue(connectionId), SqlValue(idText(identity.msgid)), SqlValue(muid)}
-        : std::vector<SqlValue>{SqlValue(connectionId), SqlValue(muid), SqlValue(idText(identity.msgid))};
-    const Result<OdbcStatement*> statement = runKept(m_db, sql, values);
-    if (!statement)
-        return {};
-    OdbcStatement& query = *statement.value();
-    const Result<bool> row = query.fetch();
-    JournalMatch match;
-    if (row && !row.value())
-        match.check = ImportCheck::NotImported;
-    if (row && row.value()) {
-        const Result<QString> id = query.text(1);
-        const Result<QString> rowMuid = query.text(2);
-        const Result<QString> pending = query.text(3);
-        const Result<QString> records = query.text(4);
-        const Result<QString> file = query.text(5);
-        if (id && rowMuid && pending && records && file) {
-            const bool sameMuid = rowMuid.value() == muid;
-            if (records->toInt() > 0)
-                match = {ImportCheck::Imported, id->toInt(), sameMuid ? pendingOf(pending->toInt()) : PendingStep::None, {}};
-            else if (sameMuid)
-                match = {ImportCheck::NotImported, id->toInt(), PendingStep::None, file.value()};
-            else
-                match.check = ImportCheck::NotImported;
+        return unreadable;
+    std::vector<JournalMatch> matches(identities.size());
+    for (const bool byMessageId : {true, false}) {
+        std::vector<size_t> ofKind;
+        for (size_t i = 0; i < identities.size(); ++i) {
+            if (identities[i].byMessageId() == byMessageId)
+                ofKind.push_back(i);
+        }
+        for (size_t first = 0; first < ofKind.size(); first += kLookUpSlots) {
+            const size_t end = std::min(first + kLookUpSlots, ofKind.size());
+            std::vector<const JournalIdentity*> round;
+            for (size_t i = first; i < end; ++i)
+                round.push_back(&identities[ofKind[i]]);
+            const Result<std::vector<std::optional<Candidate>>> rows =
+                lookUpRound(m_db, connectionId, byMessageId, round);
+            if (!rows)
+                return unreadable;
+            for (size_t i = first; i < end; ++i)
+                matches[ofKind[i]] = matchOf(rows.value()[i - first]);
         }
     }
-    query.closeCursor();
-    if (match.check == ImportCheck::JournalUnavailable)
-        m_db.forget(sql);
-    return match;
+    return matches;
 }
 
 Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
@@ -302,6 +413,12 @@ ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QSt
 JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
 {
     return Journal(configDatabase(), settings).lookUp(connectionId, JournalIdentity::of(muid, msgid));
+}
+
+std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings,
+                                         const std::vector<JournalIdentity>& identities)
+{
+    return Journal(configDatabase(), settings).lookUpAll(connectionId, identities);
 }
 
 Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending)

@@ -66,6 +66,9 @@ public:
     // Whether a row of the connection with RECORDS above 0 has the message's identity; a pending step
     // only of a row whose MUID and MSGID are both the message's.
     JournalMatch lookUp(int connectionId, const JournalIdentity& identity);
+    // lookUp of every identity, in their order, with at most two statements for up to 16 identities.
+    // A journal that cannot be read gives JournalUnavailable for all of them.
+    std::vector<JournalMatch> lookUpAll(int connectionId, const std::vector<JournalIdentity>& identities);
 
     // Adds the journal row naming the .eml copy (when keepCopy), then writes the copy, and gives the row's
     // id (read back by the INSERT itself) and the copy's path. A message tried before and not imported
@@ -112,6 +115,9 @@ Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage&
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid,
                               const QString& msgid);
 JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid);
+// LookUpMessage of a window of messages; the identities are JournalIdentity::of the runs' ids.
+std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings,
+                                         const std::vector<JournalIdentity>& identities);
 
 // Counts the import in the journal row SaveMessageAndLog made, with the step left to do on the server.
 Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending = PendingStep::None);

@@ -134,11 +134,38 @@ JournalMatch MailboxRunSteps::lookUp(const HeaderTexts& header)
     if (!m_filter.matches(header.from, header.subject, header.to))
         return {ImportCheck::Imported, 0, PendingStep::None, {}};  // passed over like an imported one
     const JournalMatch match = LookUpMessage(m_connection.m_ID, m_run.settings(), header.muid, header.msgid);
+    noteUnavailable(match);
+    return match;
+}
+
+std::vector<JournalMatch> MailboxRunSteps::lookUpAll(const std::vector<HeaderTexts>& headers)
+{
+    std::vector<JournalMatch> matches(headers.size(), JournalMatch{ImportCheck::Imported, 0, PendingStep::None, {}});
+    std::vector<JournalIdentity> identities;
+    std::vector<size_t> places;
+    for (size_t i = 0; i < headers.size(); ++i) {
+        // A message the filter rejects is passed over like an imported one.
+        if (!m_filter.matches(headers[i].from, headers[i].subject, headers[i].to))
+            continue;
+        identities.push_back(JournalIdentity::of(headers[i].muid, headers[i].msgid));
+        places.push_back(i);
+    }
+    if (identities.empty())
+        return matches;
+    const std::vector<JournalMatch> found = LookUpMessages(m_connection.m_ID, m_run.settings(), identities);
+    for (size_t k = 0; k < found.size() && k < places.size(); ++k) {
+        matches[places[k]] = found[k];
+        noteUnavailable(found[k]);
+    }
+    return matches;
+}
+
+void MailboxRunSteps::noteUnavailable(const JournalMatch& match)
+{
     if (match.check == ImportCheck::JournalUnavailable && !m_journalUnavailableLogged) {
         m_run.log(lang(1453));  // once a run: every message after it is passed over the same way
         m_journalUnavailableLogged = true;
     }
-    return match;
 }
 
 QString MailboxRunSteps::describe(const HeaderTexts& header) const

@@ -75,6 +75,8 @@ public:
     // What the journal holds of a message the filter takes; a journal that cannot be read passes the
     // message over, so nothing is imported twice. Only a message it gives as not imported is fetched.
     JournalMatch lookUp(const HeaderTexts& header);
+    // The same for a window of messages, with one journal statement per kind of identity.
+    std::vector<JournalMatch> lookUpAll(const std::vector<HeaderTexts>& headers);
     static bool wantsBody(const JournalMatch& match) { return match.check == ImportCheck::NotImported; }
     // A window's look-ups are made before its bodies are fetched together: from here on, a message of
     // the window that shares an id with one saved before it is looked up again.
@@ -114,6 +116,7 @@ private:
     };
 
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;
+    void noteUnavailable(const JournalMatch& match);
     // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
     void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
                        const JournalMatch& earlier);

@@ -122,16 +122,22 @@ private:
         window.matches.resize(last - first);
         window.bodies.resize(last - first);
         m_steps.startWindow();
-        std::vector<const MailMessage*> wanted;
-        std::vector<size_t> places;
+        std::vector<size_t> looked;
+        std::vector<HeaderTexts> texts;
         for (size_t i = first; i < last; ++i) {
             if (!headers[i] || m_session.isRepeatedUidl(headers[i]->uidl()))
                 continue;
-            const JournalMatch match = m_steps.lookUp(HeaderTexts::of(*headers[i], headers[i]->uidl()));
-            window.matches[i - first] = match;
-            if (MailboxRunSteps::wantsBody(match)) {
-                wanted.push_back(headers[i]);
-                places.push_back(i - first);
+            looked.push_back(i - first);
+            texts.push_back(HeaderTexts::of(*headers[i], headers[i]->uidl()));
+        }
+        const std::vector<JournalMatch> matches = m_steps.lookUpAll(texts);
+        std::vector<const MailMessage*> wanted;
+        std::vector<size_t> places;
+        for (size_t k = 0; k < looked.size(); ++k) {
+            window.matches[looked[k]] = matches[k];
+            if (MailboxRunSteps::wantsBody(matches[k])) {
+                wanted.push_back(headers[first + looked[k]]);
+                places.push_back(looked[k]);
             }
         }
         window.answered = last - first;

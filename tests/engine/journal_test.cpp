@@ -17,7 +17,10 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -364,6 +367,201 @@ TEST_F(JournalSqlite, EmlFileOfARowStaysInsideTheEmlFolder)
         EXPECT_EQ(GetEmlFile(appSettings(), id).toStdString(), c.expected);
     }
     EXPECT_TRUE(GetEmlFile(appSettings(), 424242).isEmpty());
+}
+
+// A journal row the look-up tests write directly, as earlier runs would have left it.
+struct JournalRow
+{
+    const char* label;
+    int connectionId;
+    int records;
+    const char* muid;
+    const char* msgid;
+    PendingStep pending;
+    const char* file;
+};
+
+// Oldest first: a row's id grows with its place.
+const JournalRow kLookUpJournal[] = {
+    {"counted", 7, 1, "a1", "counted.1@example.org", PendingStep::None, "H/counted.eml"},
+    {"countedLaterTry", 7, 0, "a1", "counted.1@example.org", PendingStep::None, "H/later.eml"},
+    {"retry", 7, 0, "r1", "retry.1@example.org", PendingStep::None, "H/retry.eml"},
+    {"retryOfOtherMuid", 7, 0, "o9", "other.1@example.org", PendingStep::None, "H/other.eml"},
+    {"sameMuidOlder", 7, 0, "s1", "same.1@example.org", PendingStep::None, "H/s1.eml"},
+    {"sameMuidNewerTwin", 7, 0, "s9", "same.1@example.org", PendingStep::None, "H/s9.eml"},
+    {"delete", 7, 1, "d1", "delete.1@example.org", PendingStep::Delete, ""},
+    {"move", 7, 1, "m1", "move.1@example.org", PendingStep::Move, ""},
+    {"twinPending", 7, 1, "p9", "twin.1@example.org", PendingStep::Delete, ""},
+    {"twinRetryLater", 7, 0, "p1", "twin.1@example.org", PendingStep::None, "H/twin.eml"},
+    {"short", 7, 1, "x1", "abc@def.gh", PendingStep::Move, ""},
+    {"empty", 7, 1, "", "", PendingStep::None, ""},
+    {"shared", 7, 1, "t1", "shared.1@example.org", PendingStep::Delete, ""},
+    {"otherConnection", 8, 1, "n1", "elsewhere.1@example.org", PendingStep::None, ""},
+};
+
+// A message a run meets, and the row of kLookUpJournal the journal must answer with (none: nullptr).
+struct LookUpCase
+{
+    const char* name;
+    const char* muid;  // nullptr: a null text
+    const char* msgid;
+    ImportCheck check;
+    const char* row;
+    PendingStep pending;
+};
+
+const LookUpCase kLookUpCases[] = {
+    {"CountedRowBeforeANewerTry", "a1", "counted.1@example.org", ImportCheck::Imported, "counted", PendingStep::None},
+    {"CountedRowForAnotherServerId", "a7", "counted.1@example.org", ImportCheck::Imported, "counted", PendingStep::None},
+    {"RetryRowWithTheSameMuid", "r1", "retry.1@example.org", ImportCheck::NotImported, "retry", PendingStep::None},
+    {"RowOfAnotherMuidIsNoRetry", "o1", "other.1@example.org", ImportCheck::NotImported, nullptr, PendingStep::None},
+    {"SameMuidBeforeANewerRow", "s1", "same.1@example.org", ImportCheck::NotImported, "sameMuidOlder", PendingStep::None},
+    {"TwinWithItsOwnRetryRow", "s9", "same.1@example.org", ImportCheck::NotImported, "sameMuidNewerTwin", PendingStep::None},
+    {"PendingDeleteOfTheSameMuid", "d1", "delete.1@example.org", ImportCheck::Imported, "delete", PendingStep::Delete},
+    {"PendingMoveOfTheSameMuid", "m1", "move.1@example.org", ImportCheck::Imported, "move", PendingStep::Move},
+    {"PendingStepOfATwinIsNotOurs", "p1", "twin.1@example.org", ImportCheck::Imported, "twinPending", PendingStep::None},
+    {"ShortMessageIdWithItsServerId", "x1", "abc@def.gh", ImportCheck::Imported, "short", PendingStep::Move},
+    {"ShortMessageIdWithAnotherServerId", "x2", "abc@def.gh", ImportCheck::NotImported, nullptr, PendingStep::None},
+    {"EmptyIds", "", "", ImportCheck::Imported, "empty", PendingStep::None},
+    {"NullIdsAreEmptyText", nullptr, nullptr, ImportCheck::Imported, "empty", PendingStep::None},
+    {"NoMessageIdAndAnotherServerId", "e2", "", ImportCheck::NotImported, nullptr, PendingStep::None},
+    {"SharedMessageIdWithTheRowsMuid", "t1", "shared.1@example.org", ImportCheck::Imported, "shared", PendingStep::Delete},
+    {"SharedMessageIdWithAnotherMuid", "t2", "shared.1@example.org", ImportCheck::Imported, "shared", PendingStep::None},
+    {"RowOfAnotherConnection", "n1", "elsewhere.1@example.org", ImportCheck::NotImported, nullptr, PendingStep::None},
+    {"NoRow", "z1", "nothing.1@example.org", ImportCheck::NotImported, nullptr, PendingStep::None},
+};
+
+std::string described(const JournalMatch& match)
+{
+    const char* checks[] = {"NotImported", "Imported", "JournalUnavailable"};
+    return QStringLiteral("%1 row %2 pending %3 file '%4'")
+        .arg(QString::fromLatin1(checks[int(match.check)]))
+        .arg(match.rowId)
+        .arg(int(match.pending))
+        .arg(match.file)
+        .toStdString();
+}
+
+class JournalLookUp : public JournalSqlite
+{
+protected:
+    void SetUp() override
+    {
+        JournalSqlite::SetUp();
+        const auto guard = configDatabase().lock();
+        for (const JournalRow& row : kLookUpJournal) {
+            CTAVROLIN_EML set(configDatabase());
+            set.m_filter = RecordFilter::byId(-1);
+            ASSERT_TRUE(set.Open().ok());
+            ASSERT_TRUE(set.AddNew().ok());
+            set.m_CONID = row.connectionId;
+            set.m_RECORDS = row.records;
+            set.m_MUID = QString::fromUtf8(row.muid);
+            set.m_MSGID = QString::fromUtf8(row.msgid);
+            set.m_INT[0] = int(row.pending);
+            set.m_FILE = QString::fromUtf8(row.file);
+            ASSERT_TRUE(set.Update().ok());
+            m_rows[row.label] = {set.m_ID, set.m_FILE};
+            set.Close();
+        }
+    }
+
+    JournalMatch expected(const LookUpCase& c) const
+    {
+        if (!c.row)
+            return {c.check, 0, PendingStep::None, {}};
+        const auto& [id, file] = m_rows.at(c.row);
+        return {c.check, id, c.pending, c.check == ImportCheck::NotImported ? file : QString()};
+    }
+
+    static JournalIdentity identity(const LookUpCase& c)
+    {
+        return JournalIdentity::of(c.muid ? QString::fromUtf8(c.muid) : QString(),
+                                   c.msgid ? QString::fromUtf8(c.msgid) : QString());
+    }
+
+    std::map<std::string, std::pair<int, QString>> m_rows;
+};
+
+// The whole table is one window, three times over, so that identities that share a Message-ID meet
+// in one statement and both kinds need more than one round: each answer is what the message's own
+// look-up gives, and what the journal holds for it.
+TEST_F(JournalLookUp, AWindowGivesWhatEachMessageAloneGives)
+{
+    std::vector<const LookUpCase*> cases;
+    std::vector<JournalIdentity> window;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const LookUpCase& c : kLookUpCases) {
+            cases.push_back(&c);
+            window.push_back(identity(c));
+        }
+    }
+    const std::vector<JournalMatch> matches = LookUpMessages(7, appSettings(), window);
+    ASSERT_EQ(matches.size(), window.size());
+    Journal journal(configDatabase(), appSettings());
+    for (size_t i = 0; i < window.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i]->name) + " #" + std::to_string(i));
+        EXPECT_EQ(described(matches[i]), described(journal.lookUp(7, window[i])));
+        EXPECT_EQ(described(matches[i]), described(expected(*cases[i])));
+    }
+    EXPECT_TRUE(LookUpMessages(7, appSettings(), {}).empty());
+}
+
+TEST_F(JournalLookUp, AJournalThatCannotBeReadAnswersUnavailableForEveryMessage)
+{
+    std::vector<JournalIdentity> window;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const LookUpCase& c : kLookUpCases)
+            window.push_back(identity(c));
+    }
+    const auto allUnavailable = [&] {
+        const std::vector<JournalMatch> matches = LookUpMessages(7, appSettings(), window);
+        return matches.size() == window.size()
+               && std::all_of(matches.begin(), matches.end(), [](const JournalMatch& m) {
+                      return m.check == ImportCheck::JournalUnavailable && m.rowId == 0;
+                  });
+    };
+    ASSERT_FALSE(allUnavailable());
+
+    {
+        OdbcConnection other;
+        ASSERT_TRUE(other.open(m_connect).ok());
+        ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE TAVROLIN_EML RENAME TO MOVED_AWAY")).ok());
+        EXPECT_TRUE(allUnavailable());
+        ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE MOVED_AWAY RENAME TO TAVROLIN_EML")).ok());
+    }
+    EXPECT_EQ(LookUpMessages(7, appSettings(), window).front().check, ImportCheck::Imported);
+
+    configDatabase().close();
+    configDatabase().setConnectString(ConfigConnectString(QStringLiteral("SQLite3"), m_home->path() + "/gone/x.db") +
+                                      ";NoCreat=1");
+    EXPECT_TRUE(allUnavailable());
+}
+
+// The SQLite driver's trace (its Tracefile attribute) lists every statement it prepares and runs.
+TEST_F(JournalLookUp, AWindowCostsOneKeptStatementPerKindOfIdentity)
+{
+    std::vector<JournalIdentity> window;
+    for (const LookUpCase& c : kLookUpCases)
+        window.push_back(identity(c));
+    window.resize(16);  // both kinds
+    const QString trace = m_home->path() + "/trace.txt";
+    configDatabase().close();
+    configDatabase().setConnectString(m_connect + ";Tracefile=" + trace);
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(LookUpMessages(7, appSettings(), window).size(), window.size());
+    configDatabase().close();
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int prepared = 0;
+    int run = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        prepared += line.startsWith("-- sqlite3_prepare_v2: WITH [wanted]") ? 1 : 0;
+        run += line.startsWith("WITH [wanted]") ? 1 : 0;
+    }
+    EXPECT_EQ(prepared, 2);
+    EXPECT_EQ(run, 4);
 }
 
 } // namespace

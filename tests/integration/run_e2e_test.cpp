@@ -753,8 +753,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
                   << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
         if (moves) {
-            // A kill between the copy and the expunge leaves a message in both folders; the next run copies
-            // it again. Which copies a move makes is still changing, so extra copies are only counted.
+            // The server offers MOVE: a message is in one folder or the other, never copied twice.
             const Result<QStringList> moved = s_mail->messageIds(user, "Archive");
             ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
             QSet<QByteArray> there;
@@ -764,6 +763,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
             for (auto it = sent.cbegin(); it != sent.cend(); ++it)
                 missing += there.contains(it.key()) ? 0 : 1;
             EXPECT_EQ(missing, 0) << "not in the move folder";
+            EXPECT_EQ(moved->size(), there.size()) << "copied into the move folder twice";
             std::cout << ", move folder: " << sent.size() - missing << " of " << sent.size() << " there, "
                       << moved->size() - there.size() << " extra copies";
         }
