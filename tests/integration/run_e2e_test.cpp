@@ -436,6 +436,127 @@ TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
     }
 }
 
+// What the program did, one system call a line, as `strace -f -y` shows it: the call, the path of its
+// first descriptor, and its first string argument.
+struct TracedCall
+{
+    QString call;
+    QString path;
+    QByteArray data;
+};
+
+QList<TracedCall> readTrace(const QString& file)
+{
+    QList<TracedCall> calls;
+    QFile trace(file);
+    if (!trace.open(QIODevice::ReadOnly))
+        return calls;
+    static const QRegularExpression line(QStringLiteral(R"(^\d+\s+(\w+)\(\d+<([^>]*)>(?:, \"((?:[^\"\\]|\\.)*)\")?)"));
+    while (!trace.atEnd()) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(trace.readLine()));
+        if (match.hasMatch())
+            calls.append({match.captured(1), match.captured(2), match.captured(3).toUtf8()});
+    }
+    return calls;
+}
+
+// Nothing leaves the server (expunge, UID MOVE, QUIT after DELE) before the rows, the journal entries
+// and the .eml copies of the imported messages are on the disk: seen in the program's own system calls,
+// with the target in WAL mode, whose commits SQLite does not sync by itself.
+struct DurabilityCase
+{
+    const char* name;
+    int serverType;
+    int oldMessages;
+    QByteArray irreversible;  // the first command that takes messages off the server
+};
+
+class DurableBeforeRemoval : public RunEndToEnd, public ::testing::WithParamInterface<DurabilityCase>
+{
+};
+
+TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
+{
+    if (QProcess::execute(QStringLiteral("strace"), {"-o", "/dev/null", "true"}) != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    const DurabilityCase& c = GetParam();
+    // One batch of two windows (so two commit groups): the first removal must find all of them synced.
+    QList<QByteArray> messages;
+    for (int i = 1; i <= 20; ++i)
+        messages << orderMessage(1200 + i);
+    const int id = connection(c.name, account(mailbox(messages), c.serverType, {}, 25),
+                              [&](ConfigSeed::Connection& connection) {
+                                  connection.oldMessages = c.oldMessages;
+                                  connection.oldFolder = "Archive";
+                              });
+    ASSERT_TRUE(SqlProbe::execute(m_target, "PRAGMA journal_mode=WAL").ok());
+    const QString traceFile = m_home.path() + "/trace.txt";
+    QProcess process;
+    process.start("strace", {"-f", "-qq", "-y", "-s", "120", "-o", traceFile, "-e",
+                             "trace=fsync,fdatasync,write,pwrite64,sendto",
+                             QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), "/silent",
+                             QStringLiteral("/conid=%1").arg(id)});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    ASSERT_EQ(process.exitCode(), 0) << log().toStdString();
+    ASSERT_EQ(targetRows(), 20);
+
+    const QList<TracedCall> calls = readTrace(traceFile);
+    qsizetype removal = -1;
+    for (qsizetype i = 0; i < calls.size() && removal < 0; ++i) {
+        if (!calls[i].path.startsWith("socket:") && !calls[i].path.startsWith("TCP"))
+            continue;
+        if (calls[i].data.contains(c.irreversible))
+            removal = i;
+    }
+    ASSERT_GE(removal, 0) << "no " << c.irreversible.toStdString() << " was sent";
+    const auto isSync = [](const TracedCall& call) { return call.call == "fsync" || call.call == "fdatasync"; };
+    const auto isWrite = [](const TracedCall& call) { return call.call == "write" || call.call == "pwrite64"; };
+    // Whatever was written to the files before the removal was synced after that and before it.
+    const auto syncedBeforeRemoval = [&](const QStringList& files) {
+        qsizetype lastWrite = -1;
+        qsizetype lastSync = -1;
+        for (qsizetype i = 0; i < removal; ++i) {
+            if (!files.contains(calls[i].path))
+                continue;
+            if (isWrite(calls[i]))
+                lastWrite = i;
+            if (isSync(calls[i]))
+                lastSync = i;
+        }
+        return lastWrite >= 0 && lastSync > lastWrite;
+    };
+    const QString target = QFileInfo(m_home.path() + "/target.db").canonicalFilePath();
+    EXPECT_TRUE(syncedBeforeRemoval({target, target + "-wal"})) << "the target rows";
+    const QString journal = QFileInfo(dataFolder() + "tavrolin.db").canonicalFilePath();
+    EXPECT_TRUE(syncedBeforeRemoval({journal, journal + "-wal"})) << "the journal";
+    QStringList copies;
+    QDirIterator it(dataFolder() + "eml", {"*.eml"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies << QFileInfo(it.next()).canonicalFilePath();
+    ASSERT_EQ(copies.size(), 20);
+    qsizetype lastCopySync = -1;
+    for (const QString& copy : copies) {
+        qsizetype synced = -1;
+        for (qsizetype i = 0; i < removal; ++i) {
+            if (calls[i].path == copy && isSync(calls[i]))
+                synced = i;
+        }
+        EXPECT_GE(synced, 0) << "the copy " << copy.toStdString();
+        lastCopySync = std::max(lastCopySync, synced);
+    }
+    const QString folder = QFileInfo(copies.first()).absolutePath();
+    bool folderSynced = false;
+    for (qsizetype i = lastCopySync + 1; i < removal; ++i)
+        folderSynced = folderSynced || (calls[i].path == folder && isSync(calls[i]));
+    EXPECT_TRUE(folderSynced) << "the copies' folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DurableBeforeRemoval,
+                         ::testing::Values(DurabilityCase{"ImapExpunge", 0, 1, "EXPUNGE"},
+                                           DurabilityCase{"ImapMove", 0, 2, "UID MOVE"},
+                                           DurabilityCase{"Pop3Quit", 3, 1, "QUIT"}),
+                         [](const ::testing::TestParamInfo<DurabilityCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RunEndToEnd, AConnectionSwitchedFromKeepToDeleteKeepsItsHistory)
 {
     const QString user = mailbox({orderMessage(951), orderMessage(952)});
