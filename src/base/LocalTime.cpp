@@ -41,3 +41,14 @@ std::optional<std::time_t> calendarOfLocalFields(const std::tm& fields)
         return std::nullopt;
     return guess;
 }
+
+QDateTime localWallClockNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::optional<std::tm> fields = localFields(now.tv_sec);
+    if (!fields)
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(fields->tm_year + 1900, fields->tm_mon + 1, fields->tm_mday),
+                     QTime(fields->tm_hour, fields->tm_min, fields->tm_sec, int(now.tv_nsec / 1000000)), Qt::UTC);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <ctime>
 #include <optional>
 
@@ -13,3 +15,7 @@ std::optional<std::tm> localFields(std::time_t calendar);
 // The calendar time of local wall-clock fields (tm_isdst ignored) when the zone shows exactly these fields
 // at some moment; none for a time the zone skips (a daylight-saving gap) or out of range.
 std::optional<std::time_t> calendarOfLocalFields(const std::tm& fields);
+
+// The local wall-clock time now, to the millisecond, as its fields: a QDateTime in Qt's UTC spec, so that
+// using it consults no zone again. For texts and file names, never for arithmetic across zones.
+QDateTime localWallClockNow();

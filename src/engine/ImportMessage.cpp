@@ -11,7 +11,7 @@ bool ImportMessage(TargetImporter& importer, const MailMessage& message, const A
 {
     if (importer.target().rereadsColumnsPerMessage())
         importer.ReloadColumns(settings);
-    const MessageParts parts = LoadMessageParts(message);
+    const MessageParts parts = LoadMessageParts(message, PartsWanted::of(importer.fieldMap()));
     const FieldValues values = ExtractValues(importer.fieldMap(), BuildMessageText(settings, &message, emlPath));
     if (!values.extracted)
         return false;

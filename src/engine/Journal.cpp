@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/ComputerName.h"
+#include "base/LocalTime.h"
 #include "engine/EmlArchive.h"
 #include "mail/MailMessage.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
@@ -252,7 +253,6 @@ Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
     row.m_CONID = entry.connectionId;
     row.m_ACCID = entry.accountId;
     row.m_RECORDS = entry.initialRecords;
-    row.m_RECEIVED = QDateTime::currentDateTime();
     row.m_FROM = CutToTextColumn(MaskAddress(m_settings, entry.from));
     row.m_TO = CutToTextColumn(entry.to);
     row.m_SUBJECT = CutToTextColumn(MaskSubject(m_settings, entry.subject));
@@ -275,7 +275,7 @@ Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const Jo
         if (earlier && holdsBytes(earlier.value(), rawMessage))
             return SavedMessage{retryId, entry.earlier.file};
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = localWallClockNow();
     QString relative;
     if (keepCopy) {
         const Result<QString> reserved = archive.reserveName(now);

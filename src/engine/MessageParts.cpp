@@ -1,5 +1,6 @@
 #include "engine/MessageParts.h"
 
+#include "engine/FieldMap.h"
 #include "mail/MailMessage.h"
 #include "mail/RawText.h"
 
@@ -31,13 +32,26 @@ bool MessageParts::addAttachment(const QString& name, const QString& type, const
     return false;
 }
 
-MessageParts LoadMessageParts(const MailMessage& message)
+PartsWanted PartsWanted::of(const FieldMap& map)
+{
+    PartsWanted wanted{false, false, false};
+    for (const FieldMapEntry& field : map.m_fields) {
+        wanted.mimeText = wanted.mimeText || field.rule.mode == FieldMode::MimeText;
+        wanted.body = wanted.body || field.rule.mode == FieldMode::BodyText;
+        wanted.attachments = wanted.attachments || field.rule.mode > FieldMode::AttachmentName;
+    }
+    return wanted;
+}
+
+MessageParts LoadMessageParts(const MailMessage& message, const PartsWanted& wanted)
 {
     MessageParts parts;
     parts.m_strMimeAnsi = message.mimeBytes();
-    parts.m_strMime = DecodeRawText(parts.m_strMimeAnsi);
-    parts.m_strBody = message.body();
-    for (int i = 0; i < message.attachmentCount(); ++i) {
+    if (wanted.mimeText)
+        parts.m_strMime = DecodeRawText(parts.m_strMimeAnsi);
+    if (wanted.body)
+        parts.m_strBody = message.body();
+    for (int i = 0; wanted.attachments && i < message.attachmentCount(); ++i) {
         const QString name = message.attachmentFileName(i);
         const QString type = message.attachmentContentType(i);
         if (name.isEmpty() || type.isEmpty() || message.attachmentSize(i) < 1)

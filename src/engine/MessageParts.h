@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+class FieldMap;
 class MailMessage;
 
 // One attachment slot of a message; a slot whose file name is empty is free.
@@ -35,6 +36,16 @@ struct MessageParts
     bool addAttachment(const QString& name, const QString& type, const QByteArray& data);
 };
 
-// The parts of a message: its source as text and as bytes, its body, and the attachments that have a
-// file name, a content type and data, in message order up to the 30 slots.
-MessageParts LoadMessageParts(const MailMessage& message);
+// Which parts the fields of a map take, so that a message is not decoded for parts no column holds.
+struct PartsWanted
+{
+    bool mimeText = true;
+    bool body = true;
+    bool attachments = true;
+
+    static PartsWanted of(const FieldMap& map);
+};
+
+// The parts of a message: its source as bytes and, as wanted, as text, its body, and the attachments
+// that have a file name, a content type and data, in message order up to the 30 slots.
+MessageParts LoadMessageParts(const MailMessage& message, const PartsWanted& wanted = {});

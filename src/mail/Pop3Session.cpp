@@ -202,6 +202,34 @@ std::vector<Result<QByteArray>> Pop3Session::multiLineCommands(const QByteArrayL
     return replies;
 }
 
+Status Pop3Session::singleLineCommands(const QByteArrayList& lines)
+{
+    for (qsizetype first = 0; first < lines.size(); first += kPipelineWindow) {
+        const QByteArrayList window = lines.mid(first, kPipelineWindow);
+        // RFC 2449: the commands go out together and their answers come back in their order.
+        if (m_pipelining) {
+            if (Status sent = m_socket.write(window.join("\r\n") + "\r\n"); !sent) {
+                dropSession();
+                return sent;
+            }
+        }
+        Status failed = Status::success();
+        for (const QByteArray& line : window) {
+            const QByteArray name = line.left(line.indexOf(' '));
+            const auto reply = m_pipelining ? readReply(name) : command(name, line.mid(name.size() + 1));
+            if (!reply && !m_socket.isOpen())
+                return reply.status();
+            if (!reply && failed)
+                failed = reply.status();
+            if (!reply && !m_pipelining)
+                return failed;
+        }
+        if (!failed)
+            return failed;
+    }
+    return Status::success();
+}
+
 Result<QByteArray> Pop3Session::readMultiLine(qsizetype maxBytes, qint64* dropped)
 {
     QByteArray data;
@@ -444,16 +472,16 @@ Status Pop3Session::deleteMultiple(const QStringList& uidls)
     if (!m_hasUidl)
         return track(Status::failure(QStringLiteral("The server does not support UIDL; no message was deleted.")));
     int missing = 0;
+    QByteArrayList lines;
     for (const QString& uidl : uidls) {
         const auto it = m_numberOfUidl.constFind(uidl);
-        if (it == m_numberOfUidl.constEnd()) {
+        if (it == m_numberOfUidl.constEnd())
             ++missing;
-            continue;
-        }
-        auto reply = command("DELE", QByteArray::number(it.value()));
-        if (!reply)
-            return track(reply.status());
+        else
+            lines << "DELE " + QByteArray::number(it.value());
     }
+    if (Status deleted = singleLineCommands(lines); !deleted)
+        return track(deleted);
     if (missing > 0)
         return track(Status::failure(QStringLiteral("%1 message(s) to delete were not found on the server.").arg(missing)));
     return Status::success();

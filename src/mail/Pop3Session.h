@@ -74,6 +74,9 @@ private:
     Result<QByteArray> readReply(const QByteArray& name);
     // A multi-line reply. Past maxBytes the reply fails and the session ends; with dropped, the rest is
     // read past instead, its size goes to dropped and the session stays usable.
+    // Commands with a one-line answer, sent together where the server pipelines; stops after a window
+    // with a refusal (the first one given).
+    Status singleLineCommands(const QByteArrayList& lines);
     Result<QByteArray> readMultiLine(qsizetype maxBytes = kMaxMessageBytes, qint64* dropped = nullptr);
     // Each command's multi-line answer or its error, in order; sent together where the server
     // announced PIPELINING, else one at a time. answered: replies read before the connection was lost.

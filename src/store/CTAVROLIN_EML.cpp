@@ -1,5 +1,6 @@
 #include "store/CTAVROLIN_EML.h"
 
+#include "base/LocalTime.h"
 #include "store/ConfigSchema.h"
 
 #include <QTime>
@@ -16,7 +17,7 @@ void CTAVROLIN_EML::SetDefaults()
     m_ACCID = 0;
     m_RECORDS = 0;
     // Whole seconds, as the journal has always kept them.
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now = localWallClockNow();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     m_RECEIVED = now;
     m_FROM.clear();
