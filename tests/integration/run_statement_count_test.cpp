@@ -65,7 +65,7 @@ struct DriverTrace
     }
 };
 
-TEST(RunStatementCount, AMessageCostsAtMostThreeConfigurationStatementsAndTheTargetIsOnlyDescribed)
+TEST(RunStatementCount, AMessageCostsAboutOneConfigurationStatementAndTheTargetIsOnlyDescribed)
 {
     ensureCoreApplication();
     InitMailLibrary();
@@ -121,7 +121,8 @@ TEST(RunStatementCount, AMessageCostsAtMostThreeConfigurationStatementsAndTheTar
                                "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS=1"),
               kMessages);
     const double perMessage = double(full.executed - empty.executed) / kMessages;
-    EXPECT_LE(perMessage, 3.0) << full.executed << " statements, " << empty.executed << " without messages";
+    // The row's INSERT, and a share of the window's look-up and the group's count.
+    EXPECT_LE(perMessage, 1.25) << full.executed << " statements, " << empty.executed << " without messages";
     std::cout << "configuration statements: " << full.executed << " for " << kMessages << " messages, "
               << empty.executed << " for none: " << perMessage << " per message\n";
 
