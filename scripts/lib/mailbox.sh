@@ -1,5 +1,7 @@
 # Shell helpers for a private Dovecot on 127.0.0.1 (demo and benchmark). Source this file.
-# mailbox_start DIR       starts Dovecot with its files in DIR; sets MAILBOX_IMAP_PORT, MAILBOX_POP3_PORT
+# mailbox_start DIR       starts Dovecot with its files in DIR; sets MAILBOX_IMAP_PORT, MAILBOX_POP3_PORT, and
+#                         MAILBOX_IMAPS_PORT, MAILBOX_POP3S_PORT (implicit TLS) with MAILBOX_CA_FILE, the CA
+#                         that signed the server's certificate for 127.0.0.1
 # mailbox_add_user USER PASSWORD
 # mailbox_add_message USER FILE [FLAGS]   delivers a message file into the user's INBOX (maildir)
 # mailbox_stop
@@ -20,6 +22,9 @@ mailbox_start() {
   : > "$MAILBOX_DIR/users"
   MAILBOX_IMAP_PORT=$(mailbox_free_port)
   MAILBOX_POP3_PORT=$(mailbox_free_port)
+  MAILBOX_IMAPS_PORT=$(mailbox_free_port)
+  MAILBOX_POP3S_PORT=$(mailbox_free_port)
+  mailbox_make_certificate "$MAILBOX_DIR/tls"
   local internal=""
   if [ "$(id -u)" -ne 0 ]; then
     internal="default_internal_user = $(id -un)
@@ -32,7 +37,9 @@ state_dir = $MAILBOX_DIR/state
 log_path = $MAILBOX_DIR/dovecot.log
 protocols = imap pop3
 listen = 127.0.0.1
-ssl = no
+ssl = yes
+ssl_cert = <$MAILBOX_DIR/tls/server.pem
+ssl_key = <$MAILBOX_DIR/tls/server.key
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
@@ -55,7 +62,9 @@ service imap-login {
     port = $MAILBOX_IMAP_PORT
   }
   inet_listener imaps {
-    port = 0
+    address = 127.0.0.1
+    port = $MAILBOX_IMAPS_PORT
+    ssl = yes
   }
 }
 service pop3-login {
@@ -64,7 +73,9 @@ service pop3-login {
     port = $MAILBOX_POP3_PORT
   }
   inet_listener pop3s {
-    port = 0
+    address = 127.0.0.1
+    port = $MAILBOX_POP3S_PORT
+    ssl = yes
   }
 }
 CONF
@@ -77,6 +88,19 @@ CONF
   echo "Dovecot did not start:" >&2
   cat "$MAILBOX_DIR/dovecot.log" >&2
   return 1
+}
+
+# A CA of its own and the server's certificate for 127.0.0.1, valid for two days.
+mailbox_make_certificate() {  # DIR
+  local dir=$1
+  mkdir -p "$dir"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/ca.key" -out "$dir/ca.pem" -days 2 \
+    -subj "/CN=Tavrolin test CA" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > "$dir/server.ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
+    -out "$dir/server.pem" -days 2 -extfile "$dir/server.ext" 2>/dev/null
+  MAILBOX_CA_FILE=$dir/ca.pem
 }
 
 mailbox_owner() {
