@@ -3,6 +3,8 @@
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 
+#include <functional>
+
 namespace SqlProbe {
 
 Status execute(const QString& connectString, const QString& sql)
@@ -13,7 +15,10 @@ Status execute(const QString& connectString, const QString& sql)
     return connection.execute(sql);
 }
 
-Result<QList<QStringList>> rows(const QString& connectString, const QString& sql)
+namespace {
+
+// Runs the query and hands each row's statement to take; stops at the first failure.
+Status forEachRow(const QString& connectString, const QString& sql, const std::function<Status(OdbcStatement&)>& take)
 {
     OdbcConnection connection;
     if (Status opened = connection.open(connectString); !opened)
@@ -21,44 +26,49 @@ Result<QList<QStringList>> rows(const QString& connectString, const QString& sql
     OdbcStatement statement(connection);
     if (Status executed = statement.execute(sql); !executed)
         return executed;
-    const Result<int> count = statement.columnCount();
-    if (!count)
-        return count.status();
-    QList<QStringList> result;
     for (;;) {
         const Result<bool> more = statement.fetch();
         if (!more)
             return more.status();
         if (!more.value())
-            break;
+            return Status::success();
+        if (Status taken = take(statement); !taken)
+            return taken;
+    }
+}
+
+}  // namespace
+
+Result<QList<QStringList>> rows(const QString& connectString, const QString& sql)
+{
+    QList<QStringList> result;
+    const Status read = forEachRow(connectString, sql, [&](OdbcStatement& statement) {
+        const Result<int> count = statement.columnCount();
+        if (!count)
+            return count.status();
         QStringList row;
         for (int column = 1; column <= count.value(); ++column)
             row << statement.text(column).valueOr(QString());
         result << row;
-    }
+        return Status::success();
+    });
+    if (!read)
+        return read;
     return result;
 }
 
 Result<QList<QByteArray>> byteColumn(const QString& connectString, const QString& sql)
 {
-    OdbcConnection connection;
-    if (Status opened = connection.open(connectString); !opened)
-        return opened;
-    OdbcStatement statement(connection);
-    if (Status executed = statement.execute(sql); !executed)
-        return executed;
     QList<QByteArray> result;
-    for (;;) {
-        const Result<bool> more = statement.fetch();
-        if (!more)
-            return more.status();
-        if (!more.value())
-            break;
+    const Status read = forEachRow(connectString, sql, [&](OdbcStatement& statement) {
         const Result<QByteArray> value = statement.bytes(1);
         if (!value)
             return value.status();
         result << value.value();
-    }
+        return Status::success();
+    });
+    if (!read)
+        return read;
     return result;
 }
 
