@@ -492,6 +492,11 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     ASSERT_TRUE(SqlProbe::execute(m_target, "PRAGMA journal_mode=WAL").ok());
     const QString traceFile = m_home.path() + "/trace.txt";
     QProcess process;
+    // LeakSanitizer cannot work under ptrace; the rest of an AddressSanitizer build still checks the run.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
+    process.setProcessEnvironment(environment);
     process.start("strace", {"-f", "-qq", "-y", "-s", "120", "-o", traceFile, "-e",
                              "trace=fsync,fdatasync,write,pwrite64,sendto",
                              QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), "/silent",
