@@ -185,7 +185,9 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
     }
     if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath)) {
         m_run.markConnectionFailed();
-        if (!m_importer.timedOut())
+        // Only a failure that closed the target took the held rows with it; otherwise they stay held.
+        const bool rowsLost = m_importer.heldRows() != int(m_group.size());
+        if (rowsLost && !m_importer.timedOut())
             rewriteGroup();
         if (m_importer.timedOut()) {
             dropGroup(QStringLiteral("the target database did not answer"));
