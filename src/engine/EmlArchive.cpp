@@ -186,18 +186,6 @@ Status EmlArchive::sync(const QStringList& relatives) const
     return Status::success();
 }
 
-Result<QString> EmlArchive::save(const QByteArray& bytes, const QDateTime& localNow) const
-{
-    const Result<QString> relative = reserveName(localNow);
-    if (!relative)
-        return relative;
-    if (const Status written = write(bytes, relative.value()); !written)
-        return Result<QString>(written);
-    if (const Status synced = sync({relative.value()}); !synced)
-        return Result<QString>(synced);
-    return relative;
-}
-
 Result<QString> EmlArchive::resolve(const QString& relative) const
 {
     QString rel = relative.trimmed();

@@ -26,8 +26,6 @@ public:
     Status write(const QByteArray& bytes, const QString& relative) const;
     // Flushes the copies and their folders to the disk.
     Status sync(const QStringList& relatives) const;
-    // reserveName, write and sync in one: gives the relative path.
-    Result<QString> save(const QByteArray& bytes, const QDateTime& localNow) const;
 
     // The relative path save() would start from for localNow.
     QString relativePathFor(const QDateTime& localNow) const;

@@ -421,11 +421,6 @@ std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings
     return Journal(configDatabase(), settings).lookUpAll(connectionId, identities);
 }
 
-Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending)
-{
-    return CountImports(settings, {rowId}, pending);
-}
-
 Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending)
 {
     return Journal(configDatabase(), settings).countImports(rowIds, pending);

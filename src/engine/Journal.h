@@ -119,10 +119,9 @@ JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QStrin
 std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings,
                                          const std::vector<JournalIdentity>& identities);
 
-// Counts the import in the journal row SaveMessageAndLog made, with the step left to do on the server.
-Status AddMessageRecord(AppSettings& settings, int rowId, PendingStep pending = PendingStep::None);
-// The same for the rows of a group of messages, in one statement.
-Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);
+// Counts the imports in the journal rows SaveMessageAndLog made, with the step left to do on the server,
+// in one statement for a group of messages.
+Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending = PendingStep::None);
 // Flushes .eml copies (paths relative to the .eml folder) to the disk.
 Status SyncEmlCopies(AppSettings& settings, const QStringList& relatives);
 // Flushes the journal to the disk.

@@ -8,6 +8,19 @@
 
 namespace {
 
+// A copy as a run makes it: a free name, the bytes under it, synced.
+Result<QString> save(const EmlArchive& archive, const QByteArray& bytes, const QDateTime& localNow)
+{
+    const Result<QString> relative = archive.reserveName(localNow);
+    if (!relative)
+        return relative;
+    if (const Status written = archive.write(bytes, relative.value()); !written)
+        return Result<QString>(written);
+    if (const Status synced = archive.sync({relative.value()}); !synced)
+        return Result<QString>(synced);
+    return relative;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -32,9 +45,9 @@ TEST(EmlArchiveSave, BytesExactAndNamesUniqueWithinOneMillisecond)
     const QByteArray first("Subject: caf\xe9\r\n\r\nline\nbare\r\x00tail", 32);
     const QByteArray second("Subject: two\r\n\r\nsecond body\r\n");
 
-    const Result<QString> a = archive.save(first, now);
-    const Result<QString> b = archive.save(second, now);
-    const Result<QString> c = archive.save(first, now);
+    const Result<QString> a = save(archive, first, now);
+    const Result<QString> b = save(archive, second, now);
+    const Result<QString> c = save(archive, first, now);
     ASSERT_TRUE(a.ok()) << a.error().toStdString();
     ASSERT_TRUE(b.ok()) << b.error().toStdString();
     ASSERT_TRUE(c.ok()) << c.error().toStdString();
@@ -58,7 +71,7 @@ TEST(EmlArchiveSave, CopiesAndTheFoldersMadeForThemArePrivate)
     QTemporaryDir dir;
     const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
     const QDateTime now(QDate(2026, 3, 10), QTime(14, 5, 9, 123), Qt::LocalTime);
-    const Result<QString> saved = archive.save("Subject: x\r\n\r\nbody\r\n", now);
+    const Result<QString> saved = save(archive, "Subject: x\r\n\r\nbody\r\n", now);
     ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     const auto anyone = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -76,8 +89,8 @@ TEST(EmlArchiveSave, FailsWhenTheDayFolderCannotBeMade)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the computer folder belongs
     blocker.close();
     const EmlArchive archive(dir.path() + "/", QStringLiteral("HOST1"));
-    EXPECT_FALSE(archive.save("x", QDateTime::currentDateTime()).ok());
-    EXPECT_FALSE(EmlArchive(QString(), QStringLiteral("HOST1")).save("x", QDateTime::currentDateTime()).ok());
+    EXPECT_FALSE(save(archive, "x", QDateTime::currentDateTime()).ok());
+    EXPECT_FALSE(save(EmlArchive(QString(), QStringLiteral("HOST1")), "x", QDateTime::currentDateTime()).ok());
 }
 
 // A day folder is made once per day for the process; a copy after midnight starts the next day's folder,
@@ -88,8 +101,8 @@ TEST(EmlArchiveSave, EachDayGetsItsFolderAndARemovedFolderIsMadeAgain)
     const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
     const QDateTime beforeMidnight(QDate(2026, 3, 10), QTime(23, 59, 59, 999), Qt::LocalTime);
     const QDateTime afterMidnight(QDate(2026, 3, 11), QTime(0, 0, 0, 1), Qt::LocalTime);
-    const Result<QString> first = archive.save("first", beforeMidnight);
-    const Result<QString> next = archive.save("next day", afterMidnight);
+    const Result<QString> first = save(archive, "first", beforeMidnight);
+    const Result<QString> next = save(archive, "next day", afterMidnight);
     ASSERT_TRUE(first.ok()) << first.error().toStdString();
     ASSERT_TRUE(next.ok()) << next.error().toStdString();
     EXPECT_TRUE(first.value().startsWith("HOST1/2026-03-10/"));
@@ -97,7 +110,7 @@ TEST(EmlArchiveSave, EachDayGetsItsFolderAndARemovedFolderIsMadeAgain)
     EXPECT_EQ(readAll(archive.fullPath(next.value())), "next day");
 
     ASSERT_TRUE(QDir(dir.path() + "/HOST1").removeRecursively());
-    const Result<QString> again = archive.save("again", afterMidnight);
+    const Result<QString> again = save(archive, "again", afterMidnight);
     ASSERT_TRUE(again.ok()) << again.error().toStdString();
     EXPECT_EQ(readAll(archive.fullPath(again.value())), "again");
 }

@@ -155,7 +155,7 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
 
     // A row with RECORDS 0 is not an import.
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
-    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {row}).ok());
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
     // A long Message-ID alone identifies: another server id is the same message.
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("99"), msgid), ImportCheck::Imported);
@@ -163,7 +163,7 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
     EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
     const int rowOfEight = save(8, QStringLiteral("17"), msgid);
     ASSERT_GT(rowOfEight, 0);
-    ASSERT_TRUE(AddMessageRecord(appSettings(), rowOfEight).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {rowOfEight}).ok());
     EXPECT_EQ(IsMessageImported(8, appSettings(), QStringLiteral("17"), msgid), ImportCheck::Imported);
 
     const std::vector<Row> seven = rows(7);
@@ -183,7 +183,7 @@ TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
         const QString muid = QStringLiteral("UIDL") + QString::number(msgid.size());
         const int row = save(7, muid, msgid);
         ASSERT_GT(row, 0);
-        ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
+        ASSERT_TRUE(CountImports(appSettings(), {row}).ok());
         EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
         EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("OTHER"), msgid), ImportCheck::NotImported);
     }
@@ -200,8 +200,8 @@ TEST_F(JournalSqlite, ARetryTakesTheEarlierRowAndCopy)
     const int retried = save(7, QStringLiteral("5"), msgid, &retriedCopy);  // next run
     EXPECT_EQ(retried, first);
     EXPECT_EQ(retriedCopy, firstCopy);
-    ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
-    ASSERT_TRUE(AddMessageRecord(appSettings(), retried).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {retried}).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {retried}).ok());
 
     const std::vector<Row> all = rows(7);
     ASSERT_EQ(all.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(JournalSqlite, ARetryTakesTheEarlierRowAndCopy)
     EXPECT_NE(save(7, QStringLiteral("6"), msgid), first);
     EXPECT_NE(save(7, QStringLiteral("5"), msgid), first);
     // Counting a row the journal does not hold is reported, not taken as done.
-    EXPECT_FALSE(AddMessageRecord(appSettings(), retried + 1000).ok());
+    EXPECT_FALSE(CountImports(appSettings(), {retried + 1000}).ok());
 }
 
 TEST_F(JournalSqlite, ARetryWhoseCopyHoldsOtherBytesGetsANewCopy)
@@ -234,7 +234,7 @@ TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)
     const QString muid = QString(400, QLatin1Char('7'));
     const int row = save(7, muid, msgid);
     ASSERT_GT(row, 0);
-    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {row}).ok());
     EXPECT_EQ(IsMessageImported(7, appSettings(), muid, msgid), ImportCheck::Imported);
     const std::vector<Row> all = rows(7);
     ASSERT_EQ(all.size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
     const QString first = QStringLiteral("first.1@example.org");
     const int row = save(7, QStringLiteral("1"), first);
     ASSERT_GT(row, 0);
-    ASSERT_TRUE(AddMessageRecord(appSettings(), row).ok());
+    ASSERT_TRUE(CountImports(appSettings(), {row}).ok());
     ASSERT_EQ(emlFiles().size(), 1);
 
     // Another process holds the write lock: the save fails, leaves no copy and no row.
@@ -308,7 +308,7 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
         ASSERT_TRUE(other.open(m_connect).ok());
         ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE TAVROLIN_EML RENAME TO MOVED_AWAY")).ok());
         EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
-        EXPECT_FALSE(AddMessageRecord(appSettings(), row).ok());
+        EXPECT_FALSE(CountImports(appSettings(), {row}).ok());
         EXPECT_EQ(save(7, QStringLiteral("3"), QStringLiteral("third.1@example.org")), 0);
         EXPECT_EQ(emlFiles().size(), 1);
         ASSERT_TRUE(other.execute(QStringLiteral("ALTER TABLE MOVED_AWAY RENAME TO TAVROLIN_EML")).ok());
@@ -321,7 +321,7 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
                                       ";NoCreat=1");
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
     EXPECT_EQ(save(7, QStringLiteral("4"), QStringLiteral("fourth.1@example.org")), 0);
-    EXPECT_FALSE(AddMessageRecord(appSettings(), row).ok());
+    EXPECT_FALSE(CountImports(appSettings(), {row}).ok());
     EXPECT_TRUE(GetEmlFile(appSettings(), 1).isEmpty());
     EXPECT_EQ(emlFiles().size(), 1);
 
