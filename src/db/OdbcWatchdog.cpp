@@ -49,14 +49,19 @@ void OdbcWatchdog::setSockets(std::vector<Socket> sockets, std::vector<Socket> b
 
 void OdbcWatchdog::arm(std::chrono::milliseconds deadline, void* statement)
 {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_deadline = std::chrono::steady_clock::now() + deadline;
         m_statement = statement;
         m_armed = true;
         m_expired = false;
+        // A thread that sleeps until an earlier time looks again then; waking it for every call would cost
+        // a switch to it and back for every statement.
+        wake = m_sleepsUntil > m_deadline;
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
 }
 
 bool OdbcWatchdog::disarm()
@@ -75,15 +80,21 @@ bool OdbcWatchdog::expired()
 
 void OdbcWatchdog::watch()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
-        if (!m_armed || m_expired) {
-            m_wake.wait(lock);
-        } else if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed && !m_expired
-                   && std::chrono::steady_clock::now() >= m_deadline) {
+        const bool watching = m_armed && !m_expired;
+        if (watching && Clock::now() >= m_deadline) {
             m_expired = true;
             expire();  // under the lock: the call's handles stay valid until disarm()
+            continue;
         }
+        m_sleepsUntil = watching ? m_deadline : Clock::time_point::max();
+        if (watching)
+            m_wake.wait_until(lock, m_sleepsUntil);
+        else
+            m_wake.wait(lock);
+        m_sleepsUntil = Clock::time_point::min();  // awake: it reads the state before it sleeps again
     }
 }
 

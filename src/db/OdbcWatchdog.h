@@ -50,6 +50,8 @@ private:
     bool m_armed = false;
     bool m_expired = false;
     std::chrono::steady_clock::time_point m_deadline;
+    // When the thread wakes by itself: max while it waits for a call, min while it is awake.
+    std::chrono::steady_clock::time_point m_sleepsUntil = std::chrono::steady_clock::time_point::min();
     void* m_statement = nullptr;
     std::vector<Socket> m_sockets;
     std::vector<Socket> m_before;
