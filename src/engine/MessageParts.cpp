@@ -54,9 +54,12 @@ MessageParts LoadMessageParts(const MailMessage& message, const PartsWanted& wan
     for (int i = 0; wanted.attachments && i < message.attachmentCount(); ++i) {
         const QString name = message.attachmentFileName(i);
         const QString type = message.attachmentContentType(i);
-        if (name.isEmpty() || type.isEmpty() || message.attachmentSize(i) < 1)
+        if (name.isEmpty() || type.isEmpty())
             continue;
-        if (!parts.addAttachment(name, type, message.attachmentData(i)))
+        const QByteArray data = message.attachmentData(i);
+        if (data.isEmpty())
+            continue;
+        if (!parts.addAttachment(name, type, data))
             break;  // every slot is taken
     }
     return parts;

@@ -26,11 +26,15 @@ struct MailAddress
     }
 };
 
+// An attachment's bytes are decoded when they are asked for: most runs map no attachment.
 struct MailAttachment
 {
     QString fileName;
     QString contentType;
-    QByteArray data;
+    QByteArray data;  // decoded, unless the content is a slice of the raw message
+    qsizetype offset = -1;  // the slice of the raw message that holds the encoded content
+    qsizetype length = 0;
+    GMimeContentEncoding encoding = GMIME_CONTENT_ENCODING_DEFAULT;
 };
 
 struct MailMessage::Content
@@ -156,6 +160,42 @@ QByteArray decodedContent(GMimePart* part)
     return streamBytes(stream.get());
 }
 
+// The content stream of a part the parser read from memory shares the parser's buffer: where it does, the
+// part's encoded content is a slice of that buffer.
+bool encodedSlice(GMimePart* part, const GByteArray* buffer, MailAttachment& attachment)
+{
+    GMimeDataWrapper* wrapper = g_mime_part_get_content(part);
+    if (!wrapper || !GMIME_IS_STREAM_MEM(wrapper->stream))
+        return false;
+    GMimeStream* stream = wrapper->stream;
+    if (g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream)) != buffer)
+        return false;
+    const gint64 end = stream->bound_end < 0 ? gint64(buffer->len) : stream->bound_end;
+    if (stream->bound_start < 0 || end < stream->bound_start || end > gint64(buffer->len))
+        return false;
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(wrapper);
+    if (encoding == GMIME_CONTENT_ENCODING_UUENCODE)
+        return false;  // its "begin" line is the filter's business
+    attachment.offset = static_cast<qsizetype>(stream->bound_start);
+    attachment.length = static_cast<qsizetype>(end - stream->bound_start);
+    attachment.encoding = encoding;
+    return true;
+}
+
+// What the library's decoding filter makes of base64 and quoted-printable content; other content is as it is.
+QByteArray decodeSlice(const char* data, qsizetype size, GMimeContentEncoding encoding)
+{
+    if (encoding != GMIME_CONTENT_ENCODING_BASE64 && encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE)
+        return QByteArray(data, size);
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, encoding);
+    QByteArray out(static_cast<qsizetype>(g_mime_encoding_outlen(&state, static_cast<size_t>(size))), Qt::Uninitialized);
+    size_t n = g_mime_encoding_step(&state, data, static_cast<size_t>(size), out.data());
+    n += g_mime_encoding_flush(&state, data + size, 0, out.data() + n);
+    out.truncate(static_cast<qsizetype>(n));
+    return out;
+}
+
 QByteArray convertToUtf8(const QByteArray& bytes, const char* charset)
 {
     GObjectPtr<GMimeFilter> filter(g_mime_filter_charset_new(charset, "UTF-8"));
@@ -227,7 +267,7 @@ void appendAddresses(InternetAddressList* list, std::vector<MailAddress>& out, i
 class ContentBuilder
 {
 public:
-    explicit ContentBuilder(MailMessage::Content& content) : m_content(content) {}
+    ContentBuilder(MailMessage::Content& content, const GByteArray* buffer) : m_content(content), m_buffer(buffer) {}
 
     void readMessage(GMimeMessage* message)
     {
@@ -340,8 +380,12 @@ private:
             takeBody(part, type == QLatin1String("text/html"));
             return;
         }
-        if (attachment || !fileName.isEmpty())
-            m_content.attachments.push_back({fileName, type, decodedContent(part)});
+        if (!attachment && fileName.isEmpty())
+            return;
+        MailAttachment item{fileName, type, {}};
+        if (!encodedSlice(part, m_buffer, item))
+            item.data = decodedContent(part);
+        m_content.attachments.push_back(std::move(item));
     }
 
     // The first text part of each kind is the body; later inline text parts without a name are ignored.
@@ -355,6 +399,7 @@ private:
     }
 
     MailMessage::Content& m_content;
+    const GByteArray* m_buffer;  // the parser's copy of the raw message
 };
 
 std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
@@ -367,7 +412,7 @@ std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
     if (message) {
-        ContentBuilder(*content).readMessage(message.get());
+        ContentBuilder(*content, g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()))).readMessage(message.get());
     } else {
         // Nothing the parser recognises as a message: keep the bytes as the text body.
         content->plainBody = decodeUnlabelled(raw);
@@ -541,12 +586,17 @@ QString MailMessage::attachmentContentType(int i) const
 
 qint64 MailMessage::attachmentSize(int i) const
 {
-    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].data.size() : 0;
+    return attachmentData(i).size();
 }
 
 QByteArray MailMessage::attachmentData(int i) const
 {
-    return i >= 0 && i < attachmentCount() ? content().attachments[static_cast<size_t>(i)].data : QByteArray();
+    if (i < 0 || i >= attachmentCount())
+        return QByteArray();
+    const MailAttachment& attachment = content().attachments[static_cast<size_t>(i)];
+    if (attachment.offset < 0)
+        return attachment.data;
+    return decodeSlice(content().raw.constData() + attachment.offset, attachment.length, attachment.encoding);
 }
 
 bool MailMessage::hasFlag(const QString& flag) const

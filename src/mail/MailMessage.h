@@ -71,8 +71,8 @@ public:
     int attachmentCount() const;
     QString attachmentFileName(int i) const;
     QString attachmentContentType(int i) const;  // "type/subtype", lower-case
-    qint64 attachmentSize(int i) const;          // decoded bytes
-    QByteArray attachmentData(int i) const;      // decoded bytes
+    qint64 attachmentSize(int i) const;          // decoded bytes (decodes them)
+    QByteArray attachmentData(int i) const;      // decoded bytes, decoded on every call
 
     // Transport data, set by the mailbox sessions.
     QString uidl() const { return m_uidl; }

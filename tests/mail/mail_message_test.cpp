@@ -247,6 +247,39 @@ TEST(MailMessage, KeepsAllThirtyOneAttachmentsInOrder)
     }
 }
 
+TEST(MailMessage, AnAttachmentIsDecodedAsItsTransferEncodingSays)
+{
+    QByteArray binary;
+    for (int i = 0; i < 300; ++i)
+        binary.append(static_cast<char>(i * 7));
+    struct Case
+    {
+        const char* name;
+        QByteArray encoding;
+        QByteArray content;
+        QByteArray decoded;
+    };
+    const std::vector<Case> cases = {
+        {"base64 in lines", "base64", binary.toBase64().insert(76, "\r\n").insert(154, "\r\n"), binary},
+        {"quoted-printable with a soft break", "quoted-printable", "caf=E9 and =\r\nmore=3D", "caf\xe9 and more="},
+        {"uuencode", "x-uuencode", "begin 644 a.txt\r\n#86)C\r\n`\r\nend\r\n", "abc"},
+        {"seven bit", "7bit", "plain text", "plain text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray raw = "From: a@example.org\r\nSubject: enc\r\nMIME-Version: 1.0\r\n"
+                               "Content-Type: multipart/mixed; boundary=B\r\n\r\n"
+                               "--B\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+                               "--B\r\nContent-Type: application/octet-stream\r\n"
+                               "Content-Disposition: attachment; filename=\"a.bin\"\r\n"
+                               "Content-Transfer-Encoding: " + c.encoding + "\r\n\r\n" + c.content + "\r\n--B--\r\n";
+        const MailMessage m = MailMessage::fromBytes(raw).value();
+        ASSERT_EQ(m.attachmentCount(), 1);
+        EXPECT_EQ(m.attachmentData(0), c.decoded);
+        EXPECT_EQ(m.attachmentSize(0), c.decoded.size());
+    }
+}
+
 TEST(MailMessage, KeepsTheRawBytesAndSavesThemUnchanged)
 {
     QTemporaryDir dir;
