@@ -195,9 +195,9 @@ QString RemoveTagOccurrences(const QString& text, const QString& start, const QS
 
 bool MessageTextDocument::looksLikeHtml(const QString& body)
 {
-    const QString lower = body.toLower();
-    const qsizetype open = lower.indexOf(QLatin1String("<html"));
-    return open >= 0 && lower.indexOf(QLatin1String("</html>"), open) >= 0;
+    // No letter outside ASCII folds to one of these, so this matches what a lower-cased copy matched.
+    const qsizetype open = body.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
+    return open >= 0 && body.indexOf(QLatin1String("</html>"), open, Qt::CaseInsensitive) >= 0;
 }
 
 QString MessageTextDocument::prepareHtml(QString html)

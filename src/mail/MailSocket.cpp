@@ -3,10 +3,15 @@
 #include "mail/HostResolver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
+
+#include <openssl/x509.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -14,6 +19,18 @@ const QString kTimeout = QStringLiteral("Socket operation timeout.");
 const QString kClosed = QStringLiteral("Connection closed by the server.");
 const QString kNotConnected = QStringLiteral("Not connected.");
 constexpr qsizetype kMoveFromBytes = 1024 * 1024;
+
+// The system's trusted CAs. The library's bundle file holds the whole list once; Qt's own list reads every
+// certificate of the system folders, each of them twice over on Debian, which costs a short run more than its
+// messages' TLS.
+QList<QSslCertificate> systemAuthorities()
+{
+    const char* variable = X509_get_default_cert_file_env();
+    const char* fromEnvironment = variable ? std::getenv(variable) : nullptr;
+    const QString bundle = QFile::decodeName(fromEnvironment && *fromEnvironment ? fromEnvironment : X509_get_default_cert_file());
+    QList<QSslCertificate> authorities = QSslCertificate::fromPath(bundle, QSsl::Pem);
+    return authorities.isEmpty() ? QSslConfiguration::systemCaCertificates() : authorities;
+}
 
 } // namespace
 
@@ -48,7 +65,7 @@ Status MailSocket::configureTls(const TlsOptions& tls)
             const QList<QSslCertificate> extra = QSslCertificate::fromPath(tls.caFile, QSsl::Pem);
             if (extra.isEmpty())
                 return Status::failure(QStringLiteral("The CA file could not be read: %1").arg(tls.caFile));
-            config.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+            config.setCaCertificates(systemAuthorities() + extra);
         }
     }
     m_socket->setSslConfiguration(config);
