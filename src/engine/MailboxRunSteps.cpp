@@ -188,24 +188,22 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
         // Only a failure that closed the target took the held rows with it; otherwise they stay held.
         const bool rowsLost = m_importer.heldRows() != int(m_group.size());
         if (rowsLost && !m_importer.timedOut())
-            rewriteGroup();
-        if (m_importer.timedOut()) {
-            dropGroup(QStringLiteral("the target database did not answer"));
-            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
-                                     "with the next connection."));
-        }
+            rewriteGroup(false);
+        endIfTimedOut();
         return;
     }
     if (m_group.empty())
         m_groupAge.start();
     m_group.push_back({&header, texts, saved->rowId, saved->emlPath, std::move(full)});
-    if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs)
+    if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs
+        || m_importer.heldBytes() >= kMaxGroupBytes)
         commitGroup();
 }
 
-void MailboxRunSteps::rewriteGroup()
+void MailboxRunSteps::rewriteGroup(bool refusedTogether)
 {
     std::vector<HeldMessage> group = std::exchange(m_group, {});
+    bool allWritten = true;
     for (auto held = group.begin(); held != group.end(); ++held) {
         if (m_importer.timedOut()) {
             // Not held any more: left for the caller's line, and for the next run.
@@ -214,17 +212,21 @@ void MailboxRunSteps::rewriteGroup()
         }
         if (!ImportMessage(m_importer, held->full, m_run.settings(), held->emlPath)) {
             m_run.markConnectionFailed();
+            allWritten = false;
             continue;
         }
         m_group.push_back(std::move(*held));
-        commitGroup();
+        allWritten = commitGroup() && allWritten;
     }
+    // Rows it takes one by one but not together: the target does not know INSERTs of several rows.
+    if (refusedTogether && allWritten)
+        m_importer.writeRowsSingly();
 }
 
-void MailboxRunSteps::commitGroup()
+bool MailboxRunSteps::commitGroup()
 {
     if (m_group.empty())
-        return;
+        return true;
     QStringList copies;
     std::vector<int> rows;
     for (const HeldMessage& held : m_group) {
@@ -236,19 +238,28 @@ void MailboxRunSteps::commitGroup()
     if (const Status synced = SyncEmlCopies(m_run.settings(), copies); !synced) {
         m_importer.discardRows();
         dropGroup(QStringLiteral("Cannot save .eml: ") + synced.error());
-        return;
+        return false;
     }
     // Nothing between the target's commit and the journal's count: a process killed there imports the
     // group again on the next run.
     const Status committed = m_importer.commitRows();
     const Status counted = committed ? CountImports(m_run.settings(), rows, pendingOf(m_connection.oldMessageRule()))
                                      : Status::success();
+    if (!committed && m_importer.rowsRefused() && !m_importer.timedOut() && m_group.size() > 1) {
+        m_run.markConnectionFailed();
+        rewriteGroup(true);  // which row was refused is not known: each is written alone
+        endIfTimedOut();
+        return false;
+    }
     if (!committed) {
-        dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(committed.error()));
-        if (m_importer.timedOut())
-            m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
-                                     "with the next connection."));
-        return;
+        if (m_importer.rowsRefused() && m_group.size() == 1) {
+            m_run.markConnectionFailed();
+            m_group.clear();  // its row's line is written
+        } else {
+            dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(committed.error()));
+        }
+        endIfTimedOut();
+        return false;
     }
     // The rows are in the target now. A journal that cannot count them is logged; the messages are still
     // treated as imported, so deleting or moving them keeps the next run from importing them again.
@@ -261,6 +272,18 @@ void MailboxRunSteps::commitGroup()
         m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.rowId}});
     }
     m_group.clear();
+    return true;
+}
+
+void MailboxRunSteps::endIfTimedOut()
+{
+    if (!m_importer.timedOut())
+        return;
+    dropGroup(QStringLiteral("the target database did not answer"));
+    if (!m_timeoutLogged)
+        m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
+                                 "with the next connection."));
+    m_timeoutLogged = true;
 }
 
 void MailboxRunSteps::dropGroup(const QString& why)

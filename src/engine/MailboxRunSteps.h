@@ -54,9 +54,9 @@ struct DueMessage
 // Imported rows are committed in groups: the .eml copies of a group are flushed, its rows committed in
 // one target transaction, then their journal counts written in one statement, with nothing in between,
 // so that a process killed there imports at most that group again. A group is the messages of one
-// fetch window (no network wait inside a target transaction), ended earlier after kMaxGroupRows rows or
-// kMaxGroupTimeMs. A row the target rejects takes the transaction with it: the group's other messages
-// are then written again one by one, so the rejected one fails alone. Before a step on the server that
+// fetch window (no network wait inside a target transaction), ended earlier after kMaxGroupRows rows,
+// kMaxGroupTimeMs or kMaxGroupBytes of values. A row the target rejects takes the transaction with it:
+// the group's messages are then written again one by one, so the rejected one fails alone. Before a step on the server that
 // cannot be undone (expunge, QUIT after DELE, the delete half of a move) the run calls makeDurable(), so
 // that the rows, journal entries and copies of those messages are on the disk.
 class MailboxRunSteps
@@ -64,6 +64,7 @@ class MailboxRunSteps
 public:
     static constexpr int kMaxGroupRows = 16;
     static constexpr qint64 kMaxGroupTimeMs = 1000;
+    static constexpr qint64 kMaxGroupBytes = 8 * 1024 * 1024;
 
     // The connection's filter is parsed here and the target prepared, once for the whole run.
     MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
@@ -120,11 +121,16 @@ private:
     // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
     void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
                        const JournalMatch& earlier);
-    void commitGroup();
-    // After a failed row: the group's messages are written again, each committed on its own.
-    void rewriteGroup();
+    // False when the group was not imported.
+    bool commitGroup();
+    // After a failed row: the group's messages are written again, each committed on its own. After an
+    // INSERT of several rows that the target refused, a target that then takes every row alone is given
+    // one INSERT for each row from then on.
+    void rewriteGroup(bool refusedTogether);
     // The target gave up the rows it held (a failure closed the connection): they stay not imported.
     void dropGroup(const QString& why);
+    // A target past its deadline: the messages still held stay not imported, and the run says so once.
+    void endIfTimedOut();
 
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
@@ -134,6 +140,7 @@ private:
     TargetImporter m_importer;
     int m_imported = 0;
     bool m_journalUnavailableLogged = false;
+    bool m_timeoutLogged = false;
     QSet<QString> m_savedInWindow;  // ids of the messages saved since the window's look-ups
     std::vector<HeldMessage> m_group;
     QElapsedTimer m_groupAge;

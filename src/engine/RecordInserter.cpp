@@ -5,6 +5,8 @@
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"
 
+#include <algorithm>
+
 namespace {
 
 QString withoutLeadingSpace(const QString& name)
@@ -41,7 +43,7 @@ QString QuoteIdentifier(const QString& quote, const QString& name)
     return quote + inner + quote;
 }
 
-QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns)
+QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns, int rows)
 {
     QStringList quoted;
     QStringList markers;
@@ -49,9 +51,13 @@ QString BuildInsertSql(const QString& quote, const QString& table, const QString
         quoted << QuoteIdentifier(quote, withoutLeadingSpace(column));
         markers << QStringLiteral("?");
     }
+    const QString row = QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList values;
+    for (int i = 0; i < std::max(rows, 1); ++i)
+        values << row;
     return QStringLiteral("INSERT INTO ") + QuoteIdentifier(quote, table) + QStringLiteral(" (")
-           + quoted.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + markers.join(QLatin1Char(','))
-           + QStringLiteral(");");
+           + quoted.join(QLatin1Char(',')) + QStringLiteral(") VALUES ") + values.join(QLatin1Char(','))
+           + QLatin1Char(';');
 }
 
 OdbcParamType ParameterTypeFor(const FieldColumn& column)
@@ -79,9 +85,10 @@ OdbcParamType ParameterTypeFor(const FieldColumn& column)
     return type;
 }
 
-void BindParameters(OdbcStatement& statement, const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
-                    const std::vector<ParameterBuffer>& buffers, const MessageParts& parts)
+RowParameters CollectRowParameters(const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
+                                   const std::vector<ParameterBuffer>& buffers, const MessageParts& parts)
 {
+    RowParameters row;
     for (int i = 0; i < map.fieldCount() && i < static_cast<int>(paramNumbers.size()); ++i) {
         const uint32_t number = paramNumbers[static_cast<size_t>(i)];
         if (number == 0)
@@ -103,7 +110,27 @@ void BindParameters(OdbcStatement& statement, const FieldMap& map, const std::ve
             const ParameterBuffer& buffer = buffers.at(static_cast<size_t>(i));
             value = buffer.isBytes() ? SqlValue(buffer.bytesValue()) : SqlValue(buffer.textValue());
         }
-        if (!statement.bind(static_cast<int>(number), value, type).ok())
-            logBindFailure(field.column);
+        row.push_back({number, std::move(value), type, i});
+    }
+    return row;
+}
+
+qint64 BoundBytes(const RowParameters& row)
+{
+    qint64 bytes = 0;
+    for (const RowParameter& parameter : row) {
+        if (parameter.value.kind() == SqlValue::Kind::Binary)
+            bytes += parameter.value.toByteArray().size();
+        else if (parameter.value.kind() == SqlValue::Kind::Text)
+            bytes += parameter.value.toString().size() * 2;
+    }
+    return bytes;
+}
+
+void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset)
+{
+    for (const RowParameter& parameter : row) {
+        if (!statement.bind(static_cast<int>(offset + parameter.number), parameter.value, parameter.type).ok())
+            logBindFailure(map.m_fields.at(static_cast<size_t>(parameter.field)).column);
     }
 }

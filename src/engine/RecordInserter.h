@@ -24,13 +24,29 @@ bool FieldTakesPart(const FieldMapEntry& field);
 QString QuoteIdentifier(const QString& quote, const QString& name);
 
 // "INSERT INTO <table> (<columns>) VALUES (<markers>);" for the given column names (leading white
-// space of each name removed, trailing kept).
-QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns);
+// space of each name removed, trailing kept); with more rows, one list of markers for each.
+QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns, int rows = 1);
 
 // SQL type, column size and decimal digits a field's parameter is bound with.
 OdbcParamType ParameterTypeFor(const FieldColumn& column);
 
-// Binds every field with a parameter number (1-based, 0 for a field not in the INSERT) from its buffer,
-// or attachment data straight from the parts; a field that cannot be bound is logged and skipped.
-void BindParameters(OdbcStatement& statement, const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
-                    const std::vector<ParameterBuffer>& buffers, const MessageParts& parts);
+// One value of a row: its parameter number within the row (1-based), the value and how it is bound.
+struct RowParameter
+{
+    uint32_t number = 0;
+    SqlValue value;
+    OdbcParamType type;
+    int field = 0;  // the field it comes from, for the line of a value that cannot be bound
+};
+using RowParameters = std::vector<RowParameter>;
+
+// The values of every field with a parameter number (1-based, 0 for a field not in the INSERT) from its
+// buffer, or attachment data straight from the parts.
+RowParameters CollectRowParameters(const FieldMap& map, const std::vector<uint32_t>& paramNumbers,
+                                   const std::vector<ParameterBuffer>& buffers, const MessageParts& parts);
+// The bytes a row's values hold.
+qint64 BoundBytes(const RowParameters& row);
+
+// Binds a row's values after `offset` parameters of the rows before it; a value that cannot be bound is
+// logged with its field and skipped.
+void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset = 0);

@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options)
     : m_target(std::move(target)), m_options(options)
 {
@@ -23,12 +25,23 @@ TargetImporter::~TargetImporter()
     closeTarget();
 }
 
+namespace {
+
+// Parameters of one INSERT at most: the lowest limit among common databases (SQLite before 3.32).
+constexpr int kMaxParameters = 999;
+// Rows of one INSERT at most: a commit group.
+constexpr int kMaxRowsPerInsert = 16;
+
+}  // namespace
+
 void TargetImporter::closeTarget()
 {
-    m_insert.reset();
-    m_buffers.clear();  // the statement handle goes before its connection
+    m_inserts.clear();  // the statement handles go before their connection
     m_connection.close();
-    m_heldRows = 0;  // an open transaction ends with its connection
+    // An open transaction ends with its connection.
+    m_held.clear();
+    m_writtenRows = 0;
+    m_heldBytes = 0;
 }
 
 Status TargetImporter::openTarget()
@@ -43,28 +56,44 @@ void TargetImporter::ReloadColumns(const AppSettings& settings)
     const QString fields = ReadTableColumns(settings, m_target.connectString, m_target.table, m_target.storedFields);
     // Each message starts from the stored map when the columns cannot be read.
     m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields);
-    m_insert.reset();
+    m_inserts.clear();
 }
 
-Status TargetImporter::prepareInsert()
+Status TargetImporter::prepareColumns()
 {
-    if (m_insert)
+    if (!m_inserts.empty())
         return Status::success();
-    QStringList columns;
+    m_columns.clear();
     m_paramNumbers.assign(m_target.fields.m_fields.size(), 0);
     for (size_t i = 0; i < m_target.fields.m_fields.size(); ++i) {
         const FieldMapEntry& field = m_target.fields.m_fields[i];
         if (!FieldTakesPart(field))
             continue;
-        columns << field.column.name;
-        m_paramNumbers[i] = static_cast<uint32_t>(columns.size());
+        m_columns << field.column.name;
+        m_paramNumbers[i] = static_cast<uint32_t>(m_columns.size());
     }
-    m_insertSql = BuildInsertSql(m_connection.identifierQuoteChar(), m_target.table, columns);
-    auto statement = std::make_unique<OdbcStatement>(m_connection);
-    if (const Status status = statement->prepare(m_insertSql); !status)
-        return status;
-    m_insert = std::move(statement);
-    return Status::success();
+    if (m_rowsPerInsert != 1)
+        m_rowsPerInsert = std::clamp(kMaxParameters / std::max<int>(1, m_columns.size()), 1, kMaxRowsPerInsert);
+    m_insertSql = BuildInsertSql(m_connection.identifierQuoteChar(), m_target.table, m_columns);
+    m_inserts.resize(static_cast<size_t>(kMaxRowsPerInsert));
+    const Result<OdbcStatement*> single = insertFor(1);
+    if (!single)
+        m_inserts.clear();
+    return single.status();
+}
+
+Result<OdbcStatement*> TargetImporter::insertFor(int rows)
+{
+    std::unique_ptr<OdbcStatement>& insert = m_inserts.at(static_cast<size_t>(rows - 1));
+    if (!insert) {
+        auto statement = std::make_unique<OdbcStatement>(m_connection);
+        const QString sql = rows == 1 ? m_insertSql
+                                      : BuildInsertSql(m_connection.identifierQuoteChar(), m_target.table, m_columns, rows);
+        if (const Status prepared = statement->prepare(sql); !prepared)
+            return Result<OdbcStatement*>::failure(prepared.error());
+        insert = std::move(statement);
+    }
+    return insert.get();
 }
 
 bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
@@ -77,42 +106,67 @@ bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts&
             return false;
         }
     }
-    Status status = prepareInsert();
-    if (status.ok()) {
-        m_insert->resetParameters();
-        m_buffers = PrepareValues(m_target.fields, values.values, parts);
-        BindParameters(*m_insert, m_target.fields, m_paramNumbers, m_buffers, parts);
-        status = insertHeld();
-        if (status.ok())
-            return true;
+    if (const Status prepared = prepareColumns(); !prepared) {
+        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(prepared.error())
+                                 + QStringLiteral(" SQL: ") + m_insertSql);
+        return false;
     }
-    appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(status.error())
-                             + QStringLiteral(" SQL: ") + m_insertSql);
-    m_timedOut = m_connection.timedOut();
-    return false;
+    const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
+    m_held.push_back(CollectRowParameters(m_target.fields, m_paramNumbers, buffers, parts));
+    m_heldBytes += BoundBytes(m_held.back());
+    // The next message may read other columns: its row cannot wait for this one's.
+    if (m_target.rereadsColumnsPerMessage())
+        return writeHeldRows().ok();
+    return true;
 }
 
-Status TargetImporter::insertHeld()
+Status TargetImporter::writeHeldRows()
 {
-    const Status inserted = m_insert->execute();
-    if (inserted.ok()) {
-        ++m_heldRows;
-        return inserted;
+    const int rowCount = int(m_held.size());
+    for (int next = 0; next < rowCount;) {
+        const int rows = std::min(rowCount - next, std::max(1, m_rowsPerInsert));
+        Result<OdbcStatement*> insert = insertFor(rows);
+        Status written = insert.status();
+        if (written) {
+            OdbcStatement& statement = *insert.value();
+            statement.resetParameters();
+            for (int r = 0; r < rows; ++r)
+                BindRow(statement, m_target.fields, m_held[size_t(next + r)], uint32_t(r * m_columns.size()));
+            written = statement.execute();
+            statement.resetParameters();  // the values go now, not with the next group
+        }
+        if (!written) {
+            // The row at fault is known when one row was held; of several, the caller writes each again.
+            if (rowCount == 1)
+                appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(written.error())
+                                         + QStringLiteral(" SQL: ") + m_insertSql);
+            m_timedOut = m_connection.timedOut();
+            // A failed INSERT may mean a broken connection, and a driver may roll back the whole
+            // transaction: the held rows go with it, and the next message opens a fresh connection.
+            closeTarget();
+            return written;
+        }
+        next += rows;
+        m_writtenRows += rows;
     }
-    // A failed INSERT may mean a broken connection, and a driver may roll back the whole transaction:
-    // the held rows go with it, and the next message opens a fresh connection.
-    closeTarget();
-    return inserted;
+    m_held.clear();
+    m_heldBytes = 0;
+    return Status::success();
 }
 
 Status TargetImporter::commitRows()
 {
-    if (m_heldRows == 0)
+    m_rowsRefused = false;
+    if (heldRows() == 0)
         return Status::success();
+    if (const Status written = writeHeldRows(); !written) {
+        m_rowsRefused = true;
+        return written;
+    }
     // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
     // so only a commit in flight leaves its outcome open.
     const Status committed = m_connection.commit();
-    m_heldRows = 0;
+    m_writtenRows = 0;
     if (!committed) {
         m_timedOut = m_connection.timedOut();
         closeTarget();
@@ -122,7 +176,9 @@ Status TargetImporter::commitRows()
 
 void TargetImporter::discardRows()
 {
-    if (m_heldRows > 0 && !m_connection.rollback().ok())
+    m_held.clear();
+    m_heldBytes = 0;
+    if (m_writtenRows > 0 && !m_connection.rollback().ok())
         closeTarget();
-    m_heldRows = 0;
+    m_writtenRows = 0;
 }

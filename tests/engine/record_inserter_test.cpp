@@ -35,6 +35,8 @@ TEST(InsertStatement, QuotesNamesWithTheDriversCharacterAndDoublesIt)
     // A driver without a quote character answers a blank.
     EXPECT_EQ(BuildInsertSql(QStringLiteral(" "), QStringLiteral("t"), {QStringLiteral("a")}),
               QStringLiteral("INSERT INTO t (a) VALUES (?);"));
+    EXPECT_EQ(BuildInsertSql(QStringLiteral("\""), QStringLiteral("t"), {QStringLiteral("a"), QStringLiteral("b")}, 3),
+              QStringLiteral("INSERT INTO \"t\" (\"a\",\"b\") VALUES (?,?),(?,?),(?,?);"));
     EXPECT_EQ(QuoteIdentifier(QString(), QStringLiteral("x")), QStringLiteral("x"));
 }
 
@@ -110,7 +112,7 @@ TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
     const std::vector<ParameterBuffer> buffers = PrepareValues(map, QStringList{"", "", ""}, parts);
     OdbcConnection closed;  // every bind on it fails
     OdbcStatement statement(closed);
-    BindParameters(statement, map, {1, 0, 2}, buffers, parts);
+    BindRow(statement, map, CollectRowParameters(map, {1, 0, 2}, buffers, parts));
 
     const QStringList lines = appSettings().activityLog().listLines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();

@@ -38,6 +38,7 @@ struct MessageValues
     QString time = QStringLiteral("14:05");
     QString when = QStringLiteral("31.12.2020 14:05:09");
     QString paid = QStringLiteral("ja");
+    bool attachment = true;
 };
 
 // 1 MiB of every byte value, NUL bytes included.
@@ -69,9 +70,13 @@ inline QByteArray messageBytes(const MessageValues& v)
                       "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n"
                       "--XYZ\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
     mime += body.toUtf8().replace("\n", "\r\n");
-    mime += "\r\n--XYZ\r\nContent-Type: application/octet-stream\r\n"
-            "Content-Disposition: attachment; filename=\"daten.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    mime += base64Lines(attachmentBytes());
+    if (v.attachment) {
+        mime += "\r\n--XYZ\r\nContent-Type: application/octet-stream\r\n"
+                "Content-Disposition: attachment; filename=\"daten.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        mime += base64Lines(attachmentBytes());
+    } else {
+        mime += "\r\n";
+    }
     mime += "--XYZ--\r\n";
     return mime;
 }
@@ -235,6 +240,39 @@ inline void expectLatin1Texts(OdbcConnection& db)
     EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Name: Jürgen"))) << row[0].toString().toStdString();
     EXPECT_TRUE(row[1].toString().contains(QString::fromUtf8("Note: Straße 12"))) << row[1].toString().toStdString();
     EXPECT_EQ(row[2].toString(), QString::fromUtf8("Straße 12"));
+}
+
+// Seventeen messages with values of their own, every fifth with the attachment, held and committed
+// together (an INSERT of sixteen rows and one of one); each row must hold its own message's values.
+inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect)
+{
+    const QString table = QStringLiteral("orders");
+    TargetImporter importer(targetOf(connect, table, fieldsFor(connect, table)));
+    constexpr int kCount = 17;
+    for (int i = 1; i <= kCount; ++i) {
+        MessageValues v;
+        v.quantity = QString::number(i);
+        v.name = QStringLiteral("Name %1").arg(i);
+        v.attachment = i % 5 == 0;
+        ASSERT_TRUE(ImportMessage(importer, message(v), appSettings(), QString()));
+    }
+    EXPECT_EQ(importer.heldRows(), kCount);
+    ASSERT_TRUE(importer.commitRows().ok()) << takeLogLines().join('\n').toStdString();
+    EXPECT_EQ(rowCount(db, table), kCount);
+    using K = SqlValue::Kind;
+    for (int i = 1; i <= kCount; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<SqlValue> row =
+            queryRow(db, QStringLiteral("SELECT s_short, att_data, mime FROM orders WHERE n_int = %1").arg(i),
+                     {K::Text, K::Binary, K::Binary});
+        ASSERT_EQ(row.size(), 3u);
+        EXPECT_EQ(row[0].toString(), QStringLiteral("Name %1").arg(i));
+        EXPECT_EQ(row[1].isNull(), i % 5 != 0);
+        if (i % 5 == 0) {
+            EXPECT_EQ(row[1].toByteArray(), attachmentBytes());
+        }
+        EXPECT_TRUE(row[2].toByteArray().contains(QStringLiteral("Name %1\r\n").arg(i).toUtf8()));
+    }
 }
 
 }  // namespace insertfixture

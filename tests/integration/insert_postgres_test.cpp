@@ -59,6 +59,11 @@ TEST_F(PostgresInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(PostgresInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
+{
+    expectRowsWrittenTogether(m_db, connect());
+}
+
 TEST_F(PostgresInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
     const MailMessage mail = message();

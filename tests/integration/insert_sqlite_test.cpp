@@ -46,6 +46,11 @@ TEST_F(SqliteInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(SqliteInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
+{
+    expectRowsWrittenTogether(m_db, connect());
+}
+
 TEST_F(SqliteInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
     const MailMessage mail = message();
@@ -88,9 +93,9 @@ TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsSt
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
 }
 
-// Rows are held in one transaction until they are committed together; a failed INSERT closes the
-// connection with what it held.
-TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndHoldsRowsUntilAnInsertFails)
+// Rows are held until they are committed together and then written with INSERTs of several rows; a refused
+// INSERT closes the connection with what it held.
+TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndWritesTheHeldRowsTogetherAtTheCommit)
 {
     const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
     TargetImporter importer(targetOf(connect(), QStringLiteral("orders"), fields));
@@ -100,19 +105,24 @@ TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndHoldsRowsUntilAnInsertFails)
     EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     EXPECT_EQ(importer.connection().handle(), handle);  // the same connection, not a new one
     EXPECT_EQ(importer.heldRows(), 2);
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
     ASSERT_TRUE(importer.commitRows().ok());
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
 
     EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     MessageValues tooLong;
     tooLong.name = QStringLiteral("A name of more than twenty characters");
-    EXPECT_FALSE(ImportMessage(importer, message(tooLong), appSettings(), QString()));
+    EXPECT_TRUE(ImportMessage(importer, message(tooLong), appSettings(), QString()));  // refused when written
+    EXPECT_FALSE(importer.commitRows().ok());
+    EXPECT_TRUE(importer.rowsRefused());
+    EXPECT_TRUE(takeLogLines().isEmpty()) << "which of the two rows was refused is not known";
     EXPECT_FALSE(importer.connection().isOpen());  // after a failure the next message opens a fresh connection
     EXPECT_EQ(importer.heldRows(), 0);             // and the row held before went with it
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
     EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
     ASSERT_TRUE(importer.commitRows().ok());
+    EXPECT_FALSE(importer.rowsRefused());
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
-    takeLogLines();
 }
 
 TEST_F(SqliteInsert, ATableNameWithAQuoteIsQuotedAndAPasswordIsNeverLogged)
