@@ -52,20 +52,6 @@ Status writeAll(int fd, const QByteArray& bytes)
     return Status::success();
 }
 
-// Gives the temporary file its final name unless that name exists. 0 on success, else errno.
-int linkNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without the no-replace rename: a hard link fails in the same way on an existing name.
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
-}
-
 // Makes the day folder, private to the user at every level it makes. The folder last made is known for the
 // whole process (an archive is made for every message, and one folder serves a day), so it is not made
 // again unless again is set; the path holds the day, so the first copy after midnight makes the next one.
@@ -133,7 +119,7 @@ QString EmlArchive::fullPath(const QString& relative) const
     return m_root + relative;
 }
 
-Result<QString> EmlArchive::reserveName(const QDateTime& localNow) const
+Result<QString> EmlArchive::reserveName(const QDateTime& localNow, const QStringList& inFlight) const
 {
     if (m_root.isEmpty())
         return Result<QString>::failure(QStringLiteral("no .eml folder"));
@@ -143,6 +129,8 @@ Result<QString> EmlArchive::reserveName(const QDateTime& localNow) const
     uint64_t fileTime = localFileTime(localNow);
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt, ++fileTime) {
         const QString relative = folder + QLatin1Char('/') + fileTimeName(fileTime) + QStringLiteral(".eml");
+        if (inFlight.contains(relative))
+            continue;
         struct stat info;
         if (::lstat(QFile::encodeName(m_root + relative).constData(), &info) != 0 && errno == ENOENT)
             return relative;
@@ -150,34 +138,30 @@ Result<QString> EmlArchive::reserveName(const QDateTime& localNow) const
     return Result<QString>::failure(QStringLiteral("no free file name in ") + m_root + folder);
 }
 
-Status EmlArchive::write(const QByteArray& bytes, const QString& relative) const
+Result<std::unique_ptr<PendingEmlCopy>> EmlArchive::writePending(const QByteArray& bytes, const QString& relative) const
 {
+    using Written = Result<std::unique_ptr<PendingEmlCopy>>;
     if (m_root.isEmpty())
-        return Status::failure(QStringLiteral("no .eml folder"));
+        return Written::failure(QStringLiteral("no .eml folder"));
     const QString full = m_root + relative;
     QByteArray temp;
     Result<UniqueFd> fd = createTemporary(QFileInfo(full).path(), temp);
     if (!fd)
-        return fd.status();
-    const Status written = writeAll(fd.value().get(), bytes);
-    fd.value().reset();
-    const int error = written.ok() ? linkNoReplace(temp, QFile::encodeName(full)) : 0;
-    if (!written || error != 0) {
-        ::unlink(temp.constData());
-        return written.ok() ? Status::failure(systemError("rename", error)) : written;
-    }
-    return Status::success();
+        return Written(fd.status());
+    auto copy = std::make_unique<PendingEmlCopy>(temp, QFile::encodeName(full), std::move(fd).value());
+    if (const Status written = writeAll(copy->fileDescriptor(), bytes); !written)
+        return Written(written);  // the copy removes its file
+    return Written(std::move(copy));
 }
 
-Status EmlArchive::sync(const QStringList& relatives) const
+Status EmlArchive::place(const std::vector<PendingEmlCopy*>& copies)
 {
     QStringList folders;
-    for (const QString& relative : relatives) {
-        if (const Status synced = SyncPath(m_root + relative); !synced)
-            return synced;
-        const QString folder = QFileInfo(m_root + relative).path();
-        if (!folders.contains(folder))
-            folders << folder;
+    for (PendingEmlCopy* copy : copies) {
+        if (const Status placed = copy->place(); !placed)
+            return Status::failure(copy->finalPath() + QStringLiteral(" (") + placed.error() + QLatin1Char(')'));
+        if (!folders.contains(copy->folder()))
+            folders << copy->folder();
     }
     for (const QString& folder : folders) {
         if (const Status synced = SyncPath(folder); !synced)

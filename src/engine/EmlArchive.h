@@ -1,12 +1,16 @@
 #pragma once
 
 #include "base/Result.h"
+#include "engine/PendingEmlCopy.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The .eml archive: a copy of each taken message below the root, in one folder per computer and day
 // ("<COMPUTER>/<yyyy-MM-dd>/<name>.eml"). Relative paths use '/'.
@@ -17,17 +21,17 @@ public:
     EmlArchive(QString root, QString computerName);
 
     // A free name in the day folder of localNow (made when missing): the local file time of localNow
-    // ("%X%X"), moved on by one unit while that name is taken. A run names the copy in its journal row
-    // before it writes it, so a crash never leaves a copy the journal does not know.
-    Result<QString> reserveName(const QDateTime& localNow) const;
-    // Writes the bytes unchanged under the relative path through a temporary file in the same folder,
-    // which is then linked to that name without replacing anything, so a crash never leaves a partial
-    // file under a final name. Not yet on the disk: see sync().
-    Status write(const QByteArray& bytes, const QString& relative) const;
-    // Flushes the copies and their folders to the disk.
-    Status sync(const QStringList& relatives) const;
+    // ("%X%X"), moved on by one unit while that name is taken on the disk or by a copy not yet placed
+    // (inFlight). A run names the copy in its journal row before the copy gets that name, so a crash never
+    // leaves a copy the journal does not know.
+    Result<QString> reserveName(const QDateTime& localNow, const QStringList& inFlight = {}) const;
+    // Writes the bytes unchanged into a temporary file in the folder of the relative path; place() gives
+    // it that name.
+    Result<std::unique_ptr<PendingEmlCopy>> writePending(const QByteArray& bytes, const QString& relative) const;
+    // Places the copies, then flushes their folders' entries to the disk.
+    static Status place(const std::vector<PendingEmlCopy*>& copies);
 
-    // The relative path save() would start from for localNow.
+    // The relative path reserveName() starts from for localNow.
     QString relativePathFor(const QDateTime& localNow) const;
     // root + relative, for log lines.
     QString fullPath(const QString& relative) const;

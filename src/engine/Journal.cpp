@@ -264,46 +264,100 @@ Result<int> Journal::addRow(const JournalEntry& entry, const QString& emlPath)
     return row.m_ID;
 }
 
-Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy)
+Result<SavedMessage> Journal::saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy,
+                                          const QStringList& inFlight)
 {
     const int retryId = entry.earlier.check == ImportCheck::NotImported ? entry.earlier.rowId : 0;
     const EmlArchive archive(m_settings.values().m_strEmlFolder, GetComputerNameString());
+    SavedMessage saved;
+    saved.rowId = retryId;
     if (retryId > 0 && !keepCopy)
-        return SavedMessage{retryId, QString()};
+        return saved;
     if (retryId > 0) {
         const Result<QString> earlier = archive.resolve(entry.earlier.file);
-        if (earlier && holdsBytes(earlier.value(), rawMessage))
-            return SavedMessage{retryId, entry.earlier.file};
+        if (earlier && holdsBytes(earlier.value(), rawMessage)) {
+            saved.emlPath = entry.earlier.file;
+            return saved;
+        }
     }
+    // The earlier try's copy is gone or holds other bytes: its row names the new one.
+    saved.entry = entry;
+    if (!keepCopy)
+        return saved;
     const QDateTime now = localWallClockNow();
-    QString relative;
-    if (keepCopy) {
-        const Result<QString> reserved = archive.reserveName(now);
-        if (!reserved)
-            return copyFailed(archive.fullPath(archive.relativePathFor(now)), reserved.status());
-        relative = reserved.value();
+    const Result<QString> reserved = archive.reserveName(now, inFlight);
+    if (!reserved)
+        return copyFailed(archive.fullPath(archive.relativePathFor(now)), reserved.status());
+    saved.emlPath = reserved.value();
+    Result<std::unique_ptr<PendingEmlCopy>> copy = archive.writePending(rawMessage, saved.emlPath);
+    if (!copy)
+        return copyFailed(archive.fullPath(saved.emlPath), copy.status());
+    saved.copy = std::move(copy).value();
+    return saved;
+}
+
+Status Journal::writeSaved(const std::vector<SavedMessage*>& saved)
+{
+    // The rows name the copies before the copies get those names: a crash between the two leaves rows
+    // whose copies are missing, which a retry writes again, never a copy the journal does not know.
+    if (const Status written = writeRows(saved); !written) {
+        m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + written.error());
+        return written;
     }
-    // The row names the copy before the copy is written: a crash between the two leaves a row whose
-    // copy is missing, which the retry writes again, never a copy the journal does not know. The
-    // earlier try's copy is gone or holds other bytes: its row names the new one.
-    int rowId = retryId;
-    Status recorded = Status::success();
-    if (retryId > 0) {
-        recorded = setFile(retryId, relative);
-    } else {
-        const Result<int> added = addRow(entry, relative);
-        recorded = added.status();
-        rowId = added.valueOr(0);
+    std::vector<PendingEmlCopy*> copies;
+    for (SavedMessage* message : saved) {
+        if (message->copy && !message->copy->placed())
+            copies.push_back(message->copy.get());
     }
-    if (!recorded) {
-        m_settings.AddLogLine(QStringLiteral("ERROR: The message journal could not be written: ") + recorded.error());
-        return Result<SavedMessage>(recorded);
+    if (const Status placed = EmlArchive::place(copies); !placed) {
+        m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") + placed.error());
+        return Status::failure(QStringLiteral("Cannot save .eml: ") + placed.error());
     }
-    if (keepCopy) {
-        if (const Status written = archive.write(rawMessage, relative); !written)
-            return copyFailed(archive.fullPath(relative), written);
+    return Status::success();
+}
+
+Status Journal::writeRows(const std::vector<SavedMessage*>& saved)
+{
+    std::vector<SavedMessage*> pending;
+    for (SavedMessage* message : saved) {
+        if (message->entry)
+            pending.push_back(message);
     }
-    return SavedMessage{rowId, relative};
+    if (pending.empty())
+        return Status::success();
+    const auto guard = m_db.lock();
+    if (!m_db.open())
+        return unavailable(m_db.lastOpenError());
+    // One transaction for the group: its rows cost one commit.
+    OdbcConnection& connection = m_db.connection();
+    if (const Status begun = connection.setAutoCommit(false); !begun)
+        return unavailable(begun.error());
+    Status written = Status::success();
+    std::vector<int> added(pending.size(), 0);
+    for (size_t i = 0; i < pending.size() && written; ++i) {
+        const SavedMessage& message = *pending[i];
+        if (message.rowId > 0) {
+            written = setFile(message.rowId, message.emlPath);
+        } else {
+            const Result<int> row = addRow(*message.entry, message.emlPath);
+            written = row.status();
+            added[i] = row.valueOr(0);
+        }
+    }
+    if (written)
+        written = connection.commit();
+    if (!written)
+        connection.rollback();
+    if (const Status restored = connection.setAutoCommit(true); !restored && written)
+        written = restored;
+    if (!written)
+        return unavailable(written.error());
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (added[i] > 0)
+            pending[i]->rowId = added[i];
+        pending[i]->entry.reset();
+    }
+    return Status::success();
 }
 
 Result<SavedMessage> Journal::copyFailed(const QString& path, const Status& failure)
@@ -311,11 +365,6 @@ Result<SavedMessage> Journal::copyFailed(const QString& path, const Status& fail
     m_settings.AddLogLine(QStringLiteral("ERROR: Cannot save .eml to:") + path + QStringLiteral(" (") + failure.error()
                           + ')');
     return Result<SavedMessage>(failure);
-}
-
-Status Journal::syncCopies(const QStringList& relatives)
-{
-    return EmlArchive(m_settings.values().m_strEmlFolder, QString()).sync(relatives);
 }
 
 Status Journal::runUpdate(const QString& sql, const std::vector<SqlValue>& values)
@@ -391,7 +440,7 @@ Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage&
                                        const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                                        const QString& from, const QString& subject, const QString& to,
                                        int initialRecords, const QString& muid, const QString& msgid,
-                                       const JournalMatch& earlier)
+                                       const JournalMatch& earlier, const QStringList& inFlight)
 {
     JournalEntry entry;
     entry.connectionId = connection.m_ID;
@@ -402,7 +451,13 @@ Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage&
     entry.subject = subject;
     entry.identity = JournalIdentity::of(muid, msgid);
     entry.earlier = earlier;
-    return Journal(configDatabase(), settings).saveMessage(message.mimeBytes(), entry, connection.keepsEmlCopy());
+    return Journal(configDatabase(), settings).saveMessage(message.mimeBytes(), entry, connection.keepsEmlCopy(),
+                                                           inFlight);
+}
+
+Status WriteSavedMessages(AppSettings& settings, const std::vector<SavedMessage*>& saved)
+{
+    return Journal(configDatabase(), settings).writeSaved(saved);
 }
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid, const QString& msgid)
@@ -424,11 +479,6 @@ std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings
 Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending)
 {
     return Journal(configDatabase(), settings).countImports(rowIds, pending);
-}
-
-Status SyncEmlCopies(AppSettings& settings, const QStringList& relatives)
-{
-    return Journal(configDatabase(), settings).syncCopies(relatives);
 }
 
 Status SyncJournal()

@@ -2,11 +2,14 @@
 
 #include "base/Result.h"
 #include "engine/JournalIdentity.h"
+#include "engine/PendingEmlCopy.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class AppSettings;
@@ -50,11 +53,14 @@ struct JournalEntry
 };
 
 // A message saved for import: its journal row and the path of its .eml copy relative to the .eml
-// folder (the empty text without a copy).
+// folder (the empty text without a copy). Until writeSaved() the row may still be to write (entry) and
+// the copy to place under its name.
 struct SavedMessage
 {
-    int rowId = 0;
+    int rowId = 0;  // 0 until a new row is written
     QString emlPath;
+    std::optional<JournalEntry> entry;  // the row to add (rowId 0) or whose FILE to set
+    std::unique_ptr<PendingEmlCopy> copy;
 };
 
 // The message journal (TAVROLIN_EML) and the .eml archive of one configuration database.
@@ -70,15 +76,17 @@ public:
     // A journal that cannot be read gives JournalUnavailable for all of them.
     std::vector<JournalMatch> lookUpAll(int connectionId, const std::vector<JournalIdentity>& identities);
 
-    // Adds the journal row naming the .eml copy (when keepCopy), then writes the copy, and gives the row's
-    // id (read back by the INSERT itself) and the copy's path. A message tried before and not imported
-    // (entry.earlier) takes that row again, and its copy when the copy holds the same bytes, so retries
-    // add neither rows nor files. Failure means the message must not be imported: the row could not be
-    // made, or the copy could not be written (both logged). The copy is not yet on the disk: see
-    // syncCopies().
-    Result<SavedMessage> saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy);
-    // Flushes copies saveMessage wrote (relative paths) to the disk.
-    Status syncCopies(const QStringList& relatives);
+    // Writes the .eml copy (when keepCopy) under a temporary name and reserves its name, free on the disk and
+    // among inFlight (the copies of the group not yet placed); the row is written by writeSaved(). A
+    // message tried before and not imported (entry.earlier) takes that row again, and its copy when the
+    // copy holds the same bytes, so retries add neither rows nor files. Failure means the message must
+    // not be imported: the copy could not be written (logged).
+    Result<SavedMessage> saveMessage(const QByteArray& rawMessage, const JournalEntry& entry, bool keepCopy,
+                                     const QStringList& inFlight = {});
+    // Writes the rows of saved messages in one transaction, then flushes their copies to the disk and gives
+    // them their names, then flushes the folders. Failure (logged): the copies are not placed; rows already
+    // written stay, and a retry takes them again.
+    Status writeSaved(const std::vector<SavedMessage*>& saved);
 
     // Adds one to RECORDS of rows saveMessage made and records the step still to do on the server, in
     // one statement for up to 64 rows. Failure when the journal cannot be changed or holds no such row.
@@ -90,6 +98,7 @@ public:
     QString emlFile(int rowId);
 
 private:
+    Status writeRows(const std::vector<SavedMessage*>& saved);
     Result<int> addRow(const JournalEntry& entry, const QString& emlPath);
     Result<SavedMessage> copyFailed(const QString& path, const Status& failure);
     Status updateInGroups(const QString& sql, const std::vector<int>& rowIds, PendingStep pending);
@@ -104,13 +113,15 @@ private:
 // process-wide configuration database, whose kept statements serve every message of a run. muid and
 // msgid are the KeepIdChars forms.
 
-// Saves the .eml copy (when the connection keeps copies) and adds the journal row with initialRecords.
-// Failure: pass the message over (neither import nor delete it).
+// Saves the .eml copy (when the connection keeps copies) and prepares the journal row with initialRecords,
+// both written by WriteSavedMessages(). Failure: pass the message over (neither import nor delete it).
 Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
                                        const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                                        const QString& from, const QString& subject, const QString& to,
                                        int initialRecords, const QString& muid, const QString& msgid,
-                                       const JournalMatch& earlier = {});
+                                       const JournalMatch& earlier = {}, const QStringList& inFlight = {});
+// Journal::writeSaved() of a group of saved messages.
+Status WriteSavedMessages(AppSettings& settings, const std::vector<SavedMessage*>& saved);
 
 ImportCheck IsMessageImported(int connectionId, AppSettings& settings, const QString& muid,
                               const QString& msgid);
@@ -119,11 +130,9 @@ JournalMatch LookUpMessage(int connectionId, AppSettings& settings, const QStrin
 std::vector<JournalMatch> LookUpMessages(int connectionId, AppSettings& settings,
                                          const std::vector<JournalIdentity>& identities);
 
-// Counts the imports in the journal rows SaveMessageAndLog made, with the step left to do on the server,
+// Counts the imports in the journal rows WriteSavedMessages wrote, with the step left to do on the server,
 // in one statement for a group of messages.
 Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending = PendingStep::None);
-// Flushes .eml copies (paths relative to the .eml folder) to the disk.
-Status SyncEmlCopies(AppSettings& settings, const QStringList& relatives);
 // Flushes the journal to the disk.
 Status SyncJournal();
 Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);

@@ -177,8 +177,11 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
                                     const JournalMatch& earlier)
 {
     m_savedInWindow << texts.msgid << texts.muid;
-    const Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, texts.from,
-                                                         texts.subject, texts.to, 0, texts.muid, texts.msgid, earlier);
+    QStringList inFlight;
+    for (const HeldMessage& held : m_group)
+        inFlight << held.saved.emlPath;
+    Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, texts.from,
+                                                   texts.subject, texts.to, 0, texts.muid, texts.msgid, earlier, inFlight);
     if (!saved) {
         m_run.markConnectionFailed();
         return;
@@ -194,7 +197,7 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
     }
     if (m_group.empty())
         m_groupAge.start();
-    m_group.push_back({&header, texts, saved->rowId, saved->emlPath, std::move(full)});
+    m_group.push_back({&header, texts, std::move(saved).value(), std::move(full)});
     if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs
         || m_importer.heldBytes() >= kMaxGroupBytes)
         commitGroup();
@@ -210,7 +213,7 @@ void MailboxRunSteps::rewriteGroup(bool refusedTogether)
             std::move(held, group.end(), std::back_inserter(m_group));
             return;
         }
-        if (!ImportMessage(m_importer, held->full, m_run.settings(), held->emlPath)) {
+        if (!ImportMessage(m_importer, held->full, m_run.settings(), held->saved.emlPath)) {
             m_run.markConnectionFailed();
             allWritten = false;
             continue;
@@ -227,19 +230,18 @@ bool MailboxRunSteps::commitGroup()
 {
     if (m_group.empty())
         return true;
-    QStringList copies;
-    std::vector<int> rows;
-    for (const HeldMessage& held : m_group) {
-        if (!held.emlPath.isEmpty())
-            copies << held.emlPath;
-        rows.push_back(held.rowId);
-    }
-    // The copies reach the disk before the rows that name them are committed.
-    if (const Status synced = SyncEmlCopies(m_run.settings(), copies); !synced) {
+    std::vector<SavedMessage*> saved;
+    for (HeldMessage& held : m_group)
+        saved.push_back(&held.saved);
+    // The journal rows, then the copies they name, reach the disk before the target's rows are committed.
+    if (const Status written = WriteSavedMessages(m_run.settings(), saved); !written) {
         m_importer.discardRows();
-        dropGroup(QStringLiteral("Cannot save .eml: ") + synced.error());
+        dropGroup(written.error());
         return false;
     }
+    std::vector<int> rows;
+    for (const HeldMessage& held : m_group)
+        rows.push_back(held.saved.rowId);
     // Nothing between the target's commit and the journal's count: a process killed there imports the
     // group again on the next run.
     const Status committed = m_importer.commitRows();
@@ -269,7 +271,7 @@ bool MailboxRunSteps::commitGroup()
         m_run.log(lang(1422) + describe(held.texts));
         ++m_imported;
         m_run.countImported();
-        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.rowId}});
+        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}});
     }
     m_group.clear();
     return true;

@@ -111,9 +111,8 @@ private:
     {
         const MailMessage* header = nullptr;
         HeaderTexts texts;
-        int rowId = 0;
-        QString emlPath;
-        MailMessage full;  // kept for a rewrite after a failure, as long as its window is
+        SavedMessage saved;  // its journal row and copy, written at the group's commit
+        MailMessage full;    // kept for a rewrite after a failure, as long as its window is
     };
 
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -14,10 +15,11 @@ Result<QString> save(const EmlArchive& archive, const QByteArray& bytes, const Q
     const Result<QString> relative = archive.reserveName(localNow);
     if (!relative)
         return relative;
-    if (const Status written = archive.write(bytes, relative.value()); !written)
-        return Result<QString>(written);
-    if (const Status synced = archive.sync({relative.value()}); !synced)
-        return Result<QString>(synced);
+    Result<std::unique_ptr<PendingEmlCopy>> copy = archive.writePending(bytes, relative.value());
+    if (!copy)
+        return Result<QString>(copy.status());
+    if (const Status placed = EmlArchive::place({copy.value().get()}); !placed)
+        return Result<QString>(placed);
     return relative;
 }
 
@@ -155,3 +157,30 @@ TEST(EmlArchiveResolve, PathsStayInsideTheRoot)
 }
 
 } // namespace
+
+// A copy gets its name only when it is placed: until then the name is kept from other copies by the
+// caller's list, and a copy never placed leaves no file.
+TEST(EmlArchiveSave, ACopyNotYetPlacedKeepsItsNameAndOneNeverPlacedLeavesNothing)
+{
+    QTemporaryDir dir;
+    const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 0));
+    const Result<QString> first = archive.reserveName(now);
+    ASSERT_TRUE(first.ok());
+    Result<std::unique_ptr<PendingEmlCopy>> pending = archive.writePending("first", first.value());
+    ASSERT_TRUE(pending.ok()) << pending.error().toStdString();
+    EXPECT_FALSE(QFile::exists(archive.fullPath(first.value())));
+    const Result<QString> second = archive.reserveName(now, {first.value()});
+    ASSERT_TRUE(second.ok());
+    EXPECT_NE(second.value(), first.value());
+
+    const QString folder = QFileInfo(archive.fullPath(first.value())).path();
+    pending = Result<std::unique_ptr<PendingEmlCopy>>::failure(QStringLiteral("dropped"));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    Result<std::unique_ptr<PendingEmlCopy>> placed = archive.writePending("second", second.value());
+    ASSERT_TRUE(placed.ok());
+    ASSERT_TRUE(EmlArchive::place({placed.value().get()}).ok());
+    EXPECT_EQ(readAll(archive.fullPath(second.value())), QByteArray("second"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(second.value()).fileName()});
+}

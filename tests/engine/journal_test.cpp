@@ -86,10 +86,12 @@ protected:
     {
         m_connection->m_ID = connectionId;
         const JournalMatch earlier = LookUpMessage(connectionId, appSettings(), muid, msgid);
-        const Result<SavedMessage> saved =
+        Result<SavedMessage> saved =
             SaveMessageAndLog(appSettings(), message(raw), *m_connection, *m_account,
                               QStringLiteral("\"Anna Berg\" <anna@example.org>"), QStringLiteral("Invoice 2024-117"),
                               QStringLiteral("Orders <orders@example.com>"), 0, muid, msgid, earlier);
+        if (saved && !WriteSavedMessages(appSettings(), {&saved.value()}).ok())
+            saved = Result<SavedMessage>::failure(QStringLiteral("not written"));
         if (emlPath)
             *emlPath = saved.ok() ? saved->emlPath : QString();
         return saved.ok() ? saved->rowId : 0;

@@ -437,7 +437,7 @@ TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
 }
 
 // What the program did, one system call a line, as `strace -f -y` shows it: the call, the path of its
-// first descriptor, and its first string argument.
+// first descriptor, and its first string argument; for a rename the old and the new name.
 struct TracedCall
 {
     QString call;
@@ -452,8 +452,19 @@ QList<TracedCall> readTrace(const QString& file)
     if (!trace.open(QIODevice::ReadOnly))
         return calls;
     static const QRegularExpression line(QStringLiteral(R"(^\d+\s+(\w+)\(\d+<([^>]*)>(?:, \"((?:[^\"\\]|\\.)*)\")?)"));
+    static const QRegularExpression rename(
+        QStringLiteral(R"(^\d+\s+renameat2\(AT_FDCWD(?:<[^>]*>)?, \"([^\"]*)\", AT_FDCWD(?:<[^>]*>)?, \"([^\"]*)\".*= 0)"));
+    // A name in a folder that exists, with the folder's links resolved like the descriptors' paths.
+    const auto resolved = [](const QString& path) {
+        return QFileInfo(QFileInfo(path).path()).canonicalFilePath() + QLatin1Char('/') + QFileInfo(path).fileName();
+    };
     while (!trace.atEnd()) {
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(trace.readLine()));
+        const QString text = QString::fromUtf8(trace.readLine());
+        if (const QRegularExpressionMatch moved = rename.match(text); moved.hasMatch()) {
+            calls.append({QStringLiteral("renameat2"), resolved(moved.captured(1)), resolved(moved.captured(2)).toUtf8()});
+            continue;
+        }
+        const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch())
             calls.append({match.captured(1), match.captured(2), match.captured(3).toUtf8()});
     }
@@ -498,7 +509,7 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
     process.setProcessEnvironment(environment);
     process.start("strace", {"-f", "-qq", "-y", "-s", "120", "-o", traceFile, "-e",
-                             "trace=fsync,fdatasync,write,pwrite64,sendto",
+                             "trace=fsync,fdatasync,write,pwrite64,sendto,renameat2",
                              QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), "/silent",
                              QStringLiteral("/conid=%1").arg(id)});
     ASSERT_TRUE(process.waitForFinished(120000));
@@ -539,19 +550,25 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     while (it.hasNext())
         copies << QFileInfo(it.next()).canonicalFilePath();
     ASSERT_EQ(copies.size(), 20);
-    qsizetype lastCopySync = -1;
+    // Each copy was synced under its temporary name before it got its final one, and the folder after the
+    // last of them got its name.
+    qsizetype lastNamed = -1;
     for (const QString& copy : copies) {
-        qsizetype synced = -1;
-        for (qsizetype i = 0; i < removal; ++i) {
-            if (calls[i].path == copy && isSync(calls[i]))
-                synced = i;
+        qsizetype named = -1;
+        for (qsizetype i = 0; i < removal && named < 0; ++i) {
+            if (calls[i].call == "renameat2" && calls[i].data == copy.toUtf8())
+                named = i;
         }
-        EXPECT_GE(synced, 0) << "the copy " << copy.toStdString();
-        lastCopySync = std::max(lastCopySync, synced);
+        ASSERT_GE(named, 0) << "the copy " << copy.toStdString() << " got its name before the removal";
+        bool synced = false;
+        for (qsizetype i = 0; i < named; ++i)
+            synced = synced || (calls[i].path == calls[named].path && isSync(calls[i]));
+        EXPECT_TRUE(synced) << "the copy " << copy.toStdString();
+        lastNamed = std::max(lastNamed, named);
     }
     const QString folder = QFileInfo(copies.first()).absolutePath();
     bool folderSynced = false;
-    for (qsizetype i = lastCopySync + 1; i < removal; ++i)
+    for (qsizetype i = lastNamed + 1; i < removal; ++i)
         folderSynced = folderSynced || (calls[i].path == folder && isSync(calls[i]));
     EXPECT_TRUE(folderSynced) << "the copies' folder";
 }

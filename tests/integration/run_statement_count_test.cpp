@@ -121,8 +121,9 @@ TEST(RunStatementCount, AMessageCostsAboutOneConfigurationStatementAndTheTargetI
                                "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS=1"),
               kMessages);
     const double perMessage = double(full.executed - empty.executed) / kMessages;
-    // The row's INSERT, and a share of the window's look-up and the group's count.
-    EXPECT_LE(perMessage, 1.25) << full.executed << " statements, " << empty.executed << " without messages";
+    // The row's INSERT, and a share of the window's look-up, of the group's transaction (its rows are
+    // committed together) and of the group's count.
+    EXPECT_LE(perMessage, 1.35) << full.executed << " statements, " << empty.executed << " without messages";
     std::cout << "configuration statements: " << full.executed << " for " << kMessages << " messages, "
               << empty.executed << " for none: " << perMessage << " per message\n";
 
