@@ -151,6 +151,9 @@ Result<std::unique_ptr<PendingEmlCopy>> EmlArchive::writePending(const QByteArra
     auto copy = std::make_unique<PendingEmlCopy>(temp, QFile::encodeName(full), std::move(fd).value());
     if (const Status written = writeAll(copy->fileDescriptor(), bytes); !written)
         return Written(written);  // the copy removes its file
+    // The data starts on its way to the disk now, so the group's fsyncs find most of it there; a file
+    // system without this call leaves it all to the fsync.
+    ::sync_file_range(copy->fileDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return Written(std::move(copy));
 }
 
