@@ -42,6 +42,16 @@ std::optional<std::time_t> calendarOfLocalFields(const std::tm& fields)
     return guess;
 }
 
+namespace {
+
+QDateTime wallClockOf(const std::tm& fields, int msec)
+{
+    return QDateTime(QDate(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday),
+                     QTime(fields.tm_hour, fields.tm_min, fields.tm_sec, msec), Qt::UTC);
+}
+
+}  // namespace
+
 QDateTime localWallClockNow()
 {
     timespec now{};
@@ -49,6 +59,17 @@ QDateTime localWallClockNow()
     const std::optional<std::tm> fields = localFields(now.tv_sec);
     if (!fields)
         return QDateTime::currentDateTime();
-    return QDateTime(QDate(fields->tm_year + 1900, fields->tm_mon + 1, fields->tm_mday),
-                     QTime(fields->tm_hour, fields->tm_min, fields->tm_sec, int(now.tv_nsec / 1000000)), Qt::UTC);
+    return wallClockOf(*fields, int(now.tv_nsec / 1000000));
+}
+
+QDateTime localWallClockOf(const QDateTime& moment)
+{
+    if (!moment.isValid())
+        return {};
+    const std::optional<std::tm> fields = localFields(static_cast<std::time_t>(moment.toSecsSinceEpoch()));
+    if (!fields) {
+        const QDateTime local = moment.toLocalTime();
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    }
+    return wallClockOf(*fields, moment.time().msec());
 }

@@ -19,3 +19,5 @@ std::optional<std::time_t> calendarOfLocalFields(const std::tm& fields);
 // The local wall-clock time now, to the millisecond, as its fields: a QDateTime in Qt's UTC spec, so that
 // using it consults no zone again. For texts and file names, never for arithmetic across zones.
 QDateTime localWallClockNow();
+// The local wall-clock time of a moment, the same way.
+QDateTime localWallClockOf(const QDateTime& moment);

@@ -90,7 +90,7 @@ struct Run
     qsizetype begin;  // text only: where it starts in the document
 };
 
-std::vector<Run> runsOf(const QString& document)
+std::vector<Run> runsOf(QStringView document)
 {
     std::vector<Run> runs;
     for (qsizetype i = 0; i < document.size();) {
@@ -152,6 +152,23 @@ std::vector<Run> tidyPass(const std::vector<Run>& runs)
     return out;
 }
 
+// Where a tag begins, its letters in any case. No letter outside ASCII folds to a letter of the tags
+// looked for, so this finds what a search in a lower-cased copy found.
+qsizetype indexOfTag(const QString& text, QLatin1String tag, qsizetype from)
+{
+    for (qsizetype i = text.indexOf(tag.front(), from); i >= 0; i = text.indexOf(tag.front(), i + 1)) {
+        if (i + tag.size() > text.size())
+            return -1;
+        qsizetype k = 1;
+        while (k < tag.size() && text[i + k].toLatin1() != 0
+               && QChar::toLower(text[i + k].unicode()) == char16_t(tag[k].unicode()))
+            ++k;
+        if (k == tag.size())
+            return i;
+    }
+    return -1;
+}
+
 QString domainOf(const QString& address)
 {
     const qsizetype at = address.indexOf(QLatin1Char('@'));
@@ -195,9 +212,8 @@ QString RemoveTagOccurrences(const QString& text, const QString& start, const QS
 
 bool MessageTextDocument::looksLikeHtml(const QString& body)
 {
-    // No letter outside ASCII folds to one of these, so this matches what a lower-cased copy matched.
-    const qsizetype open = body.indexOf(QLatin1String("<html"), 0, Qt::CaseInsensitive);
-    return open >= 0 && body.indexOf(QLatin1String("</html>"), open, Qt::CaseInsensitive) >= 0;
+    const qsizetype open = indexOfTag(body, QLatin1String("<html"), 0);
+    return open >= 0 && indexOfTag(body, QLatin1String("</html>"), open) >= 0;
 }
 
 QString MessageTextDocument::prepareHtml(QString html)
@@ -233,16 +249,40 @@ MessageTextDocument::Body MessageTextDocument::bodyOf(const MailMessage& message
 
 QString MessageTextDocument::tidy(QString document)
 {
-    std::vector<Run> runs = runsOf(document);
-    // The blank and line-feed passes ran twice over the whole text.
-    for (int pass = 0; pass < 2; ++pass)
-        runs = tidyPass(runs);
+    // The passes only change runs of white space and never join two of them, so each run of blanks and
+    // line feeds between two pieces of text is tidied on its own; most are one blank or one line feed,
+    // which stay as they are.
+    const QChar* text = document.constData();
+    const qsizetype size = document.size();
+    const auto isWhite = [&](qsizetype i) {
+        const QChar c = text[i];
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+               || (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'));
+    };
     QString out;
-    out.reserve(document.size());
-    for (const Run& run : runs) {
-        if (run.kind == Run::Text)
-            out.append(document.constData() + run.begin, run.count);
-        else
+    out.reserve(size);
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype start = i;
+        while (i < size && !isWhite(i))
+            ++i;
+        out.append(text + start, i - start);
+        if (i == size)
+            break;
+        const QChar c = text[i];
+        if ((c == QLatin1Char(' ') || c == QLatin1Char('\n')) && (i + 1 == size || !isWhite(i + 1))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype white = i;
+        while (i < size && isWhite(i))
+            i += text[i] == QLatin1Char('\r') ? 2 : 1;
+        runs = runsOf(QStringView(text + white, i - white));
+        // The blank and line-feed passes ran twice over the whole text.
+        for (int pass = 0; pass < 2; ++pass)
+            runs = tidyPass(runs);
+        for (const Run& run : runs)
             out.resize(out.size() + run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
     }
     return out.trimmed();
@@ -283,7 +323,7 @@ QString MessageTextDocument::build(const AppSettings& settings, const MailMessag
     const char* dateTimeFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y %H:%M:%S" : "%d.%m.%Y %H:%M:%S";
     const char* dateFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y" : "%d.%m.%Y";
     const char* timeFormat = "%H:%M:%S";
-    const QDateTime local = message.dateLocal();
+    const QDateTime local = localWallClockOf(message.dateUtc());
     const QDateTime utc = message.dateUtc();
     const Body body = bodyOf(message);
     const QString address = message.fromAddress();
