@@ -188,14 +188,16 @@ private:
                 runMessage(*headers[i], window);
                 lost = !m_session.isConnected() && !window.answeredBeforeLoss(*headers[i]);
             }
-            // The window's rows are committed here; with the connection gone their steps wait for the next run.
-            takeDue();
+            // The window's rows are committed from here on while the next window is fetched; with the
+            // connection gone their steps wait for the next run.
+            takeDue(lost);
             if (lost) {
                 // The step that lost the connection has logged the server's words.
                 m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
                 return BatchEnd::Failed;
             }
         }
+        takeDue(true);  // the batch's steps need all of its rows committed
         finishBatch();
         return BatchEnd::Next;
     }
@@ -276,9 +278,9 @@ private:
     }
 
     // The messages whose rows were committed go to the batch's flag and move commands.
-    void takeDue()
+    void takeDue(bool all)
     {
-        for (const DueMessage& due : m_steps.takeDue()) {
+        for (const DueMessage& due : m_steps.takeDue(all)) {
             if (due.step.rule == OldMessageRule::Delete)
                 markDeleted(*due.header, due.texts, due.step.rowId);
             else if (due.step.rule == OldMessageRule::Move)

@@ -51,7 +51,7 @@ void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& t
     // A message the mailbox holds twice: the first copy's save changes what the journal says once its
     // group is committed.
     if (wantsBody(match) && (m_savedInWindow.contains(texts.msgid) || m_savedInWindow.contains(texts.muid))) {
-        commitGroup();
+        commitGroup();  // and the group before it
         match = lookUp(texts);
     }
     if (match.check == ImportCheck::Imported) {
@@ -79,9 +79,14 @@ void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& t
     importMessage(header, std::move(full).value(), texts, match);
 }
 
-std::vector<DueMessage> MailboxRunSteps::takeDue()
+MailboxRunSteps::~MailboxRunSteps()
 {
-    commitGroup();
+    finishCommitting();
+}
+
+std::vector<DueMessage> MailboxRunSteps::takeDue(bool all)
+{
+    commitGroup(!all);
     return std::exchange(m_due, {});
 }
 
@@ -200,7 +205,7 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
     m_group.push_back({&header, texts, std::move(saved).value(), std::move(full)});
     if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs
         || m_importer.heldBytes() >= kMaxGroupBytes)
-        commitGroup();
+        commitGroup(true);
 }
 
 void MailboxRunSteps::rewriteGroup(bool refusedTogether)
@@ -226,8 +231,11 @@ void MailboxRunSteps::rewriteGroup(bool refusedTogether)
         m_importer.writeRowsSingly();
 }
 
-bool MailboxRunSteps::commitGroup()
+bool MailboxRunSteps::commitGroup(bool overlap)
 {
+    // One group in flight at a time; an empty group leaves the one in flight running.
+    if (!overlap || !m_group.empty())
+        finishCommitting();
     if (m_group.empty())
         return true;
     std::vector<SavedMessage*> saved;
@@ -244,29 +252,65 @@ bool MailboxRunSteps::commitGroup()
         rows.push_back(held.saved.rowId);
     // Nothing between the target's commit and the journal's count: a process killed there imports the
     // group again on the next run.
-    const Status committed = m_importer.commitRows();
-    const Status counted = committed ? CountImports(m_run.settings(), rows, pendingOf(m_connection.oldMessageRule()))
-                                     : Status::success();
-    if (!committed && m_importer.rowsRefused() && !m_importer.timedOut() && m_group.size() > 1) {
+    AppSettings& settings = m_run.settings();
+    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
+    auto count = [&settings, rows, pending] { return CountImports(settings, rows, pending); };
+    if (overlap && !m_importer.target().rereadsColumnsPerMessage()) {
+        m_importer.startCommit(count);
+        m_committing = std::exchange(m_group, {});
+        return true;
+    }
+    TargetImporter::Committed done;
+    done.committed = m_importer.commitRows();
+    done.refused = m_importer.rowsRefused();
+    if (done.committed)
+        done.afterCommit = count();
+    return concludeGroup(done);
+}
+
+void MailboxRunSteps::finishCommitting()
+{
+    if (!m_importer.commitInFlight())
+        return;
+    const TargetImporter::Committed done = m_importer.finishCommit();
+    // The group that was collected meanwhile waits, with its rows, until the committed one is concluded.
+    std::vector<HeldMessage> collecting = std::exchange(m_group, std::exchange(m_committing, {}));
+    std::vector<RowParameters> collectingRows = m_importer.setRowsAside();
+    concludeGroup(done);
+    m_group = std::move(collecting);
+    if (m_importer.ready()) {
+        m_importer.restoreRows(std::move(collectingRows));
+        return;
+    }
+    // The failure closed the target, which the rows held meanwhile were collected for: they are written again.
+    if (!m_importer.timedOut() && !m_group.empty())
+        rewriteGroup(false);
+    endIfTimedOut();
+}
+
+bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
+{
+    const bool timedOut = m_importer.timedOut();
+    if (!done.committed && done.refused && !timedOut && m_group.size() > 1) {
         m_run.markConnectionFailed();
         rewriteGroup(true);  // which row was refused is not known: each is written alone
         endIfTimedOut();
         return false;
     }
-    if (!committed) {
-        if (m_importer.rowsRefused() && m_group.size() == 1) {
+    if (!done.committed) {
+        if (done.refused && m_group.size() == 1) {
             m_run.markConnectionFailed();
             m_group.clear();  // its row's line is written
         } else {
-            dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(committed.error()));
+            dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(done.committed.error()));
         }
         endIfTimedOut();
         return false;
     }
     // The rows are in the target now. A journal that cannot count them is logged; the messages are still
     // treated as imported, so deleting or moving them keeps the next run from importing them again.
-    if (!counted)
-        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(counted.error()));
+    if (!done.afterCommit)
+        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(done.afterCommit.error()));
     for (const HeldMessage& held : m_group) {
         m_run.log(lang(1422) + describe(held.texts));
         ++m_imported;

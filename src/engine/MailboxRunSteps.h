@@ -69,6 +69,10 @@ public:
     // The connection's filter is parsed here and the target prepared, once for the whole run.
     MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                     const TargetSettings& target);
+    // A group still being committed is waited for and logged.
+    ~MailboxRunSteps();
+    MailboxRunSteps(const MailboxRunSteps&) = delete;
+    MailboxRunSteps& operator=(const MailboxRunSteps&) = delete;
 
     // Whether the field map has a start marker: without one a run does not connect at all.
     bool hasStartMarker() const { return m_importer.fieldMap().HasStartMarker(); }
@@ -89,8 +93,10 @@ public:
     // once its group is committed: see takeDue().
     void runMessage(const MailMessage& header, const HeaderTexts& texts, JournalMatch match,
                     const std::function<Result<MailMessage>()>& fetch);
-    // Commits the open group and gives the messages whose step is due, in the order they were run.
-    std::vector<DueMessage> takeDue();
+    // Commits the open group and gives the messages whose step is due, in the order they were run. Not
+    // all: the group's rows go to the target while the run goes on, and its messages are due with a later
+    // call; all: every group is committed first (the end of a batch).
+    std::vector<DueMessage> takeDue(bool all);
     // The step an earlier run left pending for this message (its row has both its ids), when the
     // connection's rule still asks for it; a row of a keeping run records none.
     std::optional<ServerStep> pendingStep(const HeaderTexts& header);
@@ -120,8 +126,13 @@ private:
     // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
     void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
                        const JournalMatch& earlier);
-    // False when the group was not imported.
-    bool commitGroup();
+    // False when the group was not imported. overlap: the target's part runs while the run goes on, and
+    // finishCommitting() ends it.
+    bool commitGroup(bool overlap = false);
+    void finishCommitting();
+    // Logs and counts the open group's messages after its commit, or writes them again one by one after a
+    // refused INSERT; false when they were not imported.
+    bool concludeGroup(const TargetImporter::Committed& done);
     // After a failed row: the group's messages are written again, each committed on its own. After an
     // INSERT of several rows that the target refused, a target that then takes every row alone is given
     // one INSERT for each row from then on.
@@ -142,6 +153,7 @@ private:
     bool m_timeoutLogged = false;
     QSet<QString> m_savedInWindow;  // ids of the messages saved since the window's look-ups
     std::vector<HeldMessage> m_group;
+    std::vector<HeldMessage> m_committing;  // the group whose commit runs while the next is collected
     QElapsedTimer m_groupAge;
     std::vector<DueMessage> m_due;
 };

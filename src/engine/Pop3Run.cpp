@@ -95,14 +95,16 @@ private:
                 runMessage(*headers[i], window, i - first);
                 lost = !m_session.isConnected() && !(window.lostInFetch && i - first < window.answered);
             }
-            // The window's rows are committed here; with the connection gone their deletes wait for the next run.
-            takeDue();
+            // The window's rows are committed from here on while the next window is fetched; with the
+            // connection gone their deletes wait for the next run.
+            takeDue(lost);
             if (lost) {
                 // The fetch that lost the connection has logged the server's words.
                 m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
                 return false;
             }
         }
+        takeDue(true);  // the batch's deletes need all of its rows committed
         return true;
     }
 
@@ -170,9 +172,9 @@ private:
     }
 
     // POP3 has no folders: only the delete rule applies, at the end of the session.
-    void takeDue()
+    void takeDue(bool all)
     {
-        for (const DueMessage& due : m_steps.takeDue()) {
+        for (const DueMessage& due : m_steps.takeDue(all)) {
             if (due.step.rule != OldMessageRule::Delete || due.header->uidl().isEmpty())
                 continue;
             m_deleteUidls << due.header->uidl();

@@ -20,11 +20,6 @@ TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options
 {
 }
 
-TargetImporter::~TargetImporter()
-{
-    closeTarget();
-}
-
 namespace {
 
 // Parameters of one INSERT at most: the lowest limit among common databases (SQLite before 3.32).
@@ -34,13 +29,25 @@ constexpr int kMaxRowsPerInsert = 16;
 
 }  // namespace
 
-void TargetImporter::closeTarget()
+TargetImporter::~TargetImporter()
+{
+    if (m_inFlight.valid())
+        m_inFlight.wait();
+    closeTarget();
+}
+
+void TargetImporter::closeConnection()
 {
     m_inserts.clear();  // the statement handles go before their connection
     m_connection.close();
-    // An open transaction ends with its connection.
+}
+
+void TargetImporter::closeTarget()
+{
+    closeConnection();
+    m_writtenRows = 0;  // an open transaction ends with its connection
+    m_ready = false;
     m_held.clear();
-    m_writtenRows = 0;
     m_heldBytes = 0;
 }
 
@@ -57,6 +64,7 @@ void TargetImporter::ReloadColumns(const AppSettings& settings)
     // Each message starts from the stored map when the columns cannot be read.
     m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields);
     m_inserts.clear();
+    m_ready = false;
 }
 
 Status TargetImporter::prepareColumns()
@@ -98,80 +106,144 @@ Result<OdbcStatement*> TargetImporter::insertFor(int rows)
 
 bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
 {
-    if (!m_connection.isOpen()) {
-        if (const Status opened = openTarget(); !opened) {
-            appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
-            m_timedOut = m_connection.timedOut();
-            closeTarget();
+    if (!m_ready) {
+        if (m_inFlight.valid())
+            return false;  // the caller finishes the commit in flight first
+        if (!m_connection.isOpen()) {
+            if (const Status opened = openTarget(); !opened) {
+                appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
+                m_timedOut = m_connection.timedOut();
+                closeTarget();
+                return false;
+            }
+        }
+        if (const Status prepared = prepareColumns(); !prepared) {
+            appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(prepared.error())
+                                     + QStringLiteral(" SQL: ") + m_insertSql);
             return false;
         }
-    }
-    if (const Status prepared = prepareColumns(); !prepared) {
-        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(prepared.error())
-                                 + QStringLiteral(" SQL: ") + m_insertSql);
-        return false;
+        m_ready = true;
     }
     const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
     m_held.push_back(CollectRowParameters(m_target.fields, m_paramNumbers, buffers, parts));
     m_heldBytes += BoundBytes(m_held.back());
     // The next message may read other columns: its row cannot wait for this one's.
-    if (m_target.rereadsColumnsPerMessage())
-        return writeHeldRows().ok();
+    if (m_target.rereadsColumnsPerMessage()) {
+        const std::vector<RowParameters> rows = std::exchange(m_held, {});
+        m_heldBytes = 0;
+        if (!writeRows(rows, m_writtenRows)) {
+            closeTarget();
+            return false;
+        }
+    }
     return true;
 }
 
-Status TargetImporter::writeHeldRows()
+Status TargetImporter::writeRows(const std::vector<RowParameters>& rows, int& written)
 {
-    const int rowCount = int(m_held.size());
+    const int rowCount = int(rows.size());
     for (int next = 0; next < rowCount;) {
-        const int rows = std::min(rowCount - next, std::max(1, m_rowsPerInsert));
-        Result<OdbcStatement*> insert = insertFor(rows);
-        Status written = insert.status();
-        if (written) {
+        const int count = std::min(rowCount - next, std::max(1, m_rowsPerInsert));
+        Result<OdbcStatement*> insert = insertFor(count);
+        Status done = insert.status();
+        if (done) {
             OdbcStatement& statement = *insert.value();
             statement.resetParameters();
-            for (int r = 0; r < rows; ++r)
-                BindRow(statement, m_target.fields, m_held[size_t(next + r)], uint32_t(r * m_columns.size()));
-            written = statement.execute();
+            for (int r = 0; r < count; ++r)
+                BindRow(statement, m_target.fields, rows[size_t(next + r)], uint32_t(r * m_columns.size()));
+            done = statement.execute();
             statement.resetParameters();  // the values go now, not with the next group
         }
-        if (!written) {
-            // The row at fault is known when one row was held; of several, the caller writes each again.
+        if (!done) {
+            // The row at fault is known when one row was written; of several, the caller writes each again.
             if (rowCount == 1)
-                appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(written.error())
+                appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(done.error())
                                          + QStringLiteral(" SQL: ") + m_insertSql);
             m_timedOut = m_connection.timedOut();
             // A failed INSERT may mean a broken connection, and a driver may roll back the whole
-            // transaction: the held rows go with it, and the next message opens a fresh connection.
-            closeTarget();
-            return written;
+            // transaction: the rows written go with it, and the next message opens a fresh connection.
+            closeConnection();
+            written = 0;
+            return done;
         }
-        next += rows;
-        m_writtenRows += rows;
+        next += count;
+        written += count;
     }
-    m_held.clear();
-    m_heldBytes = 0;
     return Status::success();
+}
+
+TargetImporter::Committed TargetImporter::commit(const std::vector<RowParameters>& rows, int written,
+                                                 const std::function<Status()>& afterCommit)
+{
+    Committed result;
+    if (rows.empty() && written == 0)
+        return result;
+    if (m_inserts.empty()) {
+        result.committed = Status::failure(QStringLiteral("The target connection is not open."));
+        return result;
+    }
+    if (Status inserted = writeRows(rows, written); !inserted) {
+        result.committed = inserted;
+        result.refused = true;
+        return result;
+    }
+    // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
+    // so only a commit in flight leaves its outcome open.
+    result.committed = m_connection.commit();
+    if (!result.committed) {
+        m_timedOut = m_connection.timedOut();
+        closeConnection();
+        return result;
+    }
+    if (afterCommit)
+        result.afterCommit = afterCommit();
+    return result;
 }
 
 Status TargetImporter::commitRows()
 {
-    m_rowsRefused = false;
-    if (heldRows() == 0)
-        return Status::success();
-    if (const Status written = writeHeldRows(); !written) {
-        m_rowsRefused = true;
-        return written;
-    }
-    // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
-    // so only a commit in flight leaves its outcome open.
-    const Status committed = m_connection.commit();
-    m_writtenRows = 0;
-    if (!committed) {
-        m_timedOut = m_connection.timedOut();
+    const std::vector<RowParameters> rows = std::exchange(m_held, {});
+    m_heldBytes = 0;
+    const Committed done = commit(rows, std::exchange(m_writtenRows, 0), {});
+    m_rowsRefused = done.refused;
+    if (!done.committed)
         closeTarget();
+    return done.committed;
+}
+
+void TargetImporter::startCommit(std::function<Status()> afterCommit)
+{
+    // The thread has the connection to itself: the run's thread collects rows without touching it.
+    m_inFlight = std::async(std::launch::async,
+                            [this, rows = std::exchange(m_held, {}), afterCommit = std::move(afterCommit)] {
+                                return commit(rows, 0, afterCommit);
+                            });
+    m_heldBytes = 0;
+}
+
+TargetImporter::Committed TargetImporter::finishCommit()
+{
+    if (!m_inFlight.valid())
+        return {};
+    Committed done = m_inFlight.get();
+    m_rowsRefused = done.refused;
+    if (!done.committed)
+        m_ready = false;  // its connection was closed: the next row opens a fresh one
+    return done;
+}
+
+std::vector<RowParameters> TargetImporter::setRowsAside()
+{
+    m_heldBytes = 0;
+    return std::exchange(m_held, {});
+}
+
+void TargetImporter::restoreRows(std::vector<RowParameters> rows)
+{
+    for (RowParameters& row : rows) {
+        m_heldBytes += BoundBytes(row);
+        m_held.push_back(std::move(row));
     }
-    return committed;
 }
 
 void TargetImporter::discardRows()

@@ -389,6 +389,28 @@ TEST_F(RunEndToEnd, ARejectedMessageFailsAloneAndIsRetriedOnItsOwnJournalRowAndC
     EXPECT_EQ(emlFiles().size(), 3);
 }
 
+// The rejected message is in the first window of a batch of two: its group's commit runs while the second
+// window is collected, fails, and is written again message by message; the second window's rows wait and
+// are committed after it.
+TEST_F(RunEndToEnd, ARejectedGroupCommittedWhileTheNextWindowIsCollectedFailsOnlyItsRow)
+{
+    QList<QByteArray> messages;
+    for (int i = 1; i <= 20; ++i)
+        messages << orderMessage(1000 + i);
+    connection("rejecting target", account(mailbox(messages), 0, {}, 100));
+    ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TRIGGER reject BEFORE INSERT ON orders WHEN NEW.order_number = 1005 "
+                                            "BEGIN SELECT RAISE(ABORT, 'rejected'); END")
+                    .ok());
+    ASSERT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(targetRows(), 19);
+    EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(*) FROM orders WHERE order_number = 1005"), 0);
+    EXPECT_EQ(log().count(" #1420 "), 1) << log().toStdString();
+    EXPECT_EQ(log().count(" #1422 "), 19) << log().toStdString();
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 19);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
+}
+
 // The importer dies (SIGXFSZ) while it writes the copy of the third message, after the first two were
 // imported; a twin of the first (its Message-ID, another body) arrives before the next run.
 TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
