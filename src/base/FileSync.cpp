@@ -1,11 +1,11 @@
 #include "base/FileSync.h"
 
+#include "base/SystemError.h"
 #include "base/UniqueFd.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +13,6 @@ Status SyncPath(const QString& path)
 {
     const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid() || ::fsync(fd.get()) != 0)
-        return Status::failure(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Status::failure(SystemErrorText(path, errno));
     return Status::success();
 }

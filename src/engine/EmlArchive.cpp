@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "base/FileSync.h"
+#include "base/SystemError.h"
 #include "base/UniqueFd.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <mutex>
@@ -30,11 +30,6 @@ QString withSlash(QString folder)
     return folder;
 }
 
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(error)));
-}
-
 Status writeAll(int fd, const QByteArray& bytes)
 {
     const char* data = bytes.constData();
@@ -44,7 +39,7 @@ Status writeAll(int fd, const QByteArray& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Status::failure(systemError("write", errno));
+            return Status::failure(SystemErrorText(QStringLiteral("write"), errno));
         }
         data += n;
         left -= n;
@@ -79,7 +74,7 @@ Result<UniqueFd> createTemporary(const QString& folder, QByteArray& temp)
         if (errno != ENOENT && errno != ENOTDIR)
             break;
     }
-    return Result<UniqueFd>::failure(systemError("mkstemp", errno));
+    return Result<UniqueFd>::failure(SystemErrorText(QStringLiteral("mkstemp"), errno));
 }
 
 } // namespace

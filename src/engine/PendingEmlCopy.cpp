@@ -1,20 +1,16 @@
 #include "engine/PendingEmlCopy.h"
 
+#include "base/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(const char* what, int error)
-{
-    return QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromLocal8Bit(std::strerror(error)));
-}
 
 // Gives the temporary file its final name unless that name exists. 0 on success, else errno.
 int linkNoReplace(const QByteArray& from, const QByteArray& to)
@@ -48,10 +44,10 @@ Status PendingEmlCopy::place()
     if (m_placed)
         return Status::success();
     if (::fsync(m_file.get()) != 0)
-        return Status::failure(systemError("fsync", errno));
+        return Status::failure(SystemErrorText(QStringLiteral("fsync"), errno));
     m_file.reset();
     if (const int error = linkNoReplace(m_temporary, m_final); error != 0)
-        return Status::failure(systemError("rename", error));
+        return Status::failure(SystemErrorText(QStringLiteral("rename"), error));
     m_placed = true;
     return Status::success();
 }
