@@ -33,6 +33,11 @@ Status unavailable(const QString& what)
     return Status::failure(QStringLiteral("message journal unavailable: ") + what);
 }
 
+Status asJournalFailure(const Status& status)
+{
+    return status ? status : unavailable(status.error());
+}
+
 // A window of messages is looked up in one statement per kind of identity: every row of the
 // connection with an identity's ids comes back under the identity's slot, and preferred() picks one.
 // The slots are fixed, so that one kept statement serves a run; the unused ones repeat the last
@@ -344,14 +349,15 @@ Status Journal::writeRows(const std::vector<SavedMessage*>& saved)
             added[i] = row.valueOr(0);
         }
     }
+    // The rows' own failures say what they are; those of the transaction are the journal's.
     if (written)
-        written = connection.commit();
+        written = asJournalFailure(connection.commit());
     if (!written)
         connection.rollback();
     if (const Status restored = connection.setAutoCommit(true); !restored && written)
-        written = restored;
+        written = unavailable(restored.error());
     if (!written)
-        return unavailable(written.error());
+        return written;
     for (size_t i = 0; i < pending.size(); ++i) {
         if (added[i] > 0)
             pending[i]->rowId = added[i];
