@@ -1,17 +1,14 @@
 #include "mail/MailSocket.h"
 
+#include "mail/ExtraAuthorities.h"
 #include "mail/HostResolver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslSocket>
 #include <QStringList>
-
-#include <openssl/x509.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -19,18 +16,6 @@ const QString kTimeout = QStringLiteral("Socket operation timeout.");
 const QString kClosed = QStringLiteral("Connection closed by the server.");
 const QString kNotConnected = QStringLiteral("Not connected.");
 constexpr qsizetype kMoveFromBytes = 1024 * 1024;
-
-// The system's trusted CAs. The library's bundle file holds the whole list once; Qt's own list reads every
-// certificate of the system folders, each of them twice over on Debian, which costs a short run more than its
-// messages' TLS.
-QList<QSslCertificate> systemAuthorities()
-{
-    const char* variable = X509_get_default_cert_file_env();
-    const char* fromEnvironment = variable ? std::getenv(variable) : nullptr;
-    const QString bundle = QFile::decodeName(fromEnvironment && *fromEnvironment ? fromEnvironment : X509_get_default_cert_file());
-    QList<QSslCertificate> authorities = QSslCertificate::fromPath(bundle, QSsl::Pem);
-    return authorities.isEmpty() ? QSslConfiguration::systemCaCertificates() : authorities;
-}
 
 } // namespace
 
@@ -56,19 +41,23 @@ void MailSocket::startExchange()
 
 Status MailSocket::configureTls(const TlsOptions& tls)
 {
+    // The default configuration leaves the system's CAs with the TLS library, which reads the one a chain
+    // needs; naming any CA of our own would make it read them all, every connection.
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    if (!tls.verifyPeer) {
-        config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    } else {
-        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!tls.caFile.isEmpty()) {
-            const QList<QSslCertificate> extra = QSslCertificate::fromPath(tls.caFile, QSsl::Pem);
-            if (extra.isEmpty())
-                return Status::failure(QStringLiteral("The CA file could not be read: %1").arg(tls.caFile));
-            config.setCaCertificates(systemAuthorities() + extra);
-        }
-    }
+    config.setPeerVerifyMode(tls.verifyPeer ? QSslSocket::VerifyPeer : QSslSocket::VerifyNone);
     m_socket->setSslConfiguration(config);
+    if (!tls.verifyPeer || tls.caFile.isEmpty())
+        return Status::success();
+    Result<ExtraAuthorities> extra = ExtraAuthorities::fromFile(tls.caFile);
+    if (!extra)
+        return extra.status();
+    // A chain the system does not trust passes when it leads to a CA of the file, checked in full there.
+    QSslSocket* socket = m_socket.get();
+    QObject::connect(socket, &QSslSocket::sslErrors, socket,
+                     [socket, extra = std::move(extra).value()](const QList<QSslError>&) {
+                         if (extra.trust(socket->peerCertificateChain(), socket->peerVerifyName()))
+                             socket->ignoreSslErrors();
+                     });
     return Status::success();
 }
 

@@ -18,7 +18,8 @@ namespace {
 constexpr int kWaitMs = 5000;
 
 // A server with a certificate for "localhost" alone: reaching it as 127.0.0.1 must fail the name check,
-// so a check against the resolved address instead of the name the user gave would show.
+// so a check against the resolved address instead of the name the user gave would show. The CA file's
+// authorities are checked apart from the system's, so each of its refusals is a case of its own.
 TEST(MailSocketTls, VerifiesTheHostNameGivenForImplicitTlsAndStartTls)
 {
     ensureCoreApplication();
@@ -26,6 +27,10 @@ TEST(MailSocketTls, VerifiesTheHostNameGivenForImplicitTlsAndStartTls)
     ASSERT_TRUE(folder.isValid());
     auto ca = TestCa::create(folder.path(), QStringLiteral("DNS:localhost"));
     ASSERT_TRUE(ca.ok()) << ca.error().toStdString();
+    QTemporaryDir otherFolder;
+    ASSERT_TRUE(otherFolder.isValid());
+    auto other = TestCa::create(otherFolder.path(), QStringLiteral("DNS:localhost"));
+    ASSERT_TRUE(other.ok()) << other.error().toStdString();
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(ca->certFile(), QSsl::Pem);
     ASSERT_EQ(certificates.size(), 1);
     QFile keyFile(ca->keyFile());
@@ -61,6 +66,8 @@ TEST(MailSocketTls, VerifiesTheHostNameGivenForImplicitTlsAndStartTls)
         {"STARTTLS, matching name", QStringLiteral("localhost"), true, {ca->caFile(), true}, true},
         {"STARTTLS, address not in the certificate", QStringLiteral("127.0.0.1"), true, {ca->caFile(), true}, false},
         {"untrusted authority", QStringLiteral("localhost"), false, {}, false},
+        {"CA file of another authority", QStringLiteral("localhost"), false, {other->caFile(), true}, false},
+        {"STARTTLS, CA file of another authority", QStringLiteral("localhost"), true, {other->caFile(), true}, false},
         {"verification turned off", QStringLiteral("127.0.0.1"), true, {QString(), false}, true},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,75 @@
+#include "mail/ExtraAuthorities.h"
+
+#include <QHostAddress>
+
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace {
+
+template <typename T, void (*Free)(T*)>
+struct OpenSslFree
+{
+    void operator()(T* p) const { Free(p); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, OpenSslFree<X509_STORE, X509_STORE_free>>;
+using StoreContextPtr = std::unique_ptr<X509_STORE_CTX, OpenSslFree<X509_STORE_CTX, X509_STORE_CTX_free>>;
+
+void freeChain(STACK_OF(X509)* chain)
+{
+    sk_X509_free(chain);  // the certificates belong to their QSslCertificate
+}
+using ChainPtr = std::unique_ptr<STACK_OF(X509), OpenSslFree<STACK_OF(X509), freeChain>>;
+
+X509* nativeOf(const QSslCertificate& certificate)
+{
+    return static_cast<X509*>(certificate.handle());
+}
+
+bool expectHost(X509_VERIFY_PARAM* param, const QString& host)
+{
+    // An address is matched against the certificate's address entries, a name against its DNS names.
+    const QByteArray bytes = host.toUtf8();
+    if (!QHostAddress(host).isNull())
+        return X509_VERIFY_PARAM_set1_ip_asc(param, bytes.constData()) == 1;
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    return X509_VERIFY_PARAM_set1_host(param, bytes.constData(), size_t(bytes.size())) == 1;
+}
+
+}  // namespace
+
+Result<ExtraAuthorities> ExtraAuthorities::fromFile(const QString& path)
+{
+    QList<QSslCertificate> authorities = QSslCertificate::fromPath(path, QSsl::Pem);
+    if (authorities.isEmpty())
+        return Result<ExtraAuthorities>::failure(QStringLiteral("The CA file could not be read: %1").arg(path));
+    return ExtraAuthorities(std::move(authorities));
+}
+
+bool ExtraAuthorities::trust(const QList<QSslCertificate>& chain, const QString& host) const
+{
+    if (chain.isEmpty() || host.isEmpty() || !nativeOf(chain.first()))
+        return false;
+    StorePtr store(X509_STORE_new());
+    ChainPtr untrusted(sk_X509_new_null());
+    StoreContextPtr context(X509_STORE_CTX_new());
+    if (!store || !untrusted || !context)
+        return false;
+    for (const QSslCertificate& authority : m_authorities) {
+        if (X509* native = nativeOf(authority); !native || X509_STORE_add_cert(store.get(), native) != 1)
+            return false;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        if (X509* native = nativeOf(chain[i]); !native || !sk_X509_push(untrusted.get(), native))
+            return false;
+    }
+    if (X509_STORE_CTX_init(context.get(), store.get(), nativeOf(chain.first()), untrusted.get()) != 1)
+        return false;
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(context.get());
+    if (X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER) != 1 || !expectHost(param, host))
+        return false;
+    return X509_verify_cert(context.get()) == 1;
+}
