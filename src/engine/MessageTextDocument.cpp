@@ -5,6 +5,7 @@
 #include "mail/HtmlToText.h"
 #include "mail/MailMessage.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -251,7 +252,7 @@ QString MessageTextDocument::tidy(QString document)
 {
     // The passes only change runs of white space and never join two of them, so each run of blanks and
     // line feeds between two pieces of text is tidied on its own; most are one blank or one line feed,
-    // which stay as they are.
+    // which stay as they are. No pass lengthens a run, so the result fits in the document's size.
     const QChar* text = document.constData();
     const qsizetype size = document.size();
     const auto isWhite = [&](qsizetype i) {
@@ -259,22 +260,23 @@ QString MessageTextDocument::tidy(QString document)
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
                || (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'));
     };
-    QString out;
-    out.reserve(size);
+    QString out(size, Qt::Uninitialized);
+    QChar* end = out.data();
     std::vector<Run> runs;
     for (qsizetype i = 0; i < size;) {
+        // Text and the white space that stays as it is, up to the next run that the passes change.
         const qsizetype start = i;
-        while (i < size && !isWhite(i))
-            ++i;
-        out.append(text + start, i - start);
+        for (; i < size; ++i) {
+            if (text[i].unicode() > u' ' || !isWhite(i))
+                continue;
+            const QChar c = text[i];
+            if ((c == QLatin1Char(' ') || c == QLatin1Char('\n')) && (i + 1 == size || !isWhite(i + 1)))
+                continue;
+            break;
+        }
+        end = std::copy(text + start, text + i, end);
         if (i == size)
             break;
-        const QChar c = text[i];
-        if ((c == QLatin1Char(' ') || c == QLatin1Char('\n')) && (i + 1 == size || !isWhite(i + 1))) {
-            out += c;
-            ++i;
-            continue;
-        }
         const qsizetype white = i;
         while (i < size && isWhite(i))
             i += text[i] == QLatin1Char('\r') ? 2 : 1;
@@ -283,17 +285,21 @@ QString MessageTextDocument::tidy(QString document)
         for (int pass = 0; pass < 2; ++pass)
             runs = tidyPass(runs);
         for (const Run& run : runs)
-            out.resize(out.size() + run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
+            end = std::fill_n(end, run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
     }
+    out.truncate(end - out.constData());
     return out.trimmed();
 }
 
-QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const char* format)
+namespace {
+
+// The local fields a wall-clock time is shown with. The wall-clock fields become a calendar time with the
+// daylight-saving state left to the C library and are shown again through the local-time formatter, so
+// each line keeps its own wall-clock value.
+std::optional<std::tm> shownFields(const QDateTime& wallClock)
 {
     if (!wallClock.isValid())
-        return {};
-    // The wall-clock fields become a calendar time with the daylight-saving state left to the C library
-    // and are shown again through the local-time formatter, so each line keeps its own wall-clock value.
+        return std::nullopt;
     const QDate date = wallClock.date();
     const QTime time = wallClock.time();
     std::tm fields{};
@@ -309,13 +315,23 @@ QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const c
     std::optional<std::time_t> calendar = date.year() < 1900 ? std::optional<std::time_t>(0) : calendarOfLocalFields(fields);
     if (!calendar)
         calendar = std::mktime(&fields);
+    return localFields(*calendar);
+}
 
-    const std::optional<std::tm> local = localFields(*calendar);
-    if (!local)
+QString formatFields(const std::optional<std::tm>& fields, const char* format)
+{
+    if (!fields)
         return {};
     char buffer[64];
-    const size_t length = std::strftime(buffer, sizeof buffer, format, &*local);
+    const size_t length = std::strftime(buffer, sizeof buffer, format, &*fields);
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(length));
+}
+
+}  // namespace
+
+QString MessageTextDocument::formatWallClock(const QDateTime& wallClock, const char* format)
+{
+    return formatFields(shownFields(wallClock), format);
 }
 
 QString MessageTextDocument::build(const AppSettings& settings, const MailMessage& message, const QString& emlPath)
@@ -323,8 +339,8 @@ QString MessageTextDocument::build(const AppSettings& settings, const MailMessag
     const char* dateTimeFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y %H:%M:%S" : "%d.%m.%Y %H:%M:%S";
     const char* dateFormat = settings.values().m_bUsDateFormat ? "%m/%d/%Y" : "%d.%m.%Y";
     const char* timeFormat = "%H:%M:%S";
-    const QDateTime local = localWallClockOf(message.dateUtc());
-    const QDateTime utc = message.dateUtc();
+    const std::optional<std::tm> local = shownFields(localWallClockOf(message.dateUtc()));
+    const std::optional<std::tm> utc = shownFields(message.dateUtc());
     const Body body = bodyOf(message);
     const QString address = message.fromAddress();
 
@@ -336,12 +352,12 @@ QString MessageTextDocument::build(const AppSettings& settings, const MailMessag
     appendLine(document, "Header-To-Line: ", message.header(QStringLiteral("TO")));
     appendLine(document, "Header-CC-Line: ", message.header(QStringLiteral("CC")));
     appendLine(document, "Header-Reply-To: ", message.header(QStringLiteral("Reply-To")));
-    appendLine(document, "Header-Date: ", formatWallClock(local, dateTimeFormat));
-    appendLine(document, "Header-Date-Date: ", formatWallClock(local, dateFormat));
-    appendLine(document, "Header-Date-Time: ", formatWallClock(local, timeFormat));
-    appendLine(document, "UTC-Header-Date: ", formatWallClock(utc, dateTimeFormat));
-    appendLine(document, "UTC-Header-Date-Date: ", formatWallClock(utc, dateFormat));
-    appendLine(document, "UTC-Header-Date-Time: ", formatWallClock(utc, timeFormat));
+    appendLine(document, "Header-Date: ", formatFields(local, dateTimeFormat));
+    appendLine(document, "Header-Date-Date: ", formatFields(local, dateFormat));
+    appendLine(document, "Header-Date-Time: ", formatFields(local, timeFormat));
+    appendLine(document, "UTC-Header-Date: ", formatFields(utc, dateTimeFormat));
+    appendLine(document, "UTC-Header-Date-Date: ", formatFields(utc, dateFormat));
+    appendLine(document, "UTC-Header-Date-Time: ", formatFields(utc, timeFormat));
     appendLine(document, "Header-Subject: ", message.header(QStringLiteral("Subject")));
     appendLine(document, "Header-Message-ID: ", message.header(QStringLiteral("Message-ID")));
     appendLine(document, "Header-X-Mailer: ", message.header(QStringLiteral("X-Mailer")));
