@@ -16,7 +16,8 @@ QString pad2(int v)
     return QString::number(v).rightJustified(2, QLatin1Char('0'));
 }
 
-// Cuts the value of one text field out of t (tagging it there). Empty result when the field gets none.
+// Cuts the value of one text field out of t, tagging the marker and the value there when it annotates. Empty
+// result when the field gets none.
 struct TextFieldSearch
 {
     QString& t;
@@ -45,9 +46,13 @@ struct TextFieldSearch
         }
         if (start.isEmpty())
             return {};
-        const QString taggedMarker = kNewline + kFoundMarkerStart + start + kFoundMarkerEnd;
-        t.replace(w, 1 + start.size(), taggedMarker);
-        const qsizetype p = w + taggedMarker.size();
+        // The value follows the marker; an annotated text tags the marker and the value in place.
+        qsizetype p = w + 1 + start.size();
+        if (annotate) {
+            const QString taggedMarker = kNewline + kFoundMarkerStart + start + kFoundMarkerEnd;
+            t.replace(w, 1 + start.size(), taggedMarker);
+            p = w + taggedMarker.size();
+        }
         const QString end = ReplaceMarkerTokens(rule.endMarker);
         const qsizetype q = t.indexOf(end, p);
         if (q < 0)
@@ -59,7 +64,8 @@ struct TextFieldSearch
             value = value.toUpper();
         else if (rule.mode == FieldMode::TextLower)
             value = value.toLower();
-        t.replace(p, q - p, kTakenValueStart + value + kTakenValueEnd);
+        if (annotate)
+            t.replace(p, q - p, kTakenValueStart + value + kTakenValueEnd);
         return value;
     }
 };
@@ -79,6 +85,8 @@ QString ReplaceMarkerTokens(const QString& marker)
         {"[LEERZEILE]", "\n\n"}, {"[BLANKLINE]", "\n\n"},
         {"[LEERZEICHEN]", " "}, {"[SPACE]", " "},
     }};
+    if (!marker.contains(QLatin1Char('[')))
+        return marker;
     QString s = marker;
     for (const auto& [token, replacement] : kTokens)
         s.replace(QLatin1String(token), QLatin1String(replacement));
@@ -104,14 +112,13 @@ FieldValues ExtractValues(const FieldMap& map, const QString& document, QString*
     if (document.isEmpty() || map.m_nConnectionMode != 0)
         return result;
 
-    const QString untouched = kNewline + document + kNewline;
-    QString t = untouched;
+    // An import leaves the text as it is, so every field searches the whole document; an annotated text
+    // carries the tags of the fields before.
+    QString t = kNewline + document + kNewline;
     TextFieldSearch search{t, annotated != nullptr};
     for (int i = 0; i < map.fieldCount(); ++i) {
         const FieldMapEntry& field = map.m_fields[static_cast<size_t>(i)];
         if (field.isTextField()) {
-            if (!annotated)
-                t = untouched;  // every field of an import searches the untouched document
             result.values[i] = search.run(field.rule);
         } else if (field.rule.mode == FieldMode::CurrentTime) {
             result.values[i] = FormatFieldTime(QDateTime::currentDateTime());
