@@ -4,6 +4,10 @@
 #include "store/ConfigDatabase.h"
 #include "store/ConfigSchema.h"
 
+#include <map>
+#include <typeindex>
+#include <typeinfo>
+
 namespace {
 
 Status notOpen()
@@ -277,20 +281,29 @@ Status ConfigRecordset::Insert()
     return insertRow(m_defaultTable).status();
 }
 
+QString ConfigRecordset::insertSql(const QString& table)
+{
+    // A record set's columns never change, so the text is made once per kind of record set and table.
+    thread_local std::map<std::pair<std::type_index, QString>, QString> made;
+    QString& sql = made[{std::type_index(typeid(*this)), table}];
+    if (sql.isEmpty()) {
+        const QStringList inserted = boundColumns().mid(1);  // the database assigns ID
+        QStringList marks;
+        for (qsizetype i = 0; i < inserted.size(); ++i)
+            marks << QStringLiteral("?");
+        // The SQLite driver hands back rows only for a statement that begins like a query; the WITH gives
+        // the INSERT that form, so that the new id comes back from the same statement.
+        sql = QStringLiteral("WITH [new] AS (SELECT 1) INSERT INTO ") + table + QStringLiteral(" (") + bracketed(inserted)
+              + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QStringLiteral(") RETURNING [ID]");
+    }
+    return sql;
+}
+
 Result<int64_t> ConfigRecordset::insertRow(const QString& table)
 {
-    const QStringList columns = boundColumns();
     const std::vector<SqlValue> values = storeValues();
-    const QStringList inserted = columns.mid(1);  // the database assigns ID
     const std::vector<SqlValue> params(values.begin() + 1, values.end());
-    QStringList marks;
-    for (qsizetype i = 0; i < inserted.size(); ++i)
-        marks << QStringLiteral("?");
-    // The SQLite driver hands back rows only for a statement that begins like a query; the WITH gives
-    // the INSERT that form, so that the new id comes back from the same statement.
-    const QString sql = QStringLiteral("WITH [new] AS (SELECT 1) INSERT INTO ") + table + QStringLiteral(" (")
-        + bracketed(inserted) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
-        + QStringLiteral(") RETURNING [ID]");
+    const QString sql = insertSql(table);
 
     auto lock = m_db.lock();
     if (!m_db.isOpen())

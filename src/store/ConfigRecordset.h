@@ -73,6 +73,7 @@ private:
     Status loadCurrent();
     Result<int64_t> insertRow(const QString& table);
     QStringList boundColumns();
+    QString insertSql(const QString& table);
     std::vector<SqlValue> storeValues();
 
     ConfigDatabase& m_db;
