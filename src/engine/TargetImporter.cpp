@@ -214,10 +214,9 @@ Status TargetImporter::commitRows()
 void TargetImporter::startCommit(std::function<Status()> afterCommit)
 {
     // The thread has the connection to itself: the run's thread collects rows without touching it.
-    m_inFlight = std::async(std::launch::async,
-                            [this, rows = std::exchange(m_held, {}), afterCommit = std::move(afterCommit)] {
-                                return commit(rows, 0, afterCommit);
-                            });
+    m_inFlight = m_committer.run([this, rows = std::exchange(m_held, {}), afterCommit = std::move(afterCommit)] {
+        return commit(rows, 0, afterCommit);
+    });
     m_heldBytes = 0;
 }
 

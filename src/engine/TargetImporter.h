@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/TaskThread.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/RecordInserter.h"
@@ -116,4 +117,5 @@ private:
     QString m_insertSql;  // the one-row INSERT, for the log
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.
     std::vector<uint32_t> m_paramNumbers;
+    TaskThread m_committer;  // last: its task uses everything above
 };
