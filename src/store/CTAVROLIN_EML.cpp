@@ -16,10 +16,10 @@ void CTAVROLIN_EML::SetDefaults()
     m_CONID = 0;
     m_ACCID = 0;
     m_RECORDS = 0;
-    // Whole seconds, as the journal has always kept them.
-    QDateTime now = localWallClockNow();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    m_RECEIVED = now;
+    // Whole seconds, as the journal has always kept them. The wall clock's fields are local time: they are
+    // stored as they are, not taken for an instant and moved into the zone once more.
+    const QDateTime now = localWallClockNow();
+    m_RECEIVED = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::LocalTime);
     m_FROM.clear();
     m_TO.clear();
     m_SUBJECT.clear();

@@ -7,6 +7,9 @@
 #include "store/ConfigSchema.h"
 #include "store/StoredText.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace {
 
 using RecordsetTest = ConfigDbFixture;
@@ -155,6 +158,32 @@ TEST_F(RecordsetTest, JournalDateRangeAndNewestFirst)
     rs.m_filter.equal("CONID", 1);
     ASSERT_TRUE(rs.Requery().ok());
     EXPECT_EQ(rs.GetRecordCount(), 2);
+}
+
+// A new journal row is stamped with the local time of its making, in any zone (here three hours east of
+// UTC, where a wall-clock time taken for an instant would be stored three hours off).
+TEST_F(RecordsetTest, ANewJournalRowKeepsTheLocalTimeOfItsMaking)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "<+03>-3");
+    tzset();
+    {
+        CTAVROLIN_EML rs(configDatabase());
+        ASSERT_TRUE(rs.Open().ok());
+        ASSERT_TRUE(rs.AddNew().ok());
+        ASSERT_TRUE(rs.Update().ok());
+    }
+    CTAVROLIN_EML rs(configDatabase());
+    ASSERT_TRUE(rs.Open().ok());
+    ASSERT_FALSE(rs.IsEOF());
+    const qint64 off = std::abs(rs.m_RECEIVED.secsTo(QDateTime::currentDateTime()));
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_LT(off, 120) << rs.m_RECEIVED.toString(Qt::ISODate).toStdString();
 }
 
 TEST_F(RecordsetTest, LightSetReadsOnlyTheListColumns)
