@@ -1,6 +1,11 @@
 // GLib headers use "signals" as a name, which Qt defines as a keyword: they come first.
 #include <gmime/gmime.h>
 
+// Exported and documented by the library since 3.0, missing from its header: the parse its message object
+// uses for address fields, which keeps the addresses read before a fault in the field.
+extern "C" void internet_address_list_append_parse(InternetAddressList* list, GMimeParserOptions* options,
+                                                   const char* str);
+
 #include "mail/MailMessage.h"
 
 #include "mail/GMimeInit.h"
@@ -269,9 +274,23 @@ class ContentBuilder
 public:
     ContentBuilder(MailMessage::Content& content, const GByteArray* buffer) : m_content(content), m_buffer(buffer) {}
 
+    // The message's top-level part, parsed with every field of the message in its own list: the message's
+    // fields are read the way the library's message object reads them, without the cost of building one.
+    void readTopLevelPart(GMimeObject* root)
+    {
+        GMimeHeaderList* list = g_mime_object_get_header_list(root);
+        readHeaderList(list);
+        readMessageFields(list);
+        visit(root, 0, true);
+    }
+
+    // A message as the library's message parser built it: its own fields, then the top-level part's.
     void readMessage(GMimeMessage* message)
     {
-        readHeaders(message);
+        GMimeObject* root = g_mime_message_get_mime_part(message);
+        readHeaderList(g_mime_object_get_header_list(GMIME_OBJECT(message)));
+        if (root)
+            readHeaderList(g_mime_object_get_header_list(root));
         m_content.subject = fromUtf8(g_mime_message_get_subject(message));
         std::vector<MailAddress> from;
         appendAddresses(g_mime_message_get_from(message), from);
@@ -280,18 +299,46 @@ public:
         appendAddresses(g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_TO), m_content.to);
         if (GDateTime* date = g_mime_message_get_date(message))
             m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::UTC);
-        if (GMimeObject* root = g_mime_message_get_mime_part(message))
+        if (root)
             visit(root, 0, true);
     }
 
 private:
-    // The message's own fields, then the content fields (Content-Type and the like), which the library
-    // keeps with the top-level part.
-    void readHeaders(GMimeMessage* message)
+    // As the library's message reads them: the addresses of every From and To field in turn, the last
+    // Subject field, and the last Date field (no date when that one cannot be read).
+    void readMessageFields(GMimeHeaderList* list)
     {
-        readHeaderList(g_mime_object_get_header_list(GMIME_OBJECT(message)));
-        if (GMimeObject* root = g_mime_message_get_mime_part(message))
-            readHeaderList(g_mime_object_get_header_list(root));
+        GObjectPtr<InternetAddressList> from(internet_address_list_new());
+        GObjectPtr<InternetAddressList> to(internet_address_list_new());
+        GMimeHeader* subject = nullptr;
+        GMimeHeader* date = nullptr;
+        const int count = list ? g_mime_header_list_get_count(list) : 0;
+        for (int i = 0; i < count; ++i) {
+            GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+            const char* name = g_mime_header_get_name(header);
+            const char* raw = g_mime_header_get_raw_value(header);
+            if (!g_ascii_strcasecmp(name, "From") && raw)
+                internet_address_list_append_parse(from.get(), nullptr, raw);
+            else if (!g_ascii_strcasecmp(name, "To") && raw)
+                internet_address_list_append_parse(to.get(), nullptr, raw);
+            else if (!g_ascii_strcasecmp(name, "Subject"))
+                subject = header;
+            else if (!g_ascii_strcasecmp(name, "Date") && g_mime_header_get_value(header))
+                date = header;
+        }
+        if (subject)
+            m_content.subject = fromUtf8(g_mime_header_get_value(subject));
+        std::vector<MailAddress> sender;
+        appendAddresses(from.get(), sender);
+        if (!sender.empty())
+            m_content.from = sender.front();
+        appendAddresses(to.get(), m_content.to);
+        if (date) {
+            if (GDateTime* moment = g_mime_utils_header_decode_date(g_mime_header_get_value(date))) {
+                m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(moment), Qt::UTC);
+                g_date_time_unref(moment);
+            }
+        }
     }
 
     void readHeaderList(GMimeHeaderList* list)
@@ -410,9 +457,21 @@ std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(parsed.constData(), static_cast<size_t>(parsed.size())));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (message) {
-        ContentBuilder(*content, g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()))).readMessage(message.get());
+    const GByteArray* buffer = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    ContentBuilder builder(*content, buffer);
+    GObjectPtr<GMimeObject> root(g_mime_parser_construct_part(parser.get(), nullptr));
+    GObjectPtr<GMimeMessage> message;
+    if (!root) {
+        // The message parser also passes over From-lines before the first field, as mailbox files have them.
+        g_mime_stream_reset(stream.get());
+        GObjectPtr<GMimeParser> again(g_mime_parser_new_with_stream(stream.get()));
+        g_mime_parser_set_format(again.get(), GMIME_FORMAT_MESSAGE);
+        message.reset(g_mime_parser_construct_message(again.get(), nullptr));
+    }
+    if (root) {
+        builder.readTopLevelPart(root.get());
+    } else if (message) {
+        builder.readMessage(message.get());
     } else {
         // Nothing the parser recognises as a message: keep the bytes as the text body.
         content->plainBody = decodeUnlabelled(raw);

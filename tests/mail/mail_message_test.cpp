@@ -353,6 +353,29 @@ TEST(MailMessage, MalformedInputGivesABestEffortParse)
     EXPECT_FALSE(parse(inputs[6]).body().isEmpty());  // unknown charset: the bytes still come through
 }
 
+TEST(MailMessage, RepeatedFieldsAndAMailboxLineReadAsMailReadersReadThem)
+{
+    const MailMessage repeated = parse(
+        "From: a@x.org\r\nTo: c@z.org\r\nFrom: B <b@y.org>\r\nTo: D <d@w.org>, e@v.org\r\n"
+        "Subject: one\r\nSubject: two\r\n"
+        "Date: Mon, 7 Dec 2026 10:00:00 +0100\r\nDate: Tue, 8 Dec 2026 11:00:00 +0000\r\n\r\nbody\r\n");
+    EXPECT_EQ(repeated.fromAddress(), QStringLiteral("a@x.org"));
+    ASSERT_EQ(repeated.toCount(), 3);  // every To field's addresses, in order
+    EXPECT_EQ(repeated.to(1), QStringLiteral("D <d@w.org>"));
+    EXPECT_EQ(repeated.toAddress(2), QStringLiteral("e@v.org"));
+    EXPECT_EQ(repeated.subject(), QStringLiteral("two"));
+    EXPECT_EQ(repeated.header(QStringLiteral("Subject")), QStringLiteral("one"));
+    EXPECT_EQ(repeated.dateUtc(), QDateTime(QDate(2026, 12, 8), QTime(11, 0), Qt::UTC));
+
+    EXPECT_FALSE(parse("Date: Mon, 7 Dec 2026 10:00:00 +0100\r\nDate: garbage\r\n\r\nx\r\n").hasDate());
+
+    const MailMessage boxed =
+        parse("From someone@x.org Mon Dec  7 10:00:00 2026\r\nSubject: boxed\r\nFrom: a@b.org\r\n\r\nthe body\r\n");
+    EXPECT_EQ(boxed.subject(), QStringLiteral("boxed"));
+    EXPECT_EQ(boxed.fromAddress(), QStringLiteral("a@b.org"));
+    EXPECT_EQ(boxed.body(), QStringLiteral("the body\r\n"));
+}
+
 TEST(MailMessage, EmptyInputGivesAnEmptyMessage)
 {
     for (const MailMessage& empty : {parse(QByteArray()), MailMessage()}) {
