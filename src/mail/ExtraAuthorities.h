@@ -8,7 +8,8 @@
 
 // CAs that are trusted on top of the system's store. The system's CAs stay with the TLS library, which
 // looks one up when a chain needs it; a chain the system does not trust is then checked against these
-// alone: up to one of them, valid now, for a TLS server, and for the host name the user gave.
+// and the system's folder: up to a trusted CA, valid now, for a TLS server, for the host name the user
+// gave, and at the configured security level.
 class ExtraAuthorities
 {
 public:

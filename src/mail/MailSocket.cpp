@@ -4,11 +4,12 @@
 #include "mail/HostResolver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +17,25 @@ const QString kTimeout = QStringLiteral("Socket operation timeout.");
 const QString kClosed = QStringLiteral("Connection closed by the server.");
 const QString kNotConnected = QStringLiteral("Not connected.");
 constexpr qsizetype kMoveFromBytes = 1024 * 1024;
+
+// Whether every error only says that the chain leads to no CA the system trusts. Any other error (a name
+// or a date that does not fit, a key or digest too weak) fails the handshake whatever the CA file holds.
+bool onlyUntrustedChain(const QList<QSslError>& errors)
+{
+    return std::all_of(errors.begin(), errors.end(), [](const QSslError& e) {
+        switch (e.error()) {
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
 
 } // namespace
 
@@ -54,9 +74,10 @@ Status MailSocket::configureTls(const TlsOptions& tls)
     // A chain the system does not trust passes when it leads to a CA of the file, checked in full there.
     QSslSocket* socket = m_socket.get();
     QObject::connect(socket, &QSslSocket::sslErrors, socket,
-                     [socket, extra = std::move(extra).value()](const QList<QSslError>&) {
-                         if (extra.trust(socket->peerCertificateChain(), socket->peerVerifyName()))
-                             socket->ignoreSslErrors();
+                     [socket, extra = std::move(extra).value()](const QList<QSslError>& errors) {
+                         if (onlyUntrustedChain(errors)
+                             && extra.trust(socket->peerCertificateChain(), socket->peerVerifyName()))
+                             socket->ignoreSslErrors(errors);
                      });
     return Status::success();
 }

@@ -23,41 +23,61 @@ Result<QByteArray> TestCa::run(const QString& program, const QStringList& argume
     return process.readAllStandardOutput();
 }
 
-Result<TestCa> TestCa::create(const QString& folder, const QString& subjectAltName)
+Result<TestCa> TestCa::create(const QString& folder, const QString& subjectAltName, Shape shape)
 {
     if (!QDir().mkpath(folder))
         return Result<TestCa>::failure(QStringLiteral("cannot create %1").arg(folder));
     TestCa ca(folder);
     const QString dir = folder + QLatin1Char('/');
-    {
-        QFile ext(dir + QStringLiteral("server.ext"));
-        if (!ext.open(QIODevice::WriteOnly))
-            return Result<TestCa>::failure(QStringLiteral("cannot write %1").arg(ext.fileName()));
-        ext.write("basicConstraints=CA:FALSE\n"
-                  "keyUsage=critical,digitalSignature,keyEncipherment\n"
-                  "extendedKeyUsage=serverAuth\n"
-                  "subjectAltName=" + subjectAltName.toUtf8() + "\n");
-    }
-    const QString openssl = QStringLiteral("openssl");
+    const auto writeFile = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    if (!writeFile(dir + QStringLiteral("server.ext"),
+                   "basicConstraints=CA:FALSE\n"
+                   "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                   "extendedKeyUsage=serverAuth\n"
+                   "subjectAltName=" + subjectAltName.toUtf8() + "\n")
+        || !writeFile(dir + QStringLiteral("ca.ext"), "basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n"))
+        return Result<TestCa>::failure(QStringLiteral("cannot write the extension files in %1").arg(folder));
+
     const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    const QList<QStringList> steps{
-        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey
-            + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("ca.key"), QStringLiteral("-out"), ca.caFile(),
-                          QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                          QStringLiteral("/CN=Tavrolin Test CA"), QStringLiteral("-addext"),
-                          QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-                          QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-        QStringList{QStringLiteral("req")} + ecKey
-            + QStringList{QStringLiteral("-keyout"), ca.keyFile(), QStringLiteral("-out"), dir + QStringLiteral("server.csr"),
-                          QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
-        QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + QStringLiteral("server.csr"),
-                    QStringLiteral("-CA"), ca.caFile(), QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"),
-                    QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), ca.certFile(), QStringLiteral("-days"),
-                    QStringLiteral("2"), QStringLiteral("-extfile"), dir + QStringLiteral("server.ext")},
+    const QStringList rootKey = shape == Shape::WeakKey
+                                    ? QStringList{QStringLiteral("-newkey"), QStringLiteral("rsa:1024"), QStringLiteral("-nodes")}
+                                    : ecKey;
+    const QStringList days{QStringLiteral("-days"), QStringLiteral("2")};
+    // A certificate request, then its certificate signed by the issuer's certificate and key.
+    const auto issued = [&](const QString& name, const QString& subject, const QString& issuer, const QString& extensions) {
+        return QList<QStringList>{
+            QStringList{QStringLiteral("req")} + ecKey
+                + QStringList{QStringLiteral("-keyout"), dir + name + QStringLiteral(".key"), QStringLiteral("-out"),
+                              dir + name + QStringLiteral(".csr"), QStringLiteral("-subj"), subject},
+            QStringList{QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + name + QStringLiteral(".csr"),
+                        QStringLiteral("-CA"), dir + issuer + QStringLiteral(".pem"), QStringLiteral("-CAkey"),
+                        dir + issuer + QStringLiteral(".key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                        dir + name + QStringLiteral(".pem"), QStringLiteral("-extfile"), dir + extensions}
+                + days,
+        };
     };
+    QList<QStringList> steps{
+        QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + rootKey
+            + QStringList{QStringLiteral("-keyout"), dir + QStringLiteral("ca.key"), QStringLiteral("-out"), ca.caFile(),
+                          QStringLiteral("-subj"), QStringLiteral("/CN=Tavrolin Test CA"), QStringLiteral("-addext"),
+                          QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                          QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}
+            + days,
+    };
+    if (shape == Shape::Intermediate) {
+        steps += issued(QStringLiteral("intermediate"), QStringLiteral("/CN=Tavrolin Test Intermediate CA"), QStringLiteral("ca"),
+                        QStringLiteral("ca.ext"));
+        steps += issued(QStringLiteral("server"), QStringLiteral("/CN=localhost"), QStringLiteral("intermediate"),
+                        QStringLiteral("server.ext"));
+    } else {
+        steps += issued(QStringLiteral("server"), QStringLiteral("/CN=localhost"), QStringLiteral("ca"), QStringLiteral("server.ext"));
+    }
     for (const QStringList& step : steps) {
-        if (auto done = run(openssl, step); !done)
+        if (auto done = run(QStringLiteral("openssl"), step); !done)
             return Result<TestCa>(done.status());
     }
     return ca;

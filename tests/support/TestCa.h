@@ -9,10 +9,18 @@
 class TestCa
 {
 public:
+    enum class Shape {
+        Plain,         // the CA signs the server certificate
+        WeakKey,       // the same with a CA key of RSA-1024, below the library's default security level
+        Intermediate,  // the CA signs an intermediate CA, which signs the server certificate
+    };
+
     static Result<TestCa> create(const QString& folder,
-                                 const QString& subjectAltName = QStringLiteral("DNS:localhost,IP:127.0.0.1"));
+                                 const QString& subjectAltName = QStringLiteral("DNS:localhost,IP:127.0.0.1"),
+                                 Shape shape = Shape::Plain);
 
     QString caFile() const { return m_folder + QStringLiteral("/ca.pem"); }
+    QString intermediateFile() const { return m_folder + QStringLiteral("/intermediate.pem"); }
     QString certFile() const { return m_folder + QStringLiteral("/server.pem"); }
     QString keyFile() const { return m_folder + QStringLiteral("/server.key"); }
 
