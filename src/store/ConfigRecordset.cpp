@@ -5,6 +5,7 @@
 #include "store/ConfigSchema.h"
 
 #include <map>
+#include <tuple>
 #include <typeindex>
 #include <typeinfo>
 
@@ -281,11 +282,12 @@ Status ConfigRecordset::Insert()
     return insertRow(m_defaultTable).status();
 }
 
-QString ConfigRecordset::insertSql(const QString& table)
+QString ConfigRecordset::insertSql(const QString& table, size_t columnCount)
 {
-    // A record set's columns never change, so the text is made once per kind of record set and table.
-    thread_local std::map<std::pair<std::type_index, QString>, QString> made;
-    QString& sql = made[{std::type_index(typeid(*this)), table}];
+    // A kind of record set binds one list of columns for each count (a light set binds fewer), so the text
+    // is made once per kind, table and count.
+    thread_local std::map<std::tuple<std::type_index, QString, size_t>, QString> made;
+    QString& sql = made[{std::type_index(typeid(*this)), table, columnCount}];
     if (sql.isEmpty()) {
         const QStringList inserted = boundColumns().mid(1);  // the database assigns ID
         QStringList marks;
@@ -303,7 +305,7 @@ Result<int64_t> ConfigRecordset::insertRow(const QString& table)
 {
     const std::vector<SqlValue> values = storeValues();
     const std::vector<SqlValue> params(values.begin() + 1, values.end());
-    const QString sql = insertSql(table);
+    const QString sql = insertSql(table, values.size());
 
     auto lock = m_db.lock();
     if (!m_db.isOpen())

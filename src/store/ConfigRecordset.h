@@ -73,7 +73,7 @@ private:
     Status loadCurrent();
     Result<int64_t> insertRow(const QString& table);
     QStringList boundColumns();
-    QString insertSql(const QString& table);
+    QString insertSql(const QString& table, size_t columnCount);
     std::vector<SqlValue> storeValues();
 
     ConfigDatabase& m_db;

@@ -106,6 +106,28 @@ TEST_F(ConnectionRecordsTest, CopyKeepsEveryColumnButIdAndName)
     EXPECT_EQ(count(), 2);
 }
 
+TEST_F(ConnectionRecordsTest, ALightAndAFullSetEachInsertTheirOwnColumns)
+{
+    // A light set binds five columns, a full one all: an insert of each, in turn, on one thread.
+    CTAVROLIN_CONNECTS light(configDatabase());
+    light.m_bLight = true;
+    ASSERT_TRUE(light.Open().ok());
+    ASSERT_TRUE(light.AddNew().ok());
+    light.m_NAME = QStringLiteral("light");
+    ASSERT_TRUE(light.Update().ok());
+    CTAVROLIN_CONNECTS full(configDatabase());
+    ASSERT_TRUE(full.Open().ok());
+    ASSERT_TRUE(full.AddNew().ok());
+    full.m_NAME = QStringLiteral("full");
+    full.m_TABLE = QStringLiteral("orders");
+    ASSERT_TRUE(full.Update().ok());
+    const int id = full.m_ID;
+    CTAVROLIN_CONNECTS again(configDatabase());
+    ASSERT_TRUE(read(again, id));
+    EXPECT_EQ(again.m_NAME, "full");
+    EXPECT_EQ(again.m_TABLE, "orders");
+}
+
 TEST_F(ConnectionRecordsTest, EnableAndSaveEmlSwitchesAreReadBack)
 {
     const int id = AddConnection("x").valueOr(-1);
