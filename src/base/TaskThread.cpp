@@ -16,9 +16,10 @@ void TaskThread::post(std::function<void()> work)
     std::unique_lock lock(m_mutex);
     // One task waits at most: a caller hands over the next one after it took the result of the last.
     m_wake.wait(lock, [this] { return !m_next; });
-    m_next = std::move(work);
+    // A thread that cannot start throws before anything is handed over, so no task waits for nobody.
     if (!m_thread.joinable())
         m_thread = std::thread([this] { loop(); });
+    m_next = std::move(work);
     lock.unlock();
     m_wake.notify_all();
 }

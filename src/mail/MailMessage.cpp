@@ -1,8 +1,8 @@
 // GLib headers use "signals" as a name, which Qt defines as a keyword: they come first.
 #include <gmime/gmime.h>
 
-// Exported and documented by the library since 3.0, missing from its header: the parse its message object
-// uses for address fields, which keeps the addresses read before a fault in the field.
+// Exported by the library but missing from its 3.2 header: the parse its message object uses for address
+// fields, which keeps the addresses read before a fault in the field.
 extern "C" void internet_address_list_append_parse(InternetAddressList* list, GMimeParserOptions* options,
                                                    const char* str);
 
