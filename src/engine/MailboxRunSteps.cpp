@@ -79,6 +79,15 @@ void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& t
     importMessage(header, std::move(full).value(), texts, match);
 }
 
+void MailboxRunSteps::startWindow()
+{
+    m_savedInWindow.clear();
+    for (const std::vector<HeldMessage>* group : {&m_committing, &m_group}) {
+        for (const HeldMessage& held : *group)
+            m_savedInWindow << held.texts.msgid << held.texts.muid;
+    }
+}
+
 MailboxRunSteps::~MailboxRunSteps()
 {
     finishCommitting();

@@ -84,8 +84,9 @@ public:
     std::vector<JournalMatch> lookUpAll(const std::vector<HeaderTexts>& headers);
     static bool wantsBody(const JournalMatch& match) { return match.check == ImportCheck::NotImported; }
     // A window's look-ups are made before its bodies are fetched together: from here on, a message of
-    // the window that shares an id with one saved before it is looked up again.
-    void startWindow() { m_savedInWindow.clear(); }
+    // the window that shares an id with one saved before it, or with one of a group still being
+    // committed (the journal counts that group only when its commit ends), is looked up again.
+    void startWindow();
 
     // Takes one message through the steps after its look-up; fetch gets the whole message. A message
     // that is passed over or not imported stays on the server untouched. An imported one (also one
@@ -151,7 +152,7 @@ private:
     int m_imported = 0;
     bool m_journalUnavailableLogged = false;
     bool m_timeoutLogged = false;
-    QSet<QString> m_savedInWindow;  // ids of the messages saved since the window's look-ups
+    QSet<QString> m_savedInWindow;  // ids of the messages the window's look-ups may not know as imported
     std::vector<HeldMessage> m_group;
     std::vector<HeldMessage> m_committing;  // the group whose commit runs while the next is collected
     QElapsedTimer m_groupAge;

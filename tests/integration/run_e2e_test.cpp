@@ -411,6 +411,41 @@ TEST_F(RunEndToEnd, ARejectedGroupCommittedWhileTheNextWindowIsCollectedFailsOnl
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
 }
 
+// A message that the mailbox holds twice (one Message-ID, another body) is imported once, whether its
+// twin is in the same fetch window or in the next one, whose look-ups are made while the first one's group
+// is still being committed.
+TEST_F(RunEndToEnd, AMessageTheMailboxHoldsTwiceIsImportedOnce)
+{
+    const struct
+    {
+        const char* name;
+        int type;
+        int twinPlace;
+    } cases[] = {
+        {"IMAP, same window", 0, 10},
+        {"IMAP, next window", 0, 16},
+        {"POP3, same window", 3, 10},
+        {"POP3, next window", 3, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> messages;
+        for (int i = 1; i <= 20; ++i)
+            messages << orderMessage(1500 + i);
+        messages.insert(c.twinPlace, QByteArray(orderMessage(1502)).replace("Order number: 1502", "Order number: 9999"));
+        const QString target =
+            SqlProbe::sqliteConnectString(m_home.path() + QStringLiteral("/twin-%1-%2.db").arg(c.type).arg(c.twinPlace));
+        ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+        const int id = connection(c.name, account(mailbox(messages), c.type, {}, 100), [&](ConfigSeed::Connection& seeded) {
+            seeded.odbc = target;
+            seeded.fields = {{"order_number", 1000, "Order number:", {}}};
+        });
+        run({"/silent", QStringLiteral("/conid=%1").arg(id)});
+        EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"), 20) << log().toStdString();
+        EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders WHERE order_number = 9999"), 0);
+    }
+}
+
 // The importer dies (SIGXFSZ) while it writes the copy of the third message, after the first two were
 // imported; a twin of the first (its Message-ID, another body) arrives before the next run.
 TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
