@@ -297,6 +297,13 @@ private:
 
     void finishBatch()
     {
+        // A delete mark or a move takes a message off the server, at once or with any later expunge (another
+        // client's too): the batch's rows, journal entries and copies go to the disk first. Without that the
+        // messages keep only their seen flags, and their steps wait for the next run.
+        if ((!m_batch.marks.empty() || !m_batch.moves.empty()) && !m_steps.makeDurable()) {
+            m_batch.marks.clear();
+            m_batch.moves.clear();
+        }
         storeBatchFlags();
         moveBatch();  // after the flags, so that a moved message keeps them
         m_batch = {};
@@ -339,9 +346,6 @@ private:
             rows.push_back(move.rowId);
         const QString& folder = m_connection.m_OLDFOLDER;
         const bool moving = m_session.hasCapability("MOVE");
-        // A move takes the message off the server: its row, journal entry and copy go to the disk first.
-        if (moving && !m_steps.makeDurable())
-            return;
         if (!(moving ? m_session.move(uids, folder) : m_session.copy(uids, folder))) {
             // Once per run: a folder the server refuses fails every move the same way.
             if (!m_moveRefusalLogged || !m_session.isConnected())

@@ -528,9 +528,10 @@ QList<TracedCall> readTrace(const QString& file)
     return calls;
 }
 
-// Nothing leaves the server (expunge, UID MOVE, QUIT after DELE) before the rows, the journal entries
-// and the .eml copies of the imported messages are on the disk: seen in the program's own system calls,
-// with the target in WAL mode, whose commits SQLite does not sync by itself.
+// Nothing leaves the server or is marked to leave it (delete mark, expunge, UID MOVE, QUIT after DELE)
+// before the rows, the journal entries and the .eml copies of the imported messages are on the disk: seen
+// in the program's own system calls, with the target in WAL mode, whose commits SQLite does not sync by
+// itself.
 struct DurabilityCase
 {
     const char* name;
@@ -631,7 +632,8 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DurableBeforeRemoval,
-                         ::testing::Values(DurabilityCase{"ImapExpunge", 0, 1, "EXPUNGE"},
+                         ::testing::Values(DurabilityCase{"ImapDeleteMark", 0, 1, "Deleted"},
+                                           DurabilityCase{"ImapExpunge", 0, 1, "EXPUNGE"},
                                            DurabilityCase{"ImapMove", 0, 2, "UID MOVE"},
                                            DurabilityCase{"Pop3Quit", 3, 1, "QUIT"}),
                          [](const ::testing::TestParamInfo<DurabilityCase>& info) { return std::string(info.param.name); });
