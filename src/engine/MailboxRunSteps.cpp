@@ -316,10 +316,13 @@ bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
         endIfTimedOut();
         return false;
     }
-    // The rows are in the target now. A journal that cannot count them is logged; the messages are still
-    // treated as imported, so deleting or moving them keeps the next run from importing them again.
-    if (!done.afterCommit)
+    // The rows are in the target now. A journal that cannot count them fails the run (a run that keeps
+    // them on the server imports them again next time); the messages are still treated as imported, so
+    // deleting or moving them keeps the next run from importing them again.
+    if (!done.afterCommit) {
+        m_run.markConnectionFailed();
         m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(done.afterCommit.error()));
+    }
     for (const HeldMessage& held : m_group) {
         m_run.log(lang(1422) + describe(held.texts));
         ++m_imported;

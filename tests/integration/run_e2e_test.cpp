@@ -411,6 +411,20 @@ TEST_F(RunEndToEnd, ARejectedGroupCommittedWhileTheNextWindowIsCollectedFailsOnl
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
 }
 
+// The journal refuses to count the imported rows: the run says so and ends as failed, so that a scheduler
+// sees it (a run that keeps the messages on the server imports them again next time).
+TEST_F(RunEndToEnd, AJournalThatCannotCountTheRowsFailsTheRun)
+{
+    connection("uncounted", account(mailbox({orderMessage(1301), orderMessage(1302)}), 0, {}, 10));
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(journal, "CREATE TRIGGER uncounted BEFORE UPDATE OF RECORDS ON TAVROLIN_EML "
+                                           "BEGIN SELECT RAISE(ABORT, 'not counted'); END")
+                    .ok());
+    EXPECT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(targetRows(), 2);
+    EXPECT_TRUE(log().contains("not counted")) << log().toStdString();
+}
+
 // A message that the mailbox holds twice (one Message-ID, another body) is imported once, whether its
 // twin is in the same fetch window or in the next one, whose look-ups are made while the first one's group
 // is still being committed.
