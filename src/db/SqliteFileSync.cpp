@@ -2,6 +2,8 @@
 
 #include "base/FileSync.h"
 #include "db/ConnectString.h"
+#include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -20,9 +22,26 @@ QString SqliteDatabasePath(const QString& connectString)
     return QUrl::fromPercentEncoding(path.toUtf8());
 }
 
+QString SqliteMainFile(OdbcConnection& connection)
+{
+    if (connection.dbmsName().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return {};
+    OdbcStatement statement(connection);
+    if (!statement.execute(QStringLiteral("SELECT file FROM pragma_database_list WHERE name = 'main'")))
+        return {};
+    const Result<bool> row = statement.fetch();
+    const Result<QString> file = row.ok() && row.value() ? statement.text(1) : Result<QString>(QString());
+    statement.closeCursor();
+    return file.valueOr(QString());
+}
+
 Status SyncSqliteDatabase(const QString& connectString)
 {
-    const QString path = SqliteDatabasePath(connectString);
+    return SyncSqliteFile(SqliteDatabasePath(connectString));
+}
+
+Status SyncSqliteFile(const QString& path)
+{
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return Status::success();
     if (const Status synced = SyncPath(path); !synced)

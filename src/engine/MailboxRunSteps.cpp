@@ -102,7 +102,8 @@ std::vector<DueMessage> MailboxRunSteps::takeDue(bool all)
 bool MailboxRunSteps::makeDurable()
 {
     commitGroup();
-    Status synced = SyncSqliteDatabase(m_importer.target().connectString);
+    const QString& file = m_importer.sqliteFile();
+    Status synced = file.isEmpty() ? SyncSqliteDatabase(m_importer.target().connectString) : SyncSqliteFile(file);
     if (synced)
         synced = SyncJournal();
     if (!synced) {

@@ -4,6 +4,7 @@
 #include "base/LanguageTexts.h"
 #include "db/ConnectString.h"
 #include "db/ConnectionStringMask.h"
+#include "db/SqliteFileSync.h"
 #include "engine/FieldValues.h"
 #include "engine/MessageParts.h"
 #include "engine/RecordInserter.h"
@@ -55,6 +56,7 @@ Status TargetImporter::openTarget()
 {
     if (const Status opened = m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options); !opened)
         return opened;
+    m_sqliteFile = SqliteMainFile(m_connection);
     return m_connection.setAutoCommit(false);
 }
 

@@ -39,6 +39,9 @@ public:
     const TargetSettings& target() const { return m_target; }
     const FieldMap& fieldMap() const { return m_target.fields; }
     const OdbcConnection& connection() const { return m_connection; }
+    // The file of an SQLite target as its connection named it when the target was last opened (also one
+    // reached through a data source name); empty for other databases and before the first opening.
+    const QString& sqliteFile() const { return m_sqliteFile; }
 
     // The columns of the table read again and merged with the stored rules (the stored map when the
     // target cannot be opened); the INSERT is prepared anew for them.
@@ -101,6 +104,7 @@ private:
     TargetSettings m_target;
     OdbcConnectOptions m_options;
     OdbcConnection m_connection;
+    QString m_sqliteFile;
     std::atomic<bool> m_timedOut = false;
     bool m_rowsRefused = false;
     // Connection open and INSERT prepared, as the run's thread last knew it: while it is, collecting a row

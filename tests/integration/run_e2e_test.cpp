@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -552,6 +553,7 @@ struct DurabilityCase
     int serverType;
     int oldMessages;
     QByteArray irreversible;  // the first command that takes messages off the server
+    bool throughDataSource = false;  // the target named by a data source name, its file only in odbc.ini
 };
 
 class DurableBeforeRemoval : public RunEndToEnd, public ::testing::WithParamInterface<DurabilityCase>
@@ -567,16 +569,31 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     QList<QByteArray> messages;
     for (int i = 1; i <= 20; ++i)
         messages << orderMessage(1200 + i);
+    const QString dataSources = m_home.path() + "/odbc.ini";
+    if (c.throughDataSource) {
+        QFile file(dataSources);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[tavrolin-durable]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(m_home.path() + "/target.db") + "\n");
+        qputenv("ODBCINI", QFile::encodeName(dataSources));  // the seeding reads the target's columns
+    }
+    const auto restore = qScopeGuard([&] {
+        if (c.throughDataSource)
+            qunsetenv("ODBCINI");
+    });
     const int id = connection(c.name, account(mailbox(messages), c.serverType, {}, 25),
                               [&](ConfigSeed::Connection& connection) {
                                   connection.oldMessages = c.oldMessages;
                                   connection.oldFolder = "Archive";
+                                  if (c.throughDataSource)
+                                      connection.odbc = "DSN=tavrolin-durable";
                               });
     ASSERT_TRUE(SqlProbe::execute(m_target, "PRAGMA journal_mode=WAL").ok());
     const QString traceFile = m_home.path() + "/trace.txt";
     QProcess process;
     // LeakSanitizer cannot work under ptrace; the rest of an AddressSanitizer build still checks the run.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (c.throughDataSource)
+        environment.insert("ODBCINI", dataSources);
     const QString asan = environment.value("ASAN_OPTIONS");
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
     process.setProcessEnvironment(environment);
@@ -648,6 +665,7 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
 INSTANTIATE_TEST_SUITE_P(Cases, DurableBeforeRemoval,
                          ::testing::Values(DurabilityCase{"ImapDeleteMark", 0, 1, "Deleted"},
                                            DurabilityCase{"ImapExpunge", 0, 1, "EXPUNGE"},
+                                           DurabilityCase{"ImapExpungeThroughDataSource", 0, 1, "EXPUNGE", true},
                                            DurabilityCase{"ImapMove", 0, 2, "UID MOVE"},
                                            DurabilityCase{"Pop3Quit", 3, 1, "QUIT"}),
                          [](const ::testing::TestParamInfo<DurabilityCase>& info) { return std::string(info.param.name); });
