@@ -57,8 +57,12 @@ bool makeDayFolder(const QString& folder, bool again)
     std::lock_guard lock(mutex);
     if (!again && folder == known)
         return true;
-    known = AppPaths::makeFolder(folder) ? folder : QString();
-    return !known.isEmpty();
+    // A synced copy is only found again when the folders above it keep their entries too: the day folder's
+    // and the computer folder's, which may have been made just now.
+    const QString computer = QFileInfo(folder).path();
+    const bool made = AppPaths::makeFolder(folder) && SyncPath(computer) && SyncPath(QFileInfo(computer).path());
+    known = made ? folder : QString();
+    return made;
 }
 
 // A new temporary file in the folder, its name in temp; the folder is made again once when it went away.

@@ -251,7 +251,8 @@ bool MailboxRunSteps::commitGroup(bool overlap)
     std::vector<SavedMessage*> saved;
     for (HeldMessage& held : m_group)
         saved.push_back(&held.saved);
-    // The journal rows, then the copies they name, reach the disk before the target's rows are committed.
+    // The journal rows, then the copies they name (synced), are written before the target's rows are
+    // committed: a process killed at any point leaves no copy the journal does not know.
     if (const Status written = WriteSavedMessages(m_run.settings(), saved); !written) {
         m_importer.discardRows();
         dropGroup(written.error());

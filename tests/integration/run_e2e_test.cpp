@@ -660,6 +660,14 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     for (qsizetype i = lastNamed + 1; i < removal; ++i)
         folderSynced = folderSynced || (calls[i].path == folder && isSync(calls[i]));
     EXPECT_TRUE(folderSynced) << "the copies' folder";
+    // The day folder was made by this run: its entry, and the computer folder's, were synced too.
+    const QString computer = QFileInfo(folder).path();
+    for (const QString& parent : {computer, QFileInfo(computer).path()}) {
+        bool synced = false;
+        for (qsizetype i = 0; i < removal; ++i)
+            synced = synced || (calls[i].path == parent && isSync(calls[i]));
+        EXPECT_TRUE(synced) << "the folder " << parent.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DurableBeforeRemoval,
