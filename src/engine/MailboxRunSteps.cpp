@@ -102,8 +102,7 @@ std::vector<DueMessage> MailboxRunSteps::takeDue(bool all)
 bool MailboxRunSteps::makeDurable()
 {
     commitGroup();
-    const QString& file = m_importer.sqliteFile();
-    Status synced = file.isEmpty() ? SyncSqliteDatabase(m_importer.target().connectString) : SyncSqliteFile(file);
+    Status synced = SyncSqliteFile(m_importer.sqliteFile());
     if (synced)
         synced = SyncJournal();
     if (!synced) {

@@ -17,7 +17,7 @@
 #include <algorithm>
 
 TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options)
-    : m_target(std::move(target)), m_options(options)
+    : m_target(std::move(target)), m_options(options), m_sqliteFile(SqliteDatabasePath(m_target.connectString))
 {
 }
 
@@ -56,7 +56,8 @@ Status TargetImporter::openTarget()
 {
     if (const Status opened = m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options); !opened)
         return opened;
-    m_sqliteFile = SqliteMainFile(m_connection);
+    if (QString file = SqliteMainFile(m_connection); !file.isEmpty())
+        m_sqliteFile = std::move(file);
     return m_connection.setAutoCommit(false);
 }
 

@@ -39,8 +39,8 @@ public:
     const TargetSettings& target() const { return m_target; }
     const FieldMap& fieldMap() const { return m_target.fields; }
     const OdbcConnection& connection() const { return m_connection; }
-    // The file of an SQLite target as its connection named it when the target was last opened (also one
-    // reached through a data source name); empty for other databases and before the first opening.
+    // The file of an SQLite target: as its connection string names it, then as SQLite named it when the
+    // target was opened (also one reached through a data source name); empty for other databases.
     const QString& sqliteFile() const { return m_sqliteFile; }
 
     // The columns of the table read again and merged with the stored rules (the stored map when the

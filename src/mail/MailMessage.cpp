@@ -449,34 +449,33 @@ private:
     const GByteArray* m_buffer;  // the parser's copy of the raw message
 };
 
+GObjectPtr<GMimeParser> messageParser(GMimeStream* stream)
+{
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    return parser;
+}
+
 std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
 {
     auto content = std::make_shared<MailMessage::Content>();
     content->raw = raw;
     const QByteArray parsed = blankNulsInHeaders(raw);
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(parsed.constData(), static_cast<size_t>(parsed.size())));
-    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
-    const GByteArray* buffer = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    ContentBuilder builder(*content, buffer);
-    GObjectPtr<GMimeObject> root(g_mime_parser_construct_part(parser.get(), nullptr));
-    GObjectPtr<GMimeMessage> message;
-    if (!root) {
-        // The message parser also passes over From-lines before the first field, as mailbox files have them.
-        g_mime_stream_reset(stream.get());
-        GObjectPtr<GMimeParser> again(g_mime_parser_new_with_stream(stream.get()));
-        g_mime_parser_set_format(again.get(), GMIME_FORMAT_MESSAGE);
-        message.reset(g_mime_parser_construct_message(again.get(), nullptr));
-    }
-    if (root) {
+    ContentBuilder builder(*content, g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
+    if (GObjectPtr<GMimeObject> root(g_mime_parser_construct_part(messageParser(stream.get()).get(), nullptr)); root) {
         builder.readTopLevelPart(root.get());
-    } else if (message) {
-        builder.readMessage(message.get());
-    } else {
-        // Nothing the parser recognises as a message: keep the bytes as the text body.
-        content->plainBody = decodeUnlabelled(raw);
-        content->hasPlain = true;
+        return content;
     }
+    // The message parser also passes over From-lines before the first field, as mailbox files have them.
+    g_mime_stream_reset(stream.get());
+    if (GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(messageParser(stream.get()).get(), nullptr)); message) {
+        builder.readMessage(message.get());
+        return content;
+    }
+    // Nothing the parser recognises as a message: keep the bytes as the text body.
+    content->plainBody = decodeUnlabelled(raw);
+    content->hasPlain = true;
     return content;
 }
 
