@@ -3,11 +3,51 @@
 #include "base/SystemError.h"
 #include "base/UniqueFd.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QVersionNumber>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+namespace {
+
+// Other programs' unwritten data a whole-file-system sync may wait for: a fraction of a second of any disk.
+constexpr qint64 kOtherUnwrittenLimit = 16 * 1024 * 1024;
+
+// A "Name:   123 kB" line of /proc/meminfo in bytes; -1 when it is missing.
+qint64 meminfoBytes(QByteArrayView meminfo, QByteArrayView name)
+{
+    for (qsizetype start = 0; start < meminfo.size();) {
+        qsizetype end = meminfo.indexOf('\n', start);
+        if (end < 0)
+            end = meminfo.size();
+        const QByteArrayView line = meminfo.sliced(start, end - start);
+        if (line.startsWith(name) && line.size() > name.size() && line[name.size()] == ':') {
+            bool ok = false;
+            const qint64 kb = line.sliced(name.size() + 1).trimmed().chopped(2).trimmed().toLongLong(&ok);
+            return ok && line.endsWith("kB") ? kb * 1024 : -1;
+        }
+        start = end + 1;
+    }
+    return -1;
+}
+
+// From Linux 5.8 on, syncfs reports the write errors of the file system since the descriptor was opened.
+bool syncfsReportsErrors()
+{
+    static const bool reports = [] {
+        struct utsname names {};
+        if (::uname(&names) != 0)
+            return false;
+        return QVersionNumber::fromString(QLatin1StringView(names.release)) >= QVersionNumber(5, 8);
+    }();
+    return reports;
+}
+
+} // namespace
 
 Status SyncPath(const QString& path)
 {
@@ -15,4 +55,28 @@ Status SyncPath(const QString& path)
     if (!fd.valid() || ::fsync(fd.get()) != 0)
         return Status::failure(SystemErrorText(path, errno));
     return Status::success();
+}
+
+Status SyncFileSystem(int fd)
+{
+    if (::syncfs(fd) != 0)
+        return Status::failure(SystemErrorText(QStringLiteral("syncfs"), errno));
+    return Status::success();
+}
+
+bool FileSystemSyncPays(QByteArrayView meminfo, qint64 bytes)
+{
+    const qint64 dirty = meminfoBytes(meminfo, "Dirty");
+    const qint64 writeback = meminfoBytes(meminfo, "Writeback");
+    return dirty >= 0 && writeback >= 0 && dirty + writeback <= bytes + kOtherUnwrittenLimit;
+}
+
+bool FileSystemSyncPays(qint64 bytes)
+{
+    if (!syncfsReportsErrors())
+        return false;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    return FileSystemSyncPays(meminfo.read(16384), bytes);
 }

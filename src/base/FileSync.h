@@ -2,7 +2,18 @@
 
 #include "base/Result.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 // Flushes a file or a folder (its entries) to the disk: an fsync through a descriptor of its own.
 Status SyncPath(const QString& path);
+
+// Flushes every file on the file system that holds fd, with one cache flush for all of them (syncfs).
+Status SyncFileSystem(int fd);
+
+// Whether one SyncFileSystem() is the better way to flush files of `bytes` bytes in all, given the
+// system's memory figures (the text of /proc/meminfo): only while the system holds little other unwritten
+// data, which that sync would wait for too.
+bool FileSystemSyncPays(QByteArrayView meminfo, qint64 bytes);
+// The same, for this system now; never where the kernel's syncfs does not report write errors (before 5.8).
+bool FileSystemSyncPays(qint64 bytes);

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,32 @@ Result<UniqueFd> createTemporary(const QString& folder, QByteArray& temp)
             break;
     }
     return Result<UniqueFd>::failure(SystemErrorText(QStringLiteral("mkstemp"), errno));
+}
+
+// Syncing each copy costs a cache flush of the disk per copy; one sync of their file system writes them all
+// with one flush. The copies' file systems (one copy's descriptor each) when that is the better way.
+std::optional<std::vector<int>> fileSystemsToSync(const std::vector<PendingEmlCopy*>& copies)
+{
+    if (copies.size() < 2)
+        return std::nullopt;
+    std::vector<int> descriptors;
+    std::vector<dev_t> devices;
+    qint64 bytes = 0;
+    for (PendingEmlCopy* copy : copies) {
+        struct stat info;
+        if (copy->placed())
+            continue;
+        if (::fstat(copy->fileDescriptor(), &info) != 0)
+            return std::nullopt;
+        bytes += info.st_size;
+        if (std::find(devices.begin(), devices.end(), info.st_dev) == devices.end()) {
+            devices.push_back(info.st_dev);
+            descriptors.push_back(copy->fileDescriptor());
+        }
+    }
+    if (!FileSystemSyncPays(bytes))
+        return std::nullopt;
+    return descriptors;
 }
 
 } // namespace
@@ -150,17 +178,23 @@ Result<std::unique_ptr<PendingEmlCopy>> EmlArchive::writePending(const QByteArra
     auto copy = std::make_unique<PendingEmlCopy>(temp, QFile::encodeName(full), std::move(fd).value());
     if (const Status written = writeAll(copy->fileDescriptor(), bytes); !written)
         return Written(written);  // the copy removes its file
-    // The data starts on its way to the disk now, so the group's fsyncs find most of it there; a file
-    // system without this call leaves it all to the fsync.
+    // The data starts on its way to the disk now, so the group's sync finds most of it there; a file
+    // system without this call leaves it all to that sync.
     ::sync_file_range(copy->fileDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return Written(std::move(copy));
 }
 
 Status EmlArchive::place(const std::vector<PendingEmlCopy*>& copies)
 {
+    const std::optional<std::vector<int>> fileSystems = fileSystemsToSync(copies);
+    for (const int fd : fileSystems.value_or(std::vector<int>())) {
+        if (const Status synced = SyncFileSystem(fd); !synced)
+            return synced;
+    }
+    const bool together = fileSystems.has_value();
     QStringList folders;
     for (PendingEmlCopy* copy : copies) {
-        if (const Status placed = copy->place(); !placed)
+        if (const Status placed = copy->place(together); !placed)
             return Status::failure(copy->finalPath() + QStringLiteral(" (") + placed.error() + QLatin1Char(')'));
         if (!folders.contains(copy->folder()))
             folders << copy->folder();

@@ -39,11 +39,11 @@ PendingEmlCopy::~PendingEmlCopy()
         ::unlink(m_temporary.constData());
 }
 
-Status PendingEmlCopy::place()
+Status PendingEmlCopy::place(bool dataSynced)
 {
     if (m_placed)
         return Status::success();
-    if (::fsync(m_file.get()) != 0)
+    if (!dataSynced && ::fsync(m_file.get()) != 0)
         return Status::failure(SystemErrorText(QStringLiteral("fsync"), errno));
     m_file.reset();
     if (const int error = linkNoReplace(m_temporary, m_final); error != 0)

@@ -17,9 +17,10 @@ public:
     PendingEmlCopy(const PendingEmlCopy&) = delete;
     PendingEmlCopy& operator=(const PendingEmlCopy&) = delete;
 
-    // Flushes the data, then links the file to its final name without replacing anything there. The
-    // folder's entry is not flushed: see the caller.
-    Status place();
+    // Flushes the data (unless the caller has flushed its file system since it was written), then links the
+    // file to its final name without replacing anything there. The folder's entry is not flushed: see the
+    // caller.
+    Status place(bool dataSynced = false);
     bool placed() const { return m_placed; }
     // The temporary file, open for writing until place().
     int fileDescriptor() const { return m_file.get(); }

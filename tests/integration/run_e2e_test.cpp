@@ -598,7 +598,7 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     environment.insert("ASAN_OPTIONS", asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + ":detect_leaks=0");
     process.setProcessEnvironment(environment);
     process.start("strace", {"-f", "-qq", "-y", "-s", "120", "-o", traceFile, "-e",
-                             "trace=fsync,fdatasync,write,pwrite64,sendto,renameat2",
+                             "trace=fsync,fdatasync,syncfs,write,pwrite64,sendto,renameat2",
                              QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), "/silent",
                              QStringLiteral("/conid=%1").arg(id)});
     ASSERT_TRUE(process.waitForFinished(120000));
@@ -639,8 +639,9 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
     while (it.hasNext())
         copies << QFileInfo(it.next()).canonicalFilePath();
     ASSERT_EQ(copies.size(), 20);
-    // Each copy was synced under its temporary name before it got its final one, and the folder after the
-    // last of them got its name.
+    // Each copy was synced under its temporary name (by itself or with its whole file system, the test's
+    // home) after it was written and before it got its final one, and the folder after the last of them
+    // got its name.
     qsizetype lastNamed = -1;
     for (const QString& copy : copies) {
         qsizetype named = -1;
@@ -649,9 +650,16 @@ TEST_P(DurableBeforeRemoval, RowsJournalAndCopiesAreSyncedFirst)
                 named = i;
         }
         ASSERT_GE(named, 0) << "the copy " << copy.toStdString() << " got its name before the removal";
+        const QString temporary = calls[named].path;
+        qsizetype written = -1;
+        for (qsizetype i = 0; i < named; ++i) {
+            if (calls[i].path == temporary && isWrite(calls[i]))
+                written = i;
+        }
+        ASSERT_GE(written, 0) << "the copy " << copy.toStdString() << " was written";
         bool synced = false;
-        for (qsizetype i = 0; i < named; ++i)
-            synced = synced || (calls[i].path == calls[named].path && isSync(calls[i]));
+        for (qsizetype i = written + 1; i < named; ++i)
+            synced = synced || (calls[i].path == temporary && isSync(calls[i])) || calls[i].call == "syncfs";
         EXPECT_TRUE(synced) << "the copy " << copy.toStdString();
         lastNamed = std::max(lastNamed, named);
     }
