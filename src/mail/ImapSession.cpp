@@ -395,7 +395,7 @@ Result<MessageBundle> ImapSession::fetchSequenceHeaders(int first, int count)
             m_lastError = HeaderTooLargeText(sequence, item.droppedBody);
         if (!item.body || item.uid == 0)
             continue;
-        auto parsed = MailMessage::fromBytes(*item.body);
+        auto parsed = MailMessage::fromHeaderBytes(*item.body);
         if (!parsed)
             continue;
         MailMessage header = std::move(parsed).value();

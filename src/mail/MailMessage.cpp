@@ -269,6 +269,100 @@ void appendAddresses(InternetAddressList* list, std::vector<MailAddress>& out, i
     }
 }
 
+// A header field: its name, its raw value (folds and line ends kept) and that value unfolded and decoded.
+struct HeaderField
+{
+    const char* name;
+    const char* raw;
+    const char* value;
+};
+
+std::vector<HeaderField> fieldsOf(GMimeHeaderList* list)
+{
+    std::vector<HeaderField> fields;
+    const int count = list ? g_mime_header_list_get_count(list) : 0;
+    fields.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+        fields.push_back({g_mime_header_get_name(header), g_mime_header_get_raw_value(header),
+                          g_mime_header_get_value(header)});
+    }
+    return fields;
+}
+
+// A header block split into fields the way the library's parser splits it, without the parser's objects
+// (several per field). Only for a block in the plain form nearly all mail has: ASCII without control
+// characters, every line a field ("Name:" with a name of visible characters) or a fold of one (white space,
+// then text), each with its line end, the block ended by an empty line or by the end of the bytes. Any
+// other block is left to the parser; what follows the block is not read.
+class PlainHeaderBlock
+{
+public:
+    bool read(const QByteArray& raw)
+    {
+        for (qsizetype pos = 0; pos < raw.size();) {
+            const qsizetype lineFeed = raw.indexOf('\n', pos);
+            if (lineFeed < 0)
+                return false;
+            const qsizetype end = lineFeed > pos && raw[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+            if (end == pos)
+                return !m_names.empty();
+            if (!readLine(raw, pos, end, lineFeed + 1))
+                return false;
+            pos = lineFeed + 1;
+        }
+        return !m_names.empty();
+    }
+
+    std::vector<HeaderField> fields()
+    {
+        m_values.clear();
+        std::vector<HeaderField> fields;
+        for (size_t i = 0; i < m_names.size(); ++i) {
+            GCharPtr unfolded(g_mime_utils_header_unfold(m_raws[i].constData()));
+            m_values.emplace_back(g_mime_utils_header_decode_text(nullptr, unfolded.get()));
+            fields.push_back({m_names[i].constData(), m_raws[i].constData(), m_values.back().get()});
+        }
+        return fields;
+    }
+
+private:
+    // The line [pos, end) with its line end up to next.
+    bool readLine(const QByteArray& raw, qsizetype pos, qsizetype end, qsizetype next)
+    {
+        bool text = false;
+        qsizetype colon = -1;
+        for (qsizetype i = pos; i < end; ++i) {
+            const auto c = static_cast<unsigned char>(raw[i]);
+            if ((c < 0x20 && c != '\t') || c > 0x7e)
+                return false;
+            text = text || (c != ' ' && c != '\t');
+            if (c == ':' && colon < 0)
+                colon = i;
+        }
+        const char first = raw[pos];
+        if (first == ' ' || first == '\t') {
+            if (m_raws.empty() || !text)
+                return false;
+            m_raws.back().append(raw.constData() + pos, next - pos);
+            return true;
+        }
+        if (colon <= pos)
+            return false;
+        for (qsizetype i = pos; i < colon; ++i) {
+            if (raw[i] == ' ' || raw[i] == '\t')
+                return false;
+        }
+        m_names.push_back(raw.mid(pos, colon - pos));
+        m_raws.push_back(raw.mid(colon + 1, next - colon - 1));
+        return true;
+    }
+
+    std::vector<QByteArray> m_names;
+    std::vector<QByteArray> m_raws;
+    std::vector<GCharPtr> m_values;
+};
+
 class ContentBuilder
 {
 public:
@@ -278,19 +372,24 @@ public:
     // fields are read the way the library's message object reads them, without the cost of building one.
     void readTopLevelPart(GMimeObject* root)
     {
-        GMimeHeaderList* list = g_mime_object_get_header_list(root);
-        readHeaderList(list);
-        readMessageFields(list);
+        readFields(fieldsOf(g_mime_object_get_header_list(root)));
         visit(root, 0, true);
+    }
+
+    // A header block's fields, as the library's message object reads them.
+    void readFields(const std::vector<HeaderField>& fields)
+    {
+        appendHeaders(fields);
+        readMessageFields(fields);
     }
 
     // A message as the library's message parser built it: its own fields, then the top-level part's.
     void readMessage(GMimeMessage* message)
     {
         GMimeObject* root = g_mime_message_get_mime_part(message);
-        readHeaderList(g_mime_object_get_header_list(GMIME_OBJECT(message)));
+        appendHeaders(fieldsOf(g_mime_object_get_header_list(GMIME_OBJECT(message))));
         if (root)
-            readHeaderList(g_mime_object_get_header_list(root));
+            appendHeaders(fieldsOf(g_mime_object_get_header_list(root)));
         m_content.subject = fromUtf8(g_mime_message_get_subject(message));
         std::vector<MailAddress> from;
         appendAddresses(g_mime_message_get_from(message), from);
@@ -306,49 +405,41 @@ public:
 private:
     // As the library's message reads them: the addresses of every From and To field in turn, the last
     // Subject field, and the last Date field (no date when that one cannot be read).
-    void readMessageFields(GMimeHeaderList* list)
+    void readMessageFields(const std::vector<HeaderField>& fields)
     {
         GObjectPtr<InternetAddressList> from(internet_address_list_new());
         GObjectPtr<InternetAddressList> to(internet_address_list_new());
-        GMimeHeader* subject = nullptr;
-        GMimeHeader* date = nullptr;
-        const int count = list ? g_mime_header_list_get_count(list) : 0;
-        for (int i = 0; i < count; ++i) {
-            GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
-            const char* name = g_mime_header_get_name(header);
-            const char* raw = g_mime_header_get_raw_value(header);
-            if (!g_ascii_strcasecmp(name, "From") && raw)
-                internet_address_list_append_parse(from.get(), nullptr, raw);
-            else if (!g_ascii_strcasecmp(name, "To") && raw)
-                internet_address_list_append_parse(to.get(), nullptr, raw);
-            else if (!g_ascii_strcasecmp(name, "Subject"))
-                subject = header;
-            else if (!g_ascii_strcasecmp(name, "Date") && g_mime_header_get_value(header))
-                date = header;
+        const HeaderField* subject = nullptr;
+        const HeaderField* date = nullptr;
+        for (const HeaderField& field : fields) {
+            if (!g_ascii_strcasecmp(field.name, "From") && field.raw)
+                internet_address_list_append_parse(from.get(), nullptr, field.raw);
+            else if (!g_ascii_strcasecmp(field.name, "To") && field.raw)
+                internet_address_list_append_parse(to.get(), nullptr, field.raw);
+            else if (!g_ascii_strcasecmp(field.name, "Subject"))
+                subject = &field;
+            else if (!g_ascii_strcasecmp(field.name, "Date") && field.value)
+                date = &field;
         }
         if (subject)
-            m_content.subject = fromUtf8(g_mime_header_get_value(subject));
+            m_content.subject = fromUtf8(subject->value);
         std::vector<MailAddress> sender;
         appendAddresses(from.get(), sender);
         if (!sender.empty())
             m_content.from = sender.front();
         appendAddresses(to.get(), m_content.to);
         if (date) {
-            if (GDateTime* moment = g_mime_utils_header_decode_date(g_mime_header_get_value(date))) {
+            if (GDateTime* moment = g_mime_utils_header_decode_date(date->value)) {
                 m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(moment), Qt::UTC);
                 g_date_time_unref(moment);
             }
         }
     }
 
-    void readHeaderList(GMimeHeaderList* list)
+    void appendHeaders(const std::vector<HeaderField>& fields)
     {
-        const int count = list ? g_mime_header_list_get_count(list) : 0;
-        for (int i = 0; i < count; ++i) {
-            GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
-            m_content.headers.emplace_back(fromUtf8(g_mime_header_get_name(header)),
-                                           fromUtf8(g_mime_header_get_value(header)).trimmed());
-        }
+        for (const HeaderField& field : fields)
+            m_content.headers.emplace_back(fromUtf8(field.name), fromUtf8(field.value).trimmed());
     }
 
     void visit(GMimeObject* object, int depth, bool isRoot, const char* boundary = nullptr)
@@ -497,6 +588,18 @@ Result<MailMessage> MailMessage::fromBytes(const QByteArray& raw)
         return MailMessage(std::make_shared<const Content>());
     InitMailLibrary();
     return MailMessage(parseContent(raw));
+}
+
+Result<MailMessage> MailMessage::fromHeaderBytes(const QByteArray& raw)
+{
+    PlainHeaderBlock block;
+    if (!block.read(raw))
+        return fromBytes(raw);
+    InitMailLibrary();
+    auto content = std::make_shared<Content>();
+    content->raw = raw;
+    ContentBuilder(*content, nullptr).readFields(block.fields());
+    return MailMessage(std::move(content));
 }
 
 const MailMessage::Content& MailMessage::content() const

@@ -26,6 +26,10 @@ public:
     // Parses raw RFC 5322/MIME bytes. Malformed input gives a best-effort parse, never a crash; empty input
     // gives a message without headers and body.
     static Result<MailMessage> fromBytes(const QByteArray& raw);
+    // Parses a header message: its header fields as fromBytes() reads them. Whether a body after the fields
+    // is read, and whether a message without one counts as having an empty text body, is not fixed: a
+    // header message is for its fields.
+    static Result<MailMessage> fromHeaderBytes(const QByteArray& raw);
 
     // The bytes exactly as received.
     const QByteArray& mimeBytes() const;

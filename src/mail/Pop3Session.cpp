@@ -357,7 +357,7 @@ Result<MessageBundle> Pop3Session::getHeaders(int first, int last)
                 m_lastError = HeaderTooLargeText(number, dropped[place]);
                 continue;
             }
-            auto message = MailMessage::fromBytes(*bytes);
+            auto message = MailMessage::fromHeaderBytes(*bytes);
             if (!message) {
                 m_lastError = message.error();
                 continue;

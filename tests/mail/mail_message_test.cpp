@@ -435,3 +435,60 @@ TEST(MailMessage, ParsesOnManyThreadsAtOnce)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// A header fetch is read without the parser where its block is plain; whichever way it is read, its fields
+// read as the whole message's do (the run compares the two Message-IDs).
+struct HeaderBlockCase
+{
+    const char* name;
+    QByteArray block;
+};
+
+class HeaderMessage : public ::testing::TestWithParam<HeaderBlockCase>
+{
+};
+
+TEST_P(HeaderMessage, ReadsItsFieldsAsTheWholeMessageDoes)
+{
+    const QByteArray& block = GetParam().block;
+    const Result<MailMessage> header = MailMessage::fromHeaderBytes(block);
+    ASSERT_TRUE(header.ok());
+    const MailMessage whole = parse(block);
+    EXPECT_EQ(header->mimeBytes(), block);
+    EXPECT_EQ(header->messageId(), whole.messageId());
+    EXPECT_EQ(header->subject(), whole.subject());
+    EXPECT_EQ(header->from(), whole.from());
+    EXPECT_EQ(header->fromName(), whole.fromName());
+    ASSERT_EQ(header->toCount(), whole.toCount());
+    for (int i = 0; i < whole.toCount(); ++i)
+        EXPECT_EQ(header->to(i), whole.to(i));
+    EXPECT_EQ(header->cc(), whole.cc());
+    EXPECT_EQ(header->dateUtc(), whole.dateUtc());
+    for (const char* name : {"X-Folded", "Content-Type", "x-folded", "X-Missing"}) {
+        EXPECT_EQ(header->hasHeader(name), whole.hasHeader(name)) << name;
+        EXPECT_EQ(header->header(name), whole.header(name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, HeaderMessage,
+    ::testing::Values(
+        HeaderBlockCase{"EncodedWordsAndFolds",
+                        "Message-ID:\r\n <fold.1@x.org> (a comment)\r\nFrom: =?utf-8?B?w6TDtsO8?= <ae@x.org>\r\n"
+                        "To: \"Doe, John\" <jd@x.org>,\r\n\tGroup: a@b.org, c@d.org;\r\n"
+                        "Subject: =?iso-8859-1?Q?caf=E9?= =?utf-8?q?broken\r\nX-Folded: one\r\n\t two\r\n   three\r\n"
+                        "Cc: c@x.org\r\nDate: Tue, 14 Nov 2023 10:00:00 +0100\r\n"
+                        "Content-Type: text/plain; charset=utf-8\r\n\r\n"},
+        HeaderBlockCase{"RepeatedFieldsWithUnixLineEnds",
+                        "From: a@x.org\nTo: c@z.org\nFrom: B <b@y.org>\nTo: D <d@w.org>\nSubject: one\nSubject: two\n"
+                        "Date: Mon, 7 Dec 2026 10:00:00 +0100\nDate: garbage\nx-folded:\nMessage-ID: <u@x>\n\n"},
+        HeaderBlockCase{"ABodyAfterTheBlock",
+                        "Message-ID: <top@x.org>\r\nSubject: Top\r\n\r\nFrom: not a field\r\nline two\r\n"},
+        HeaderBlockCase{"NoEmptyLineAtTheEnd", "Subject: cut\r\nMessage-ID: <cut@x.org>\r\n"},
+        HeaderBlockCase{"AMailboxLineFirst",
+                        "From someone@x.org Mon Dec  7 10:00:00 2026\r\nSubject: boxed\r\nMessage-ID: <box@x>\r\n\r\n"},
+        HeaderBlockCase{"EightBitAndControlBytes", "Subject: caf\xe9\r\nX-Folded: a\rb\r\nMessage-ID: <8@x>\r\n\r\n"},
+        HeaderBlockCase{"ALineWithoutAColonAndABlankFold",
+                        "Subject: s\r\nno colon here\r\nX-Folded: v\r\n   \r\nMessage-ID: <nc@x>\r\n\r\n"},
+        HeaderBlockCase{"ANameWithASpace", "Subject : spaced\r\nMessage-ID: <sp@x>\r\n\r\n"}),
+    [](const ::testing::TestParamInfo<HeaderBlockCase>& info) { return std::string(info.param.name); });
