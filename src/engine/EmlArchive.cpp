@@ -178,9 +178,6 @@ Result<std::unique_ptr<PendingEmlCopy>> EmlArchive::writePending(const QByteArra
     auto copy = std::make_unique<PendingEmlCopy>(temp, QFile::encodeName(full), std::move(fd).value());
     if (const Status written = writeAll(copy->fileDescriptor(), bytes); !written)
         return Written(written);  // the copy removes its file
-    // The data starts on its way to the disk now, so the group's sync finds most of it there; a file
-    // system without this call leaves it all to that sync.
-    ::sync_file_range(copy->fileDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return Written(std::move(copy));
 }
 
@@ -192,6 +189,13 @@ Status EmlArchive::place(const std::vector<PendingEmlCopy*>& copies)
             return synced;
     }
     const bool together = fileSystems.has_value();
+    if (!together) {
+        // Every copy's data on its way to the disk before the first fsync waits for its own.
+        for (PendingEmlCopy* copy : copies) {
+            if (!copy->placed())
+                ::sync_file_range(copy->fileDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    }
     QStringList folders;
     for (PendingEmlCopy* copy : copies) {
         if (const Status placed = copy->place(together); !placed)
