@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -26,23 +28,27 @@ qint64 meminfoBytes(QByteArrayView meminfo, QByteArrayView name)
             end = meminfo.size();
         const QByteArrayView line = meminfo.sliced(start, end - start);
         if (line.startsWith(name) && line.size() > name.size() && line[name.size()] == ':') {
+            const QByteArrayView value = line.sliced(name.size() + 1).trimmed();
+            if (!value.endsWith("kB"))
+                return -1;
             bool ok = false;
-            const qint64 kb = line.sliced(name.size() + 1).trimmed().chopped(2).trimmed().toLongLong(&ok);
-            return ok && line.endsWith("kB") ? kb * 1024 : -1;
+            const qint64 kb = value.chopped(2).trimmed().toLongLong(&ok);
+            return ok ? kb * 1024 : -1;
         }
         start = end + 1;
     }
     return -1;
 }
 
-// From Linux 5.8 on, syncfs reports the write errors of the file system since the descriptor was opened.
+// From Linux 5.17 on, syncfs also reports a failure of the file system's own sync step (5.8 brought the
+// data's write errors).
 bool syncfsReportsErrors()
 {
     static const bool reports = [] {
         struct utsname names {};
         if (::uname(&names) != 0)
             return false;
-        return QVersionNumber::fromString(QLatin1StringView(names.release)) >= QVersionNumber(5, 8);
+        return QVersionNumber::fromString(QLatin1StringView(names.release)) >= QVersionNumber(5, 17);
     }();
     return reports;
 }
@@ -64,6 +70,22 @@ Status SyncFileSystem(int fd)
     return Status::success();
 }
 
+bool SyncsWholeFileSystem(int fd)
+{
+    struct statfs info;
+    if (!syncfsReportsErrors() || ::fstatfs(fd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool FileSystemSyncPays(QByteArrayView meminfo, qint64 bytes)
 {
     const qint64 dirty = meminfoBytes(meminfo, "Dirty");
@@ -73,8 +95,6 @@ bool FileSystemSyncPays(QByteArrayView meminfo, qint64 bytes)
 
 bool FileSystemSyncPays(qint64 bytes)
 {
-    if (!syncfsReportsErrors())
-        return false;
     QFile meminfo(QStringLiteral("/proc/meminfo"));
     if (!meminfo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;

@@ -11,9 +11,14 @@ Status SyncPath(const QString& path);
 // Flushes every file on the file system that holds fd, with one cache flush for all of them (syncfs).
 Status SyncFileSystem(int fd);
 
+// Whether SyncFileSystem() through fd is sure to put fd's file system on its disk and to report its write
+// errors: a local disk file system (ext2-4, XFS, Btrfs, F2FS) on Linux 5.17 or later. FUSE and network
+// file systems may leave their data with their server, and older kernels may drop some errors.
+bool SyncsWholeFileSystem(int fd);
+
 // Whether one SyncFileSystem() is the better way to flush files of `bytes` bytes in all, given the
 // system's memory figures (the text of /proc/meminfo): only while the system holds little other unwritten
 // data, which that sync would wait for too.
 bool FileSystemSyncPays(QByteArrayView meminfo, qint64 bytes);
-// The same, for this system now; never where the kernel's syncfs does not report write errors (before 5.8).
+// The same, for this system now.
 bool FileSystemSyncPays(qint64 bytes);

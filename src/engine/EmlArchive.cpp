@@ -100,6 +100,8 @@ std::optional<std::vector<int>> fileSystemsToSync(const std::vector<PendingEmlCo
             return std::nullopt;
         bytes += info.st_size;
         if (std::find(devices.begin(), devices.end(), info.st_dev) == devices.end()) {
+            if (!SyncsWholeFileSystem(copy->fileDescriptor()))
+                return std::nullopt;
             devices.push_back(info.st_dev);
             descriptors.push_back(copy->fileDescriptor());
         }

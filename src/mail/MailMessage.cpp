@@ -292,12 +292,15 @@ std::vector<HeaderField> fieldsOf(GMimeHeaderList* list)
 
 // A header block split into fields the way the library's parser splits it, without the parser's objects
 // (several per field). Only for a block in the plain form nearly all mail has: ASCII without control
-// characters, every line a field ("Name:" with a name of visible characters) or a fold of one (white space,
+// characters, every line a field ("Name:" with a short name of visible characters) or a fold of one (white space,
 // then text), each with its line end, the block ended by an empty line or by the end of the bytes. Any
 // other block is left to the parser; what follows the block is not read.
 class PlainHeaderBlock
 {
 public:
+    // The parser gives up on a block with a field name of some 4,000 bytes; no name is longer than a line.
+    static constexpr qsizetype kMaxPlainNameLength = 998;
+
     bool read(const QByteArray& raw)
     {
         for (qsizetype pos = 0; pos < raw.size();) {
@@ -347,7 +350,7 @@ private:
             m_raws.back().append(raw.constData() + pos, next - pos);
             return true;
         }
-        if (colon <= pos)
+        if (colon <= pos || colon - pos > kMaxPlainNameLength)
             return false;
         for (qsizetype i = pos; i < colon; ++i) {
             if (raw[i] == ' ' || raw[i] == '\t')

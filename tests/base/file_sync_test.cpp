@@ -1,8 +1,12 @@
 #include "base/FileSync.h"
 
+#include "base/UniqueFd.h"
+
 #include <QByteArray>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -40,5 +44,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncChoiceCase{"AnotherProgramsLargeWrite", meminfo("900000", "0"), 600000, false},
                       SyncChoiceCase{"AnotherProgramsWriteOnItsWay", meminfo("100", "40000"), 600000, false},
                       SyncChoiceCase{"NoFiguresToGoBy", QByteArray("MemTotal: 24000000 kB\n"), 600000, false},
-                      SyncChoiceCase{"UnreadableFigures", meminfo("lots", "0"), 600000, false}),
+                      SyncChoiceCase{"UnreadableFigures", meminfo("lots", "0"), 600000, false},
+                      SyncChoiceCase{"FiguresWithoutUnits", QByteArray("Dirty:\nWriteback: 0\n"), 600000, false}),
     [](const ::testing::TestParamInfo<SyncChoiceCase>& info) { return std::string(info.param.name); });
+
+// Only a local disk file system is synced as a whole: FUSE, network and memory file systems may keep data
+// back from such a sync.
+TEST(FileSystemSync, IsNotTrustedOnFileSystemsWithoutADiskOfTheirOwn)
+{
+    const UniqueFd proc(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(proc.valid());
+    EXPECT_FALSE(SyncsWholeFileSystem(proc.get()));
+    const UniqueFd memory(::open("/dev/shm", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (memory.valid())
+        EXPECT_FALSE(SyncsWholeFileSystem(memory.get()));
+    EXPECT_FALSE(SyncsWholeFileSystem(-1));
+}

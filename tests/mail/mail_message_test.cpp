@@ -490,5 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderBlockCase{"EightBitAndControlBytes", "Subject: caf\xe9\r\nX-Folded: a\rb\r\nMessage-ID: <8@x>\r\n\r\n"},
         HeaderBlockCase{"ALineWithoutAColonAndABlankFold",
                         "Subject: s\r\nno colon here\r\nX-Folded: v\r\n   \r\nMessage-ID: <nc@x>\r\n\r\n"},
-        HeaderBlockCase{"ANameWithASpace", "Subject : spaced\r\nMessage-ID: <sp@x>\r\n\r\n"}),
+        HeaderBlockCase{"ANameWithASpace", "Subject : spaced\r\nMessage-ID: <sp@x>\r\n\r\n"},
+        HeaderBlockCase{"ANameLongerThanTheParserTakes",
+                        "Message-ID: <long@x>\r\nSubject: hello\r\nX-" + QByteArray(4222, 'a') + ": v\r\n\r\n"}),
     [](const ::testing::TestParamInfo<HeaderBlockCase>& info) { return std::string(info.param.name); });
