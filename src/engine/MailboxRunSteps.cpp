@@ -242,21 +242,18 @@ void MailboxRunSteps::rewriteGroup(bool refusedTogether)
 
 bool MailboxRunSteps::commitGroup(bool overlap)
 {
-    // One group in flight at a time; an empty group leaves the one in flight running.
+    // One group in flight at a time; an empty group leaves the one in flight running. A group that will
+    // follow the one in flight saves its journal rows and copies while that one is still being committed,
+    // so that the target's thread does not wait for them.
+    const bool saveFirst = overlap && m_importer.commitInFlight() && !m_importer.target().rereadsColumnsPerMessage();
+    if (saveFirst && !m_group.empty() && !saveGroup())
+        return false;
     if (!overlap || !m_group.empty())
         finishCommitting();
     if (m_group.empty())
         return true;
-    std::vector<SavedMessage*> saved;
-    for (HeldMessage& held : m_group)
-        saved.push_back(&held.saved);
-    // The journal rows, then the copies they name (synced), are written before the target's rows are
-    // committed: a process killed at any point leaves no copy the journal does not know.
-    if (const Status written = WriteSavedMessages(m_run.settings(), saved); !written) {
-        m_importer.discardRows();
-        dropGroup(written.error());
+    if (!saveGroup())
         return false;
-    }
     std::vector<int> rows;
     for (const HeldMessage& held : m_group)
         rows.push_back(held.saved.rowId);
@@ -276,6 +273,25 @@ bool MailboxRunSteps::commitGroup(bool overlap)
     if (done.committed)
         done.afterCommit = count();
     return concludeGroup(done);
+}
+
+bool MailboxRunSteps::saveGroup()
+{
+    // The journal rows, then the copies they name (synced), are written before the target's rows are
+    // committed: a process killed at any point leaves no copy the journal does not know.
+    std::vector<SavedMessage*> saved;
+    for (HeldMessage& held : m_group) {
+        if (held.saved.entry || (held.saved.copy && !held.saved.copy->placed()))
+            saved.push_back(&held.saved);
+    }
+    if (saved.empty())
+        return true;
+    if (const Status written = WriteSavedMessages(m_run.settings(), saved); !written) {
+        m_importer.discardRows();
+        dropGroup(written.error());
+        return false;
+    }
+    return true;
 }
 
 void MailboxRunSteps::finishCommitting()

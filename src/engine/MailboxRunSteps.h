@@ -130,6 +130,9 @@ private:
     // False when the group was not imported. overlap: the target's part runs while the run goes on, and
     // finishCommitting() ends it.
     bool commitGroup(bool overlap = false);
+    // Writes the group's journal rows and syncs its copies (those not written yet); false when the group
+    // was dropped.
+    bool saveGroup();
     void finishCommitting();
     // Logs and counts the open group's messages after its commit, or writes them again one by one after a
     // refused INSERT; false when they were not imported.

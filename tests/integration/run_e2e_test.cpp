@@ -530,8 +530,19 @@ QList<TracedCall> readTrace(const QString& file)
     const auto resolved = [](const QString& path) {
         return QFileInfo(QFileInfo(path).path()).canonicalFilePath() + QLatin1Char('/') + QFileInfo(path).fileName();
     };
+    // A call that another thread's call interrupts comes in two lines; it is joined and counted where it
+    // ended.
+    static const QRegularExpression unfinished(QStringLiteral(R"(^(\d+)\s+(.*) <unfinished \.\.\.>\s*$)"));
+    static const QRegularExpression resumed(QStringLiteral(R"(^(\d+)\s+<\.\.\. \w+ resumed>(.*)$)"));
+    QHash<QString, QString> begun;
     while (!trace.atEnd()) {
-        const QString text = QString::fromUtf8(trace.readLine());
+        QString text = QString::fromUtf8(trace.readLine());
+        if (const QRegularExpressionMatch start = unfinished.match(text); start.hasMatch()) {
+            begun.insert(start.captured(1), start.captured(2));
+            continue;
+        }
+        if (const QRegularExpressionMatch end = resumed.match(text); end.hasMatch())
+            text = end.captured(1) + QLatin1Char(' ') + begun.take(end.captured(1)) + end.captured(2);
         if (const QRegularExpressionMatch moved = rename.match(text); moved.hasMatch()) {
             calls.append({QStringLiteral("renameat2"), resolved(moved.captured(1)), resolved(moved.captured(2)).toUtf8()});
             continue;
