@@ -530,26 +530,39 @@ QList<TracedCall> readTrace(const QString& file)
     const auto resolved = [](const QString& path) {
         return QFileInfo(QFileInfo(path).path()).canonicalFilePath() + QLatin1Char('/') + QFileInfo(path).fileName();
     };
-    // A call that another thread's call interrupts comes in two lines; it is joined and counted where it
-    // ended.
-    static const QRegularExpression unfinished(QStringLiteral(R"(^(\d+)\s+(.*) <unfinished \.\.\.>\s*$)"));
+    const auto parsed = [&](const QString& text) -> std::optional<TracedCall> {
+        if (const QRegularExpressionMatch moved = rename.match(text); moved.hasMatch())
+            return TracedCall{QStringLiteral("renameat2"), resolved(moved.captured(1)), resolved(moved.captured(2)).toUtf8()};
+        if (const QRegularExpressionMatch match = line.match(text); match.hasMatch())
+            return TracedCall{match.captured(1), match.captured(2), match.captured(3).toUtf8()};
+        return std::nullopt;
+    };
+    // A call that another thread's call interrupts comes in two lines and is joined. A write counts where
+    // it ended, every other call (a sync, a rename, what is sent) where it began: a sync covers only what
+    // was written before it, and the server may act on what is sent at once.
+    static const QRegularExpression unfinished(QStringLiteral(R"(^(\d+)\s+((\w+)\(.*) <unfinished \.\.\.>\s*$)"));
     static const QRegularExpression resumed(QStringLiteral(R"(^(\d+)\s+<\.\.\. \w+ resumed>(.*)$)"));
-    QHash<QString, QString> begun;
+    QHash<QString, QPair<QString, qsizetype>> begun;  // by thread: the call's first half, its place or -1
     while (!trace.atEnd()) {
         QString text = QString::fromUtf8(trace.readLine());
         if (const QRegularExpressionMatch start = unfinished.match(text); start.hasMatch()) {
-            begun.insert(start.captured(1), start.captured(2));
+            const bool write = start.captured(3) == "write" || start.captured(3) == "pwrite64";
+            begun.insert(start.captured(1), {start.captured(2), write ? -1 : calls.size()});
+            if (!write)
+                calls.append(TracedCall{});  // filled in when the call ends
             continue;
         }
-        if (const QRegularExpressionMatch end = resumed.match(text); end.hasMatch())
-            text = end.captured(1) + QLatin1Char(' ') + begun.take(end.captured(1)) + end.captured(2);
-        if (const QRegularExpressionMatch moved = rename.match(text); moved.hasMatch()) {
-            calls.append({QStringLiteral("renameat2"), resolved(moved.captured(1)), resolved(moved.captured(2)).toUtf8()});
-            continue;
+        qsizetype place = -1;
+        if (const QRegularExpressionMatch end = resumed.match(text); end.hasMatch()) {
+            const QPair<QString, qsizetype> first = begun.take(end.captured(1));
+            text = end.captured(1) + QLatin1Char(' ') + first.first + end.captured(2);
+            place = first.second;
         }
-        const QRegularExpressionMatch match = line.match(text);
-        if (match.hasMatch())
-            calls.append({match.captured(1), match.captured(2), match.captured(3).toUtf8()});
+        const std::optional<TracedCall> call = parsed(text);
+        if (call && place >= 0)
+            calls[place] = *call;
+        else if (call)
+            calls.append(*call);
     }
     return calls;
 }
