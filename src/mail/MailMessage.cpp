@@ -308,29 +308,13 @@ public:
             if (lineFeed < 0)
                 return false;
             const qsizetype end = lineFeed > pos && raw[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
-            if (end == pos) {
-                m_emptyLine = pos;
+            if (end == pos)
                 return !m_names.empty();
-            }
             if (!readLine(raw, pos, end, lineFeed + 1))
                 return false;
             pos = lineFeed + 1;
         }
         return !m_names.empty();
-    }
-
-    // Where the empty line after the fields begins; -1 when the bytes end with the fields.
-    qsizetype emptyLine() const { return m_emptyLine; }
-
-    // The fields that shape the message's top-level part (its "Content-" fields), as they came.
-    QByteArray contentFields() const
-    {
-        QByteArray fields;
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            if (m_names[i].size() >= 8 && qstrnicmp(m_names[i].constData(), "Content-", 8) == 0)
-                fields += m_names[i] + ':' + m_raws[i];
-        }
-        return fields;
     }
 
     std::vector<HeaderField> fields()
@@ -380,26 +364,18 @@ private:
     std::vector<QByteArray> m_names;
     std::vector<QByteArray> m_raws;
     std::vector<GCharPtr> m_values;
-    qsizetype m_emptyLine = -1;
 };
 
 class ContentBuilder
 {
 public:
-    // shift: what to add to a position in the parser's buffer to find it in the raw message.
-    ContentBuilder(MailMessage::Content& content, const GByteArray* buffer, qsizetype shift = 0)
-        : m_content(content), m_buffer(buffer), m_shift(shift)
-    {
-    }
+    ContentBuilder(MailMessage::Content& content, const GByteArray* buffer) : m_content(content), m_buffer(buffer) {}
 
     // The message's top-level part, parsed with every field of the message in its own list: the message's
     // fields are read the way the library's message object reads them, without the cost of building one.
-    void readTopLevelPart(GMimeObject* root) { readTopLevelPart(root, fieldsOf(g_mime_object_get_header_list(root))); }
-
-    // The same, with the message's fields read apart from the part.
-    void readTopLevelPart(GMimeObject* root, const std::vector<HeaderField>& fields)
+    void readTopLevelPart(GMimeObject* root)
     {
-        readFields(fields);
+        readFields(fieldsOf(g_mime_object_get_header_list(root)));
         visit(root, 0, true);
     }
 
@@ -508,7 +484,7 @@ private:
         GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(inner));
         if (!headers || g_mime_header_list_get_count(headers) == 0)
             return QByteArray();
-        const gint64 begin = g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, 0)) + m_shift;
+        const gint64 begin = g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, 0));
         const QByteArray& raw = m_content.raw;
         if (begin < 0 || begin >= raw.size())
             return QByteArray();
@@ -548,9 +524,7 @@ private:
         if (!attachment && fileName.isEmpty())
             return;
         MailAttachment item{fileName, type, {}};
-        if (encodedSlice(part, m_buffer, item))
-            item.offset += m_shift;
-        else
+        if (!encodedSlice(part, m_buffer, item))
             item.data = decodedContent(part);
         m_content.attachments.push_back(std::move(item));
     }
@@ -567,7 +541,6 @@ private:
 
     MailMessage::Content& m_content;
     const GByteArray* m_buffer;  // the parser's copy of the raw message
-    qsizetype m_shift;
 };
 
 GObjectPtr<GMimeParser> messageParser(GMimeStream* stream)
@@ -577,35 +550,8 @@ GObjectPtr<GMimeParser> messageParser(GMimeStream* stream)
     return parser;
 }
 
-// A message whose fields are plain: its top-level part parsed from its "Content-" fields and its body only
-// (the parser's objects for the other fields are much of its work), the fields read as a header fetch's.
-// Null for any other message, and for one with a NUL anywhere (the parser's copy of such a message has
-// blanks in its header blocks, which the whole fields decide).
-std::shared_ptr<const MailMessage::Content> parsePlainContent(const QByteArray& raw)
-{
-    PlainHeaderBlock block;
-    if (raw.contains('\0') || !block.read(raw) || block.emptyLine() < 0)
-        return nullptr;
-    const QByteArray fields = block.contentFields();
-    QByteArray parsed;
-    parsed.reserve(fields.size() + raw.size() - block.emptyLine());
-    parsed.append(fields).append(QByteArrayView(raw).sliced(block.emptyLine()));
-    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(parsed.constData(), static_cast<size_t>(parsed.size())));
-    GObjectPtr<GMimeObject> root(g_mime_parser_construct_part(messageParser(stream.get()).get(), nullptr));
-    if (!root)
-        return nullptr;
-    auto content = std::make_shared<MailMessage::Content>();
-    content->raw = raw;
-    ContentBuilder builder(*content, g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())),
-                           block.emptyLine() - fields.size());
-    builder.readTopLevelPart(root.get(), block.fields());
-    return content;
-}
-
 std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
 {
-    if (std::shared_ptr<const MailMessage::Content> plain = parsePlainContent(raw))
-        return plain;
     auto content = std::make_shared<MailMessage::Content>();
     content->raw = raw;
     const QByteArray parsed = blankNulsInHeaders(raw);

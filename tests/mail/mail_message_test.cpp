@@ -436,8 +436,8 @@ TEST(MailMessage, ParsesOnManyThreadsAtOnce)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-// A header fetch is read without the parser's objects where its block is plain; whichever way it is read,
-// its fields read as the library reads the whole message's (the run compares the two Message-IDs).
+// A header fetch is read without the parser where its block is plain; whichever way it is read, its fields
+// read as the whole message's do (the run compares the two Message-IDs).
 struct HeaderBlockCase
 {
     const char* name;
@@ -453,9 +453,7 @@ TEST_P(HeaderMessage, ReadsItsFieldsAsTheWholeMessageDoes)
     const QByteArray& block = GetParam().block;
     const Result<MailMessage> header = MailMessage::fromHeaderBytes(block);
     ASSERT_TRUE(header.ok());
-    // A NUL in a body keeps a message from the plain reading: the library reads every field itself.
-    const bool bodyFollows = block.contains("\r\n\r\n") || block.contains("\n\n");
-    const MailMessage whole = parse(bodyFollows ? block + '\0' : block);
+    const MailMessage whole = parse(block);
     EXPECT_EQ(header->mimeBytes(), block);
     EXPECT_EQ(header->messageId(), whole.messageId());
     EXPECT_EQ(header->subject(), whole.subject());
