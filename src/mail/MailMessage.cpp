@@ -292,9 +292,9 @@ std::vector<HeaderField> fieldsOf(GMimeHeaderList* list)
 
 // A header block split into fields the way the library's parser splits it, without the parser's objects
 // (several per field). Only for a block in the plain form nearly all mail has: ASCII without control
-// characters, every line a field ("Name:" with a short name of visible characters) or a fold of one (white space,
-// then text), each with its line end, the block ended by an empty line or by the end of the bytes. Any
-// other block is left to the parser; what follows the block is not read.
+// characters, every line a field ("Name:" with a short name of visible characters) or a fold of one
+// (white space, then text), each with its line end, the block ended by an empty line or by the end of the
+// bytes. Any other block is left to the parser; what follows the block is not read.
 class PlainHeaderBlock
 {
 public:

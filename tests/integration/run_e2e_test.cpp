@@ -532,7 +532,8 @@ QList<TracedCall> readTrace(const QString& file)
     };
     const auto parsed = [&](const QString& text) -> std::optional<TracedCall> {
         if (const QRegularExpressionMatch moved = rename.match(text); moved.hasMatch())
-            return TracedCall{QStringLiteral("renameat2"), resolved(moved.captured(1)), resolved(moved.captured(2)).toUtf8()};
+            return TracedCall{QStringLiteral("renameat2"), resolved(moved.captured(1)),
+                              resolved(moved.captured(2)).toUtf8()};
         if (const QRegularExpressionMatch match = line.match(text); match.hasMatch())
             return TracedCall{match.captured(1), match.captured(2), match.captured(3).toUtf8()};
         return std::nullopt;
