@@ -176,6 +176,24 @@ QString domainOf(const QString& address)
     return at < 0 ? address : address.mid(at + 1);
 }
 
+// CR LF pairs become LF in one pass; a lone CR stays.
+QString withLineFeeds(QString text)
+{
+    const qsizetype from = text.indexOf(QLatin1Char('\r'));
+    if (from < 0)
+        return text;
+    QChar* data = text.data();
+    const qsizetype size = text.size();
+    qsizetype kept = from;
+    for (qsizetype i = from; i < size; ++i) {
+        if (data[i] == QLatin1Char('\r') && i + 1 < size && data[i + 1] == QLatin1Char('\n'))
+            continue;
+        data[kept++] = data[i];
+    }
+    text.truncate(kept);
+    return text;
+}
+
 void appendLine(QString& document, const char* label, const QString& value)
 {
     document += QLatin1String(label);
@@ -244,8 +262,7 @@ MessageTextDocument::Body MessageTextDocument::bodyOf(const MailMessage& message
             return {message.plainTextBody(), false};
         return {text, true};
     }
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return {body, false};
+    return {withLineFeeds(std::move(body)), false};
 }
 
 QString MessageTextDocument::tidy(QString document)
@@ -260,19 +277,24 @@ QString MessageTextDocument::tidy(QString document)
         return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
                || (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'));
     };
+    // Text, and a single blank or line feed before text, stay as they are.
+    const auto staysAsItIs = [&](qsizetype i) {
+        const QChar c = text[i];
+        return c.unicode() > u' ' || !isWhite(i)
+               || ((c == QLatin1Char(' ') || c == QLatin1Char('\n')) && (i + 1 == size || !isWhite(i + 1)));
+    };
     QString out(size, Qt::Uninitialized);
     QChar* end = out.data();
     std::vector<Run> runs;
     for (qsizetype i = 0; i < size;) {
-        // Text and the white space that stays as it is, up to the next run that the passes change.
+        // Up to the next run that the passes change.
         const qsizetype start = i;
-        for (; i < size; ++i) {
-            if (text[i].unicode() > u' ' || !isWhite(i))
-                continue;
-            const QChar c = text[i];
-            if ((c == QLatin1Char(' ') || c == QLatin1Char('\n')) && (i + 1 == size || !isWhite(i + 1)))
-                continue;
-            break;
+        while (i < size) {
+            while (i < size && text[i].unicode() > u' ')  // text: nearly every character
+                ++i;
+            if (i == size || !staysAsItIs(i))
+                break;
+            ++i;
         }
         end = std::copy(text + start, text + i, end);
         if (i == size)
