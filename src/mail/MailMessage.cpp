@@ -9,6 +9,7 @@ extern "C" void internet_address_list_append_parse(InternetAddressList* list, GM
 #include "mail/MailMessage.h"
 
 #include "mail/GMimeInit.h"
+#include "mail/Utf8Validation.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -136,7 +137,7 @@ QByteArray blankNulsInHeaders(const QByteArray& raw)
 QString decodeUnlabelled(const QByteArray& raw)
 {
     const QByteArray bytes = withoutNuls(raw);
-    if (g_utf8_validate(bytes.constData(), bytes.size(), nullptr))
+    if (IsValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     GCharPtr text(g_mime_utils_decode_8bit(nullptr, bytes.constData(), static_cast<size_t>(bytes.size())));
     return text ? QString::fromUtf8(text.get()) : QString::fromLatin1(bytes);
@@ -223,7 +224,7 @@ QString partText(GMimePart* part)
     if (!charset || !*charset || !g_ascii_strcasecmp(charset, "utf-8") || !g_ascii_strcasecmp(charset, "us-ascii"))
         return decodeUnlabelled(bytes);
     const QByteArray utf8 = withoutNuls(convertToUtf8(bytes, charset));
-    if (!utf8.isEmpty() && g_utf8_validate(utf8.constData(), utf8.size(), nullptr))
+    if (!utf8.isEmpty() && IsValidUtf8(utf8))
         return QString::fromUtf8(utf8);
     return decodeUnlabelled(bytes);
 }
