@@ -2,6 +2,7 @@
 
 #include "engine/FieldMap.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -79,17 +80,35 @@ QStringList AnnotationTags()
 
 QString ReplaceMarkerTokens(const QString& marker)
 {
-    static const std::array<std::pair<const char*, const char*>, 8> kTokens{{
-        {"[ZEILENUMBRUCH]", "\n"}, {"[LINEBREAK]", "\n"},
-        {"[ZEILENENDE]", "\n"}, {"[ENDOFLINE]", "\n"},
-        {"[LEERZEILE]", "\n\n"}, {"[BLANKLINE]", "\n\n"},
-        {"[LEERZEICHEN]", " "}, {"[SPACE]", " "},
+    static const std::array<std::pair<QLatin1String, QLatin1String>, 8> kTokens{{
+        {QLatin1String("[ZEILENUMBRUCH]"), QLatin1String("\n")}, {QLatin1String("[LINEBREAK]"), QLatin1String("\n")},
+        {QLatin1String("[ZEILENENDE]"), QLatin1String("\n")}, {QLatin1String("[ENDOFLINE]"), QLatin1String("\n")},
+        {QLatin1String("[LEERZEILE]"), QLatin1String("\n\n")}, {QLatin1String("[BLANKLINE]"), QLatin1String("\n\n")},
+        {QLatin1String("[LEERZEICHEN]"), QLatin1String(" ")}, {QLatin1String("[SPACE]"), QLatin1String(" ")},
     }};
-    if (!marker.contains(QLatin1Char('[')))
+    // Tokens cannot overlap and no replacement holds a bracket, so one pass from the left gives what
+    // replacing each token in turn over the whole marker gave.
+    qsizetype open = marker.indexOf(QLatin1Char('['));
+    if (open < 0)
         return marker;
-    QString s = marker;
-    for (const auto& [token, replacement] : kTokens)
-        s.replace(QLatin1String(token), QLatin1String(replacement));
+    const QStringView view(marker);
+    QString s;
+    s.reserve(marker.size());
+    qsizetype copied = 0;
+    while (open >= 0) {
+        const QStringView rest = view.mid(open);
+        const auto token = std::find_if(kTokens.begin(), kTokens.end(),
+                                        [rest](const auto& t) { return rest.startsWith(t.first); });
+        if (token == kTokens.end()) {
+            open = marker.indexOf(QLatin1Char('['), open + 1);
+            continue;
+        }
+        s += view.mid(copied, open - copied);
+        s += token->second;
+        copied = open + token->first.size();
+        open = marker.indexOf(QLatin1Char('['), copied);
+    }
+    s += view.mid(copied);
     return s;
 }
 
