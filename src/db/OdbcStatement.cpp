@@ -17,6 +17,15 @@ constexpr size_t kLongBinaryBytes = 8000;
 // First piece of a column read; the rest comes in one more piece when the driver tells the total.
 constexpr size_t kFirstPieceBytes = 64 * 1024;
 
+// A buffer for the pieces of a long value, left uninitialised: the driver writes what is read from it.
+template <typename T>
+struct PieceBuffer
+{
+    explicit PieceBuffer(size_t count) : data(std::make_unique_for_overwrite<T[]>(count)), size(count) {}
+    std::unique_ptr<T[]> data;
+    size_t size;
+};
+
 SQL_TIMESTAMP_STRUCT toTimestamp(const QDateTime& value)
 {
     const QDateTime local = value.toLocalTime();
@@ -287,12 +296,12 @@ Result<bool> OdbcStatement::fetch()
 Result<SqlValue> OdbcStatement::readText(int column, SqlValue::Kind kind)
 {
     QString text;
-    std::vector<char16_t> buffer(kFirstPieceBytes / sizeof(char16_t));
+    PieceBuffer<char16_t> buffer(kFirstPieceBytes / sizeof(char16_t));
     bool any = false;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, buffer.data(),
-                                        static_cast<SQLLEN>(buffer.size() * sizeof(char16_t)), &indicator);
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, buffer.data.get(),
+                                        static_cast<SQLLEN>(buffer.size * sizeof(char16_t)), &indicator);
         if (rc == SQL_NO_DATA)
             break;
         Status status = check(rc, "get data");
@@ -301,19 +310,20 @@ Result<SqlValue> OdbcStatement::readText(int column, SqlValue::Kind kind)
         if (indicator == SQL_NULL_DATA)
             return SqlValue::null(kind);
         any = true;
-        const size_t capacityUnits = buffer.size() - 1;
+        const size_t capacityUnits = buffer.size - 1;
         if (rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL
                                             || static_cast<size_t>(indicator) / sizeof(char16_t) > capacityUnits)) {
-            text.append(QString::fromUtf16(buffer.data(), static_cast<qsizetype>(capacityUnits)));
+            text.append(QString::fromUtf16(buffer.data.get(), static_cast<qsizetype>(capacityUnits)));
             if (indicator != SQL_NO_TOTAL) {
                 const size_t remaining = static_cast<size_t>(indicator) / sizeof(char16_t) - capacityUnits;
-                buffer.assign(remaining + 1, 0);
+                buffer = PieceBuffer<char16_t>(remaining + 1);
             }
             continue;
         }
-        const size_t units = indicator == SQL_NO_TOTAL ? std::char_traits<char16_t>::length(buffer.data())
+        const char16_t* data = buffer.data.get();
+        const size_t units = indicator == SQL_NO_TOTAL ? size_t(std::find(data, data + capacityUnits, u'\0') - data)
                                                        : static_cast<size_t>(indicator) / sizeof(char16_t);
-        text.append(QString::fromUtf16(buffer.data(), static_cast<qsizetype>(std::min(units, capacityUnits))));
+        text.append(QString::fromUtf16(buffer.data.get(), static_cast<qsizetype>(std::min(units, capacityUnits))));
         break;
     }
     if (!any)
@@ -324,12 +334,12 @@ Result<SqlValue> OdbcStatement::readText(int column, SqlValue::Kind kind)
 Result<SqlValue> OdbcStatement::readBinary(int column)
 {
     QByteArray bytes;
-    std::vector<char> buffer(kFirstPieceBytes);
+    PieceBuffer<char> buffer(kFirstPieceBytes);
     bool any = false;
     for (;;) {
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_BINARY, buffer.data(),
-                                        static_cast<SQLLEN>(buffer.size()), &indicator);
+        const SQLRETURN rc = SQLGetData(m_stmt, static_cast<SQLUSMALLINT>(column), SQL_C_BINARY, buffer.data.get(),
+                                        static_cast<SQLLEN>(buffer.size), &indicator);
         if (rc == SQL_NO_DATA)
             break;
         Status status = check(rc, "get data");
@@ -339,13 +349,13 @@ Result<SqlValue> OdbcStatement::readBinary(int column)
             return SqlValue::null(SqlValue::Kind::Binary);
         any = true;
         if (rc == SQL_SUCCESS_WITH_INFO
-            && (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > buffer.size())) {
-            bytes.append(buffer.data(), static_cast<qsizetype>(buffer.size()));
+            && (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > buffer.size)) {
+            bytes.append(buffer.data.get(), static_cast<qsizetype>(buffer.size));
             if (indicator != SQL_NO_TOTAL)
-                buffer.assign(static_cast<size_t>(indicator) - buffer.size(), 0);
+                buffer = PieceBuffer<char>(static_cast<size_t>(indicator) - buffer.size);
             continue;
         }
-        bytes.append(buffer.data(), static_cast<qsizetype>(std::min(static_cast<size_t>(indicator), buffer.size())));
+        bytes.append(buffer.data.get(), static_cast<qsizetype>(std::min(static_cast<size_t>(indicator), buffer.size)));
         break;
     }
     if (!any)
