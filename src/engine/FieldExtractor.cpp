@@ -133,7 +133,11 @@ FieldValues ExtractValues(const FieldMap& map, const QString& document, QString*
 
     // An import leaves the text as it is, so every field searches the whole document; an annotated text
     // carries the tags of the fields before.
-    QString t = kNewline + document + kNewline;
+    QString t;
+    t.reserve(document.size() + 2);
+    t += kNewline;
+    t += document;
+    t += kNewline;
     TextFieldSearch search{t, annotated != nullptr};
     for (int i = 0; i < map.fieldCount(); ++i) {
         const FieldMapEntry& field = map.m_fields[static_cast<size_t>(i)];

@@ -176,19 +176,23 @@ QString domainOf(const QString& address)
     return at < 0 ? address : address.mid(at + 1);
 }
 
-// CR LF pairs become LF in one pass; a lone CR stays.
+// CR LF pairs become LF; a lone CR stays. The text between two CRs moves down in one piece.
 QString withLineFeeds(QString text)
 {
-    const qsizetype from = text.indexOf(QLatin1Char('\r'));
-    if (from < 0)
+    qsizetype cr = QStringView(text).indexOf(QLatin1Char('\r'));
+    if (cr < 0)
         return text;
     QChar* data = text.data();
     const qsizetype size = text.size();
-    qsizetype kept = from;
-    for (qsizetype i = from; i < size; ++i) {
-        if (data[i] == QLatin1Char('\r') && i + 1 < size && data[i + 1] == QLatin1Char('\n'))
-            continue;
-        data[kept++] = data[i];
+    qsizetype kept = cr;
+    while (cr < size) {
+        qsizetype next = QStringView(text).indexOf(QLatin1Char('\r'), cr + 1);
+        if (next < 0)
+            next = size;
+        const qsizetype from = cr + 1 < size && data[cr + 1] == QLatin1Char('\n') ? cr + 1 : cr;
+        std::copy(data + from, data + next, data + kept);
+        kept += next - from;
+        cr = next;
     }
     text.truncate(kept);
     return text;
@@ -310,7 +314,7 @@ QString MessageTextDocument::tidy(QString document)
             end = std::fill_n(end, run.count, QLatin1Char(run.kind == Run::Blanks ? ' ' : '\n'));
     }
     out.truncate(end - out.constData());
-    return out.trimmed();
+    return std::move(out).trimmed();
 }
 
 namespace {
@@ -367,6 +371,8 @@ QString MessageTextDocument::build(const AppSettings& settings, const MailMessag
     const QString address = message.fromAddress();
 
     QString document;
+    // The header lines rarely take more than a kilobyte: the body is then copied once.
+    document.reserve(body.text.size() + 1024);
     appendLine(document, "Header-From-Line: ", message.header(QStringLiteral("From")));
     appendLine(document, "Header-From-Name: ", message.fromName());
     appendLine(document, "Header-From-Address: ", address);

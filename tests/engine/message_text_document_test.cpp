@@ -307,6 +307,32 @@ INSTANTIATE_TEST_SUITE_P(
                                       "</tbody>", "<Track>", "<TABLEx>", "text", " ", "\r\n", "\t", ">", "<"}}),
     ParamNameOfField());
 
+TEST(TextDocumentPasses, PlainBodiesKeepOnlyLoneCarriageReturns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no CR", "a\nb", "a\nb"},
+        {"CR LF lines", "a\r\nb\r\n", "a\nb\n"},
+        {"lone CRs stay", "a\rb\r", "a\rb\r"},
+        {"CR before CR LF", "a\r\r\nb", "a\r\nb"},
+        {"CR LF pairs in a row", "\r\n\r\n\r\nx", "\n\n\nx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<MailMessage> message =
+            MailMessage::fromBytes(QByteArray("Content-Type: text/plain; charset=utf-8\n\n") + c.body);
+        ASSERT_TRUE(message.ok());
+        const MessageTextDocument::Body body = MessageTextDocument::bodyOf(message.value());
+        EXPECT_EQ(body.text.toStdString(), c.text);
+        EXPECT_FALSE(body.fromHtml);
+    }
+}
+
 TEST(TextDocumentPasses, HtmlDetection)
 {
     EXPECT_TRUE(MessageTextDocument::looksLikeHtml(QStringLiteral("x <HTML lang=de> y </Html> z")));
