@@ -270,7 +270,7 @@ private:
             return;
         }
         m_steps.runMessage(header, texts, window.matches.value(header.uid()), [&] {
-            Result<MailMessage> full = window.bodies.take(header.uid());
+            Result<MailMessage> full = window.bodies.take(header);
             if (full)
                 m_batch.seen.insert(header.uid());  // what the fetch with BODY[] left
             return full;

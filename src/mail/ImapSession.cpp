@@ -523,8 +523,9 @@ FetchedBodies ImapSession::fetchBodies(const std::set<quint32>& uids)
     return fetched;
 }
 
-Result<MailMessage> FetchedBodies::take(quint32 uid)
+Result<MailMessage> FetchedBodies::take(const MailMessage& header)
 {
+    const quint32 uid = header.uid();
     const auto it = m_bodies.find(uid);
     if (it == m_bodies.end()) {
         if (!m_status)
@@ -532,7 +533,7 @@ Result<MailMessage> FetchedBodies::take(quint32 uid)
         return Result<MailMessage>::failure(QStringLiteral("No message with UID %1 in the mailbox.").arg(uid));
     }
     // The bytes go; the entry stays, so that arrived() still answers.
-    auto parsed = MailMessage::fromBytes(std::exchange(it->second.bytes, {}));
+    auto parsed = MailMessage::fromBytes(std::exchange(it->second.bytes, {}), header);
     if (!parsed)
         return parsed;
     MailMessage message = std::move(parsed).value();

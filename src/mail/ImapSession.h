@@ -26,8 +26,8 @@ class FetchedBodies
 public:
     // Whether the server answered for this UID before the command ended or failed.
     bool arrived(quint32 uid) const { return m_bodies.count(uid) > 0; }
-    // The message of this UID, taken out of the set; the reason when the server sent none.
-    Result<MailMessage> take(quint32 uid);
+    // The message of the header's UID, taken out of the set; the reason when the server sent none.
+    Result<MailMessage> take(const MailMessage& header);
 
 private:
     friend class ImapSession;

@@ -56,6 +56,9 @@ struct MailMessage::Content
     bool hasPlain = false;
     bool hasHtml = false;
     std::vector<MailAttachment> attachments;
+    // A header message read without the parser: the bytes of its header block up to and with the empty
+    // line that ends it (0 when the block did not end so, or the parser read it).
+    qsizetype plainBlockLength = 0;
 };
 
 namespace {
@@ -309,14 +312,19 @@ public:
             if (lineFeed < 0)
                 return false;
             const qsizetype end = lineFeed > pos && raw[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
-            if (end == pos)
+            if (end == pos) {
+                m_length = lineFeed + 1;
                 return !m_names.empty();
+            }
             if (!readLine(raw, pos, end, lineFeed + 1))
                 return false;
             pos = lineFeed + 1;
         }
         return !m_names.empty();
     }
+
+    // The bytes of the block with the empty line that ended it; 0 when the bytes ended first.
+    qsizetype length() const { return m_length; }
 
     std::vector<HeaderField> fields()
     {
@@ -365,6 +373,7 @@ private:
     std::vector<QByteArray> m_names;
     std::vector<QByteArray> m_raws;
     std::vector<GCharPtr> m_values;
+    qsizetype m_length = 0;
 };
 
 class ContentBuilder
@@ -377,6 +386,17 @@ public:
     void readTopLevelPart(GMimeObject* root)
     {
         readFields(fieldsOf(g_mime_object_get_header_list(root)));
+        visit(root, 0, true);
+    }
+
+    // The same, for a message whose header block `header` has read: its fields are taken from there.
+    void readTopLevelPart(GMimeObject* root, const MailMessage::Content& header)
+    {
+        m_content.subject = header.subject;
+        m_content.from = header.from;
+        m_content.to = header.to;
+        m_content.headers = header.headers;
+        m_content.dateUtc = header.dateUtc;
         visit(root, 0, true);
     }
 
@@ -551,7 +571,16 @@ GObjectPtr<GMimeParser> messageParser(GMimeStream* stream)
     return parser;
 }
 
-std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
+// Whether raw begins with the plain header block that header was read from: the parser then reads the
+// same fields from it as from the header message, whatever follows.
+bool beginsWithBlockOf(const QByteArray& raw, const MailMessage::Content* header)
+{
+    return header && header->plainBlockLength > 0 && raw.size() >= header->plainBlockLength
+           && QByteArrayView(raw).first(header->plainBlockLength)
+                  == QByteArrayView(header->raw).first(header->plainBlockLength);
+}
+
+std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw, const MailMessage::Content* header)
 {
     auto content = std::make_shared<MailMessage::Content>();
     content->raw = raw;
@@ -559,7 +588,10 @@ std::shared_ptr<const MailMessage::Content> parseContent(const QByteArray& raw)
     GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(parsed.constData(), static_cast<size_t>(parsed.size())));
     ContentBuilder builder(*content, g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get())));
     if (GObjectPtr<GMimeObject> root(g_mime_parser_construct_part(messageParser(stream.get()).get(), nullptr)); root) {
-        builder.readTopLevelPart(root.get());
+        if (beginsWithBlockOf(raw, header))
+            builder.readTopLevelPart(root.get(), *header);
+        else
+            builder.readTopLevelPart(root.get());
         return content;
     }
     // The message parser also passes over From-lines before the first field, as mailbox files have them.
@@ -588,10 +620,15 @@ MailMessage::MailMessage(std::shared_ptr<const Content> content) : m_content(std
 
 Result<MailMessage> MailMessage::fromBytes(const QByteArray& raw)
 {
+    return fromBytes(raw, MailMessage());
+}
+
+Result<MailMessage> MailMessage::fromBytes(const QByteArray& raw, const MailMessage& header)
+{
     if (raw.isEmpty())
         return MailMessage(std::make_shared<const Content>());
     InitMailLibrary();
-    return MailMessage(parseContent(raw));
+    return MailMessage(parseContent(raw, header.m_content.get()));
 }
 
 Result<MailMessage> MailMessage::fromHeaderBytes(const QByteArray& raw)
@@ -602,6 +639,7 @@ Result<MailMessage> MailMessage::fromHeaderBytes(const QByteArray& raw)
     InitMailLibrary();
     auto content = std::make_shared<Content>();
     content->raw = raw;
+    content->plainBlockLength = block.length();
     ContentBuilder(*content, nullptr).readFields(block.fields());
     return MailMessage(std::move(content));
 }

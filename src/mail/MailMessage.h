@@ -30,6 +30,9 @@ public:
     // is read, and whether a message without one counts as having an empty text body, is not fixed: a
     // header message is for its fields.
     static Result<MailMessage> fromHeaderBytes(const QByteArray& raw);
+    // Parses a whole message whose header message was read before: where the message begins with the
+    // header block that header was read from, its fields are taken from header instead of read again.
+    static Result<MailMessage> fromBytes(const QByteArray& raw, const MailMessage& header);
 
     // The bytes exactly as received.
     const QByteArray& mimeBytes() const;

@@ -447,7 +447,7 @@ std::vector<Result<MailMessage>> Pop3Session::getFullEmails(const std::vector<co
             messages[i] = track(Result<MailMessage>(bytes.status()));
             continue;
         }
-        auto message = track(MailMessage::fromBytes(*bytes));
+        auto message = track(MailMessage::fromBytes(*bytes, *headers[i]));
         if (message) {
             message.value().setUidl(m_uidlOfNumber.value(numbers[i]));
             message.value().setSequenceNumber(numbers[i]);

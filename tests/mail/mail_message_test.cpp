@@ -448,25 +448,66 @@ class HeaderMessage : public ::testing::TestWithParam<HeaderBlockCase>
 {
 };
 
+void expectSameFields(const MailMessage& message, const MailMessage& expected)
+{
+    EXPECT_EQ(message.messageId(), expected.messageId());
+    EXPECT_EQ(message.subject(), expected.subject());
+    EXPECT_EQ(message.from(), expected.from());
+    EXPECT_EQ(message.fromName(), expected.fromName());
+    ASSERT_EQ(message.toCount(), expected.toCount());
+    for (int i = 0; i < expected.toCount(); ++i)
+        EXPECT_EQ(message.to(i), expected.to(i));
+    EXPECT_EQ(message.cc(), expected.cc());
+    EXPECT_EQ(message.dateUtc(), expected.dateUtc());
+    for (const char* name : {"X-Folded", "Content-Type", "x-folded", "X-Missing"}) {
+        EXPECT_EQ(message.hasHeader(name), expected.hasHeader(name)) << name;
+        EXPECT_EQ(message.header(name), expected.header(name)) << name;
+    }
+}
+
 TEST_P(HeaderMessage, ReadsItsFieldsAsTheWholeMessageDoes)
 {
     const QByteArray& block = GetParam().block;
     const Result<MailMessage> header = MailMessage::fromHeaderBytes(block);
     ASSERT_TRUE(header.ok());
-    const MailMessage whole = parse(block);
     EXPECT_EQ(header->mimeBytes(), block);
-    EXPECT_EQ(header->messageId(), whole.messageId());
-    EXPECT_EQ(header->subject(), whole.subject());
-    EXPECT_EQ(header->from(), whole.from());
-    EXPECT_EQ(header->fromName(), whole.fromName());
-    ASSERT_EQ(header->toCount(), whole.toCount());
-    for (int i = 0; i < whole.toCount(); ++i)
-        EXPECT_EQ(header->to(i), whole.to(i));
-    EXPECT_EQ(header->cc(), whole.cc());
-    EXPECT_EQ(header->dateUtc(), whole.dateUtc());
-    for (const char* name : {"X-Folded", "Content-Type", "x-folded", "X-Missing"}) {
-        EXPECT_EQ(header->hasHeader(name), whole.hasHeader(name)) << name;
-        EXPECT_EQ(header->header(name), whole.header(name)) << name;
+    expectSameFields(*header, parse(block));
+}
+
+// The whole message read with its header message at hand reads as it does alone, whether it takes the
+// header message's fields or, where its block is not the same, reads its own.
+TEST_P(HeaderMessage, LendsItsFieldsOnlyToAWholeMessageWithTheSameBlock)
+{
+    const QByteArray& block = GetParam().block;
+    const Result<MailMessage> header = MailMessage::fromHeaderBytes(block);
+    ASSERT_TRUE(header.ok());
+    for (const QByteArray& whole : {block + "\r\nbody line\r\n", "Subject: another\r\n" + block + "\r\nbody\r\n",
+                                    block.left(block.size() / 2)}) {
+        SCOPED_TRACE(whole.toStdString());
+        const Result<MailMessage> message = MailMessage::fromBytes(whole, *header);
+        ASSERT_TRUE(message.ok());
+        const MailMessage alone = parse(whole);
+        expectSameFields(*message, alone);
+        EXPECT_EQ(message->body(), alone.body());
+        EXPECT_EQ(message->mimeBytes(), whole);
+    }
+}
+
+// Each fixture with its header block fetched apart, as IMAP and POP3 runs fetch it.
+TEST(HeaderMessageOfFixtures, LendsItsFieldsToItsWholeMessage)
+{
+    for (const QString& name : fixtureNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray raw = readFixture(name);
+        const qsizetype blank = raw.indexOf("\r\n\r\n");
+        const Result<MailMessage> header = MailMessage::fromHeaderBytes(raw.left(blank < 0 ? raw.size() : blank + 4));
+        ASSERT_TRUE(header.ok());
+        const Result<MailMessage> message = MailMessage::fromBytes(raw, *header);
+        ASSERT_TRUE(message.ok());
+        const MailMessage alone = parse(raw);
+        expectSameFields(*message, alone);
+        EXPECT_EQ(message->body(), alone.body());
+        EXPECT_EQ(message->attachmentCount(), alone.attachmentCount());
     }
 }
 
