@@ -7,18 +7,9 @@
 #include "base/LogSink.h"
 #include "base/MessageBox.h"
 #include "base/TextFormat.h"
-#include "base/UrlOpener.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
-#include "ui/CTavrolinDlg.h"
-#include "ui/DesktopShell.h"
-#include "ui/SystemTrayIcon.h"
-#include "ui/WidgetMessageBox.h"
-
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFontDatabase>
-#include <QScreen>
+#include "startup/WindowModule.h"
 
 #include <chrono>
 #include <cstdio>
@@ -144,33 +135,13 @@ int CTavrolinApp::runMainWindow(bool autoMode)
         std::fprintf(stderr, "tavrolin: no display for the window; run imports with /silent\n");
         return 1;
     }
+    // The browser engine sets itself up when the widget application starts: no application may exist
+    // while its library loads.
     m_core.reset();
-    QApplication application(m_argc, m_argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    AppSettings& settings = appSettings();
-    setMessageBoxPresenter(&WidgetMessageBox::present);
-    setQuestionPresenter(&WidgetMessageBox::ask);
-    setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QStringList families = QFontDatabase::families();
-    ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
-                      [families](const QString& face) { return families.contains(face); }};
-    if (const auto fatal = LoadSettings(settings, fonts))
-        return *fatal;
-
-    RunControl runs(settings);
-    SystemTrayIcon tray;
-    SystemDesktopShell shell;
-    CTavrolinDlg window(settings, runs, tray, shell);
-    ShowWindowChannel channel;
-    QObject::connect(&channel, &ShowWindowChannel::showRequested, &window, &CTavrolinDlg::OnShowUI);
-    channel.listen();
-    QObject::connect(&window, &CTavrolinDlg::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    window.OnInitDialog(autoMode);
-    const int code = QApplication::exec();
-    runs.WaitForRunEnd();
-    setUrlOpener(nullptr);
-    setQuestionPresenter(nullptr);
-    setMessageBoxPresenter(nullptr);
-    return code;
+    const Result<WindowEntry> window = LoadWindowModule();
+    if (!window) {
+        std::fprintf(stderr, "tavrolin: %s\n", window.error().toUtf8().constData());
+        return 1;
+    }
+    return (*window)(&m_argc, m_argv, autoMode);
 }

@@ -1,12 +1,10 @@
 #include "app/CommandLine.h"
 #include "startup/TavrolinApp.h"
-#include "ui/PageSchemeHandler.h"
 
 #include <QStringList>
 
 int main(int argc, char* argv[])
 {
-    PageSchemeHandler::registerScheme();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -22,10 +22,12 @@ struct RunResult
     QString errorOutput;
 };
 
-RunResult runProgram(const QStringList& arguments)
+RunResult runProgram(const QStringList& arguments, const QString& program = QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"),
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
-    process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
     RunResult result;
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -125,6 +127,32 @@ TEST_F(StartupTest, WindowInstanceShowsItselfWhenStartedAgain)
     EXPECT_FALSE(todaysLog().contains(" #1432\n"));  // the import did not run
     window.terminate();
     window.waitForFinished(10000);
+}
+
+// An import loads no widget or browser library: the window's are in a module that only a window start
+// opens.
+TEST_F(StartupTest, AnImportLoadsNoWindowLibrary)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_DEBUG", "files");
+    const RunResult import = runProgram({"/silent"}, QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), environment);
+    EXPECT_EQ(import.exitCode, 0);
+    ASSERT_TRUE(import.errorOutput.contains("libQt6Core")) << "the loader's trace is missing";
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6WebEngine", "tavrolin-window"})
+        EXPECT_FALSE(import.errorOutput.contains(library)) << library;
+}
+
+TEST_F(StartupTest, AWindowStartWithoutTheWindowModuleSaysSo)
+{
+    const QString program = m_home.path() + "/bin/tavrolin";
+    ASSERT_TRUE(QDir().mkpath(m_home.path() + "/bin"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), program));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const RunResult window = runProgram({}, program, environment);
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_TRUE(window.errorOutput.startsWith("tavrolin: The window module ")) << window.errorOutput.toStdString();
+    EXPECT_TRUE(window.errorOutput.contains(" is missing.")) << window.errorOutput.toStdString();
 }
 
 TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)

@@ -1,0 +1,53 @@
+// The window's start, built into the window module that the program loads only when it opens its window,
+// so that an import started by a scheduler loads no widget or browser library.
+#include "app/AppSettings.h"
+#include "app/ShowWindowChannel.h"
+#include "base/MessageBox.h"
+#include "base/UrlOpener.h"
+#include "engine/RunControl.h"
+#include "startup/LoadSettings.h"
+#include "startup/WindowModule.h"
+#include "ui/CTavrolinDlg.h"
+#include "ui/DesktopShell.h"
+#include "ui/PageSchemeHandler.h"
+#include "ui/SystemTrayIcon.h"
+#include "ui/WidgetMessageBox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QScreen>
+
+int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
+{
+    // The page scheme is known before the application starts, as the browser engine needs.
+    PageSchemeHandler::registerScheme();
+    QApplication application(*argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppSettings& settings = appSettings();
+    setMessageBoxPresenter(&WidgetMessageBox::present);
+    setQuestionPresenter(&WidgetMessageBox::ask);
+    setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QStringList families = QFontDatabase::families();
+    ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
+                      [families](const QString& face) { return families.contains(face); }};
+    if (const auto fatal = LoadSettings(settings, fonts))
+        return *fatal;
+
+    RunControl runs(settings);
+    SystemTrayIcon tray;
+    SystemDesktopShell shell;
+    CTavrolinDlg window(settings, runs, tray, shell);
+    ShowWindowChannel channel;
+    QObject::connect(&channel, &ShowWindowChannel::showRequested, &window, &CTavrolinDlg::OnShowUI);
+    channel.listen();
+    QObject::connect(&window, &CTavrolinDlg::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    window.OnInitDialog(autoMode);
+    const int code = QApplication::exec();
+    runs.WaitForRunEnd();
+    setUrlOpener(nullptr);
+    setQuestionPresenter(nullptr);
+    setMessageBoxPresenter(nullptr);
+    return code;
+}
