@@ -12,9 +12,18 @@
 
 QString ActivityLog::formatLine(const QTime& time, const QString& text)
 {
-    const bool valid = time.isValid();
-    return formatText(QStringLiteral("%0.2d:%0.2d:%0.2d %s"),
-                      {valid ? time.hour() : -1, valid ? time.minute() : -1, valid ? time.second() : -1, text});
+    if (!time.isValid())
+        return formatText(QStringLiteral("%0.2d:%0.2d:%0.2d %s"), {-1, -1, -1, text});
+    // Every line of a run goes through here: "hh:mm:ss " written directly.
+    QString line;
+    line.reserve(9 + text.size());
+    for (const int field : {time.hour(), time.minute(), time.second()}) {
+        line += QLatin1Char(char('0' + field / 10));
+        line += QLatin1Char(char('0' + field % 10));
+        line += QLatin1Char(line.size() < 8 ? ':' : ' ');
+    }
+    line += text;
+    return line;
 }
 
 QString ActivityLog::dayFilePath(const QString& logFolder, const QDate& date)
