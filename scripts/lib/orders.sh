@@ -17,7 +17,9 @@ order_message() {
   printf 'From: "Webshop" <shop@webshop.example>\r\n'
   printf 'To: orders@demo.example\r\n'
   printf 'Subject: New order %d\r\n' "$number"
-  printf 'Message-ID: <order-%d-%s@webshop.example>\r\n' "$number" "$RANDOM"
+  # The journal keeps only the letters, digits, '@' and '.' of a Message-ID: the dot keeps the number and
+  # the random part apart (order-1-2345 and order-12-345 would both be order12345).
+  printf 'Message-ID: <order-%d.%s@webshop.example>\r\n' "$number" "$RANDOM"
   printf 'Date: %s\r\n' "$date"
   printf 'MIME-Version: 1.0\r\n'
   if [ "$attachment" -gt 0 ]; then
