@@ -18,6 +18,8 @@
 #include <QFontDatabase>
 #include <QScreen>
 
+const char tavrolinWindowBuild[] = TAVROLIN_BUILD_MARK;
+
 int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
 {
     // The page scheme is known before the application starts, as the browser engine needs.

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cstring>
+
 #include <dlfcn.h>
 
 namespace {
@@ -35,6 +37,9 @@ Result<WindowEntry> LoadWindowModule()
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         return Result<WindowEntry>::failure(QStringLiteral("The window module cannot be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
+    const auto* build = static_cast<const char*>(dlsym(module, "tavrolinWindowBuild"));
+    if (!build || std::strcmp(build, TAVROLIN_BUILD_MARK) != 0)
+        return Result<WindowEntry>::failure(QStringLiteral("The window module %1 belongs to another build of the program.").arg(path));
     void* entry = dlsym(module, "tavrolinRunWindow");
     if (!entry)
         return Result<WindowEntry>::failure(QStringLiteral("The window module has no entry: %1").arg(QString::fromLocal8Bit(dlerror())));

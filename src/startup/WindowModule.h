@@ -5,6 +5,8 @@
 // The main window lives in a module of its own, loaded only when the window opens: an import started by a
 // scheduler then loads no widget or browser library. The module's one entry, defined in the module:
 extern "C" int tavrolinRunWindow(int* argc, char** argv, bool autoMode);
+// The build the module belongs to; the program runs only a module of its own build.
+extern "C" const char tavrolinWindowBuild[];
 
 using WindowEntry = decltype(&tavrolinRunWindow);
 

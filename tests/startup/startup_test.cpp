@@ -142,18 +142,48 @@ TEST_F(StartupTest, AnImportLoadsNoWindowLibrary)
         EXPECT_FALSE(import.errorOutput.contains(library)) << library;
 }
 
-TEST_F(StartupTest, AWindowStartWithoutTheWindowModuleSaysSo)
+// A window start whose module is missing, damaged or of another build ends with one line on stderr and
+// runs none of it.
+struct WindowModuleCase
 {
-    const QString program = m_home.path() + "/bin/tavrolin";
-    ASSERT_TRUE(QDir().mkpath(m_home.path() + "/bin"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), program));
+    const char* name;
+    std::function<bool(const QString& modulePath)> place;
+    const char* errorText;
+};
+
+class StartupWindowModule : public StartupTest, public ::testing::WithParamInterface<WindowModuleCase>
+{
+};
+
+TEST_P(StartupWindowModule, ExitsOneAndSaysWhy)
+{
+    const QString folder = m_home.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), folder + "/tavrolin"));
+    ASSERT_TRUE(GetParam().place(folder + "/tavrolin-window.so"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    const RunResult window = runProgram({}, program, environment);
+    const RunResult window = runProgram({}, folder + "/tavrolin", environment);
     EXPECT_EQ(window.exitCode, 1);
     EXPECT_TRUE(window.errorOutput.startsWith("tavrolin: The window module ")) << window.errorOutput.toStdString();
-    EXPECT_TRUE(window.errorOutput.contains(" is missing.")) << window.errorOutput.toStdString();
+    EXPECT_TRUE(window.errorOutput.contains(GetParam().errorText)) << window.errorOutput.toStdString();
+    EXPECT_EQ(window.errorOutput.count('\n'), 1) << window.errorOutput.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupWindowModule,
+    ::testing::Values(
+        WindowModuleCase{"Missing", [](const QString&) { return true; }, " is missing."},
+        WindowModuleCase{"NotALibrary",
+                         [](const QString& path) {
+                             QFile file(path);
+                             return file.open(QIODevice::WriteOnly) && file.write("not a library") > 0;
+                         },
+                         "cannot be loaded: "},
+        WindowModuleCase{"OfAnotherBuild",
+                         [](const QString& path) { return QFile::copy(QStringLiteral(OTHER_WINDOW_MODULE), path); },
+                         "belongs to another build of the program."}),
+    [](const ::testing::TestParamInfo<WindowModuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
 {
