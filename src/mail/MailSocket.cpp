@@ -179,16 +179,20 @@ Status MailSocket::socketFailure(bool connecting)
 
 void MailSocket::takeAvailable()
 {
-    if (!m_socket || m_socket->bytesAvailable() <= 0)
+    const qint64 available = m_socket ? m_socket->bytesAvailable() : 0;
+    if (available <= 0)
         return;
     // Drop what was consumed before growing, so reading a long reply line by line stays linear.
     if (m_bufferPos > 0) {
         m_buffer.remove(0, m_bufferPos);
         m_bufferPos = 0;
     }
-    const QByteArray arrived = m_socket->readAll();
-    m_exchangeBytes += arrived.size();
-    m_buffer.append(arrived);
+    // Read straight into the buffer's end: the bytes are copied once.
+    const qsizetype held = m_buffer.size();
+    m_buffer.resize(held + available);
+    const qint64 arrived = qMax<qint64>(m_socket->read(m_buffer.data() + held, available), 0);
+    m_buffer.truncate(held + arrived);
+    m_exchangeBytes += arrived;
 }
 
 Status MailSocket::waitForMoreData()
