@@ -1,11 +1,15 @@
 #include "engine/ColumnSync.h"
 
+#include "db/ConnectString.h"
+#include "db/OdbcConnection.h"
 #include "engine/TableColumns.h"
 #include "engine/TargetSettings.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
 
-bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db)
+namespace {
+
+bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target, const OdbcConnectOptions& options)
 {
     if (!db.open())
         return false;
@@ -14,14 +18,31 @@ bool RefreshConnectionFields(const AppSettings& settings, int connectionId, Conf
     const QString table = GetConnectionTable(connectionId, db);
     if (stored.isEmpty() || connect.isEmpty() || table.isEmpty())
         return false;
-    const TableColumnsRead read = ReadTargetColumns(connect, table, TargetConnectOptions(settings));
-    if (!read.opened || !read.selected)
+    if (!target.isOpen() && !target.open(WithExistingSqliteFile(connect), options))
+        return false;
+    const TableColumnsRead read = DescribeTargetTable(target, table);
+    if (!read.selected)
         return false;
     const QString fields = MergeColumnsWithStored(read.columns, stored);
     if (fields == stored)
         return false;
     SetConnectionFields(connectionId, fields, db);
     return true;
+}
+
+}  // namespace
+
+bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db, OdbcConnection& target)
+{
+    return refreshFields(connectionId, db, target, TargetConnectOptions(settings));
+}
+
+bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db)
+{
+    OdbcConnection target;
+    OdbcConnectOptions options = TargetConnectOptions(settings);
+    options.readOnly = true;  // it only describes the table
+    return refreshFields(connectionId, db, target, options);
 }
 
 bool RefreshConnectionFields(const AppSettings& settings, int connectionId)

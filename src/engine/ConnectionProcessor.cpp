@@ -42,15 +42,16 @@ void logWithError(AppSettings& settings, int slot, const QString& error)
 
 }  // namespace
 
-bool TestTargetTable(const TargetSettings& target, AppSettings& settings)
+bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcConnection& database)
 {
-    OdbcConnection database;
-    if (const Status opened = database.open(WithExistingSqliteFile(target.connectString), TargetConnectOptions(settings));
-        !opened) {
-        logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
-        if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
-            settings.AddLogLine(lang(1442));
-        return false;
+    if (!database.isOpen()) {
+        const Status opened = database.open(WithExistingSqliteFile(target.connectString), TargetConnectOptions(settings));
+        if (!opened) {
+            logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
+            if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
+                settings.AddLogLine(lang(1442));
+            return false;
+        }
     }
     OdbcStatement statement(database);
     // Describing the table is enough; a large target is not read.
@@ -64,7 +65,9 @@ bool TestTargetTable(const TargetSettings& target, AppSettings& settings)
 void ProcessConnection(RunContext& run, int connectionId)
 {
     AppSettings& settings = run.settings();
-    RefreshConnectionFields(settings, connectionId);
+    // One login to the target serves the column sync, the table test and the import.
+    OdbcConnection targetDatabase;
+    RefreshConnectionFields(settings, connectionId, configDatabase(), targetDatabase);
     if (!OpenConfigDatabase()) {
         run.markConnectionFailed();
         return;
@@ -97,7 +100,7 @@ void ProcessConnection(RunContext& run, int connectionId)
 
     // Read once for the whole run: the target test and every message use the same settings.
     const TargetSettings target = TargetSettings::of(connection);
-    if (!TestTargetTable(target, settings)) {
+    if (!TestTargetTable(target, settings, targetDatabase)) {
         run.markConnectionFailed();
         return;
     }
@@ -107,7 +110,7 @@ void ProcessConnection(RunContext& run, int connectionId)
     if (!type)
         return;
     if (isImap(*type))
-        RunImapConnection(run, connection, account, target);
+        RunImapConnection(run, connection, account, target, std::move(targetDatabase));
     else if (isPop3(*type))
-        RunPop3Connection(run, connection, account, target);
+        RunPop3Connection(run, connection, account, target, std::move(targetDatabase));
 }

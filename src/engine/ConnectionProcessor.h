@@ -1,6 +1,7 @@
 #pragma once
 
 class AppSettings;
+class OdbcConnection;
 class RunContext;
 struct TargetSettings;
 
@@ -8,5 +9,6 @@ struct TargetSettings;
 // account's server type. Every outcome has its log line; nothing here stops the run.
 void ProcessConnection(RunContext& run, int connectionId);
 
-// True when the target database opens and the target table can be described (no row is read).
-bool TestTargetTable(const TargetSettings& target, AppSettings& settings);
+// True when the target database opens and the target table can be described (no row is read). database:
+// the run's connection to the target, opened here when it is closed.
+bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcConnection& database);

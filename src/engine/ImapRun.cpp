@@ -30,9 +30,9 @@ class ImapRun
 {
 public:
     ImapRun(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-            const TargetSettings& target)
+            const TargetSettings& target, OdbcConnection targetDatabase)
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(run, connection, account, target)
+          m_steps(run, connection, account, target, std::move(targetDatabase))
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
     }
@@ -419,11 +419,11 @@ private:
 }  // namespace
 
 void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                       const TargetSettings& target)
+                       const TargetSettings& target, OdbcConnection targetDatabase)
 {
     if (run.stopRequested())
         return;
-    ImapRun mailboxRun(run, connection, account, target);
+    ImapRun mailboxRun(run, connection, account, target, std::move(targetDatabase));
     if (!mailboxRun.hasStartMarker()) {
         run.log(lang(426));
         return;

@@ -22,9 +22,11 @@ HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
 }
 
 MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
-                                 const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target)
+                                 const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target,
+                                 OdbcConnection targetDatabase)
     : m_run(run), m_connection(connection), m_account(account),
-      m_filter(MessageFilter::fromRecords(account, connection)), m_importer(target, TargetConnectOptions(run.settings()))
+      m_filter(MessageFilter::fromRecords(account, connection)),
+      m_importer(target, TargetConnectOptions(run.settings()), std::move(targetDatabase))
 {
 }
 

@@ -66,9 +66,10 @@ public:
     static constexpr qint64 kMaxGroupTimeMs = 1000;
     static constexpr qint64 kMaxGroupBytes = 8 * 1024 * 1024;
 
-    // The connection's filter is parsed here and the target prepared, once for the whole run.
+    // The connection's filter is parsed here and the target prepared, once for the whole run; an open
+    // targetDatabase is the one the rows are written over.
     MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                    const TargetSettings& target);
+                    const TargetSettings& target, OdbcConnection targetDatabase);
     // A group still being committed is waited for and logged.
     ~MailboxRunSteps();
     MailboxRunSteps(const MailboxRunSteps&) = delete;

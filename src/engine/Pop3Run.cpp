@@ -25,9 +25,9 @@ class Pop3Run
 {
 public:
     Pop3Run(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-            const TargetSettings& target)
+            const TargetSettings& target, OdbcConnection targetDatabase)
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(run, connection, account, target)
+          m_steps(run, connection, account, target, std::move(targetDatabase))
     {
         m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
     }
@@ -213,11 +213,11 @@ private:
 }  // namespace
 
 void RunPop3Connection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                       const TargetSettings& target)
+                       const TargetSettings& target, OdbcConnection targetDatabase)
 {
     if (run.stopRequested())
         return;
-    Pop3Run mailboxRun(run, connection, account, target);
+    Pop3Run mailboxRun(run, connection, account, target, std::move(targetDatabase));
     if (!mailboxRun.hasStartMarker()) {
         run.log(lang(426));
         return;

@@ -27,30 +27,33 @@ FieldColumn columnFrom(const OdbcColumn& c)
 
 }  // namespace
 
-TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table, OdbcConnectOptions options)
+TableColumnsRead DescribeTargetTable(OdbcConnection& connection, const QString& table)
 {
     TableColumnsRead read;
+    read.opened = connection.isOpen();
+    if (!read.opened)
+        return read;
+    OdbcStatement statement(connection);
+    // No row is needed to describe the columns; a large table is not read.
+    const QString sql = QStringLiteral("SELECT * FROM ") + QuoteIdentifier(connection.identifierQuoteChar(), table)
+                        + QStringLiteral(" WHERE 1=0");
+    if (statement.execute(sql).ok()) {
+        if (Result<std::vector<OdbcColumn>> columns = statement.columns(); columns.ok()) {
+            read.selected = true;
+            for (const OdbcColumn& c : columns.value())
+                read.columns.push_back(columnFrom(c));
+        }
+    }
+    return read;
+}
+
+TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table, OdbcConnectOptions options)
+{
     OdbcConnection connection;
     options.readOnly = true;
     if (!connection.open(WithExistingSqliteFile(connectString), options).ok())
-        return read;
-    read.opened = true;
-    {
-        OdbcStatement statement(connection);
-        // No row is needed to describe the columns; a large table is not read.
-        const QString sql = QStringLiteral("SELECT * FROM ")
-                            + QuoteIdentifier(connection.identifierQuoteChar(), table)
-                            + QStringLiteral(" WHERE 1=0");
-        if (statement.execute(sql).ok()) {
-            if (Result<std::vector<OdbcColumn>> columns = statement.columns(); columns.ok()) {
-                read.selected = true;
-                for (const OdbcColumn& c : columns.value())
-                    read.columns.push_back(columnFrom(c));
-            }
-        }
-    }
-    connection.close();
-    return read;
+        return {};
+    return DescribeTargetTable(connection, table);
 }
 
 QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields)

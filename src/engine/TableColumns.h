@@ -17,6 +17,8 @@ struct TableColumnsRead
     std::vector<FieldColumn> columns;
 };
 
+// Describes the columns of the table on an open connection to the target.
+TableColumnsRead DescribeTargetTable(OdbcConnection& connection, const QString& table);
 // Opens the target read-only, describes the columns of the table and closes it again.
 TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& table,
                                    OdbcConnectOptions options = {});

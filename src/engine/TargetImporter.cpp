@@ -16,9 +16,14 @@
 
 #include <algorithm>
 
-TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options)
+TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options, OdbcConnection opened)
     : m_target(std::move(target)), m_options(options), m_sqliteFile(SqliteDatabasePath(m_target.connectString))
 {
+    if (!opened.isOpen())
+        return;
+    m_connection = std::move(opened);
+    if (!beginWriting())
+        m_connection.close();  // the first row opens the target anew and says why that fails
 }
 
 namespace {
@@ -56,6 +61,11 @@ Status TargetImporter::openTarget()
 {
     if (const Status opened = m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options); !opened)
         return opened;
+    return beginWriting();
+}
+
+Status TargetImporter::beginWriting()
+{
     if (QString file = SqliteMainFile(m_connection); !file.isEmpty())
         m_sqliteFile = std::move(file);
     return m_connection.setAutoCommit(false);

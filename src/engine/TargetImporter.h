@@ -31,7 +31,8 @@ struct MessageParts;
 class TargetImporter
 {
 public:
-    explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {});
+    // An open connection given here is used until it fails; otherwise the first row opens the target.
+    explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {}, OdbcConnection opened = {});
     ~TargetImporter();
     TargetImporter(const TargetImporter&) = delete;
     TargetImporter& operator=(const TargetImporter&) = delete;
@@ -92,6 +93,8 @@ public:
 
 private:
     Status openTarget();
+    // The open connection's SQLite file, if any, and transactions of the importer's making.
+    Status beginWriting();
     Status prepareColumns();
     Result<OdbcStatement*> insertFor(int rows);
     // Writes rows into the open transaction, counting them in written; closes the connection on failure.

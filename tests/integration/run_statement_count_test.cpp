@@ -33,11 +33,12 @@ QByteArray orderMessage(int number)
            + "Date: Mon, 7 Dec 2026 10:00:00 +0000\r\n\r\nOrder number: " + QByteArray::number(number) + "\r\n";
 }
 
-// The statements a driver trace shows as run ("-- took" follows each finished statement) and the SQL
-// texts it shows as prepared.
+// The statements a driver trace shows as run ("-- took" follows each finished statement), the SQL
+// texts it shows as prepared and the databases it opened.
 struct DriverTrace
 {
     int executed = 0;
+    int opened = 0;
     QStringList prepared;
 
     static DriverTrace read(const QString& path)
@@ -50,6 +51,8 @@ struct DriverTrace
         for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
             if (line.startsWith(QLatin1String("-- took")))
                 ++trace.executed;
+            else if (line.startsWith(QLatin1String("-- sqlite3_open:")))
+                ++trace.opened;
             else if (line.startsWith(prefix))
                 trace.prepared << line.mid(prefix.size());
         }
@@ -133,6 +136,7 @@ TEST(RunStatementCount, AMessageCostsAboutOneConfigurationStatementAndTheTargetI
     for (const QString& sql : targetStatements.prepared)
         EXPECT_FALSE(tableRead.match(sql).hasMatch()) << sql.toStdString();
     EXPECT_EQ(targetStatements.preparedCount("SELECT * FROM \"orders\" WHERE 1=0"), 2);  // the column sync and the test
+    EXPECT_EQ(targetStatements.opened, 1) << "the column sync, the test and the import share one connection";
 
     settings.reset();
     languageTexts().clear();
