@@ -21,8 +21,10 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
     if (!target.isOpen() && !target.open(WithExistingSqliteFile(connect), options))
         return false;
     const TableColumnsRead read = DescribeTargetTable(target, table);
-    if (!read.selected)
+    if (!read.selected) {
+        target.close();  // whatever failed (a deadline, a dropped server), the table test opens afresh
         return false;
+    }
     const QString fields = MergeColumnsWithStored(read.columns, stored);
     if (fields == stored)
         return false;
