@@ -5,11 +5,16 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QVersionNumber>
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -53,7 +58,75 @@ bool syncfsReportsErrors()
     return reports;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool holdsFile(int fd, const struct stat& file)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && sameFile(info, file);
+}
+
+struct FolderCloser
+{
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+
+enum class HeldSync { Synced, Failed, NoneHeld, Unknown };
+
+// An fsync through a descriptor this process holds on the file. Another thread may close that descriptor
+// meanwhile and the number be given to another file; the descriptor is checked again after the sync, and
+// a descriptor that changed its file does not count.
+HeldSync syncThroughHeldDescriptor(const struct stat& file, int* error)
+{
+    const std::unique_ptr<DIR, FolderCloser> folder(::opendir("/proc/self/fd"));
+    if (!folder)
+        return HeldSync::Unknown;
+    const int own = ::dirfd(folder.get());
+    while (const dirent* entry = ::readdir(folder.get())) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == own || !holdsFile(int(fd), file))
+            continue;
+        const bool synced = ::fsync(int(fd)) == 0;
+        const int failure = errno;
+        if (!holdsFile(int(fd), file))
+            continue;
+        if (synced)
+            return HeldSync::Synced;
+        *error = failure;
+        return HeldSync::Failed;
+    }
+    return HeldSync::NoneHeld;
+}
+
 } // namespace
+
+Status SyncHeldFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat file {};
+    if (::stat(name.constData(), &file) != 0)
+        return Status::failure(SystemErrorText(path, errno));
+    int error = 0;
+    switch (syncThroughHeldDescriptor(file, &error)) {
+    case HeldSync::Synced:
+        return Status::success();
+    case HeldSync::Failed:
+        return Status::failure(SystemErrorText(path, error));
+    case HeldSync::NoneHeld:
+        return SyncPath(path);
+    case HeldSync::Unknown:
+        break;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const UniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        return Status::failure(SystemErrorText(path, errno));
+    return SyncFileSystem(fd.get());
+}
 
 Status SyncPath(const QString& path)
 {

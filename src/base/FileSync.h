@@ -5,8 +5,16 @@
 #include <QByteArrayView>
 #include <QString>
 
-// Flushes a file or a folder (its entries) to the disk: an fsync through a descriptor of its own.
+// Flushes a file or a folder (its entries) to the disk: an fsync through a descriptor of its own. Not for a
+// file the process may hold open with locks (an SQLite database): see SyncHeldFile().
 Status SyncPath(const QString& path);
+
+// Flushes a file that this process may hold open and locked elsewhere (an SQLite database or its
+// write-ahead log). POSIX record locks belong to a process and a file, and closing any descriptor of the
+// file drops all of them, so the sync goes through a descriptor the process already holds on the file,
+// found by device and inode. Only a file the process holds no descriptor of (and so no lock on) gets a
+// descriptor of its own; without /proc to tell, the whole file system is synced instead.
+Status SyncHeldFile(const QString& path);
 
 // Flushes every file on the file system that holds fd, with one cache flush for all of them (syncfs).
 Status SyncFileSystem(int fd);

@@ -44,11 +44,12 @@ Status SyncSqliteFile(const QString& path)
 {
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return Status::success();
-    if (const Status synced = SyncPath(path); !synced)
+    // SQLite holds both files open with its locks: the syncs go through its own descriptors.
+    if (const Status synced = SyncHeldFile(path); !synced)
         return synced;
     const QString log = path + QStringLiteral("-wal");
     if (QFileInfo::exists(log)) {
-        if (const Status synced = SyncPath(log); !synced)
+        if (const Status synced = SyncHeldFile(log); !synced)
             return synced;
     }
     return SyncPath(QFileInfo(path).absolutePath());

@@ -17,7 +17,8 @@ QString SqliteMainFile(OdbcConnection& connection);
 
 // Flushes what an SQLite connection committed to the disk, whatever its journal mode and sync setting:
 // the database file, its write-ahead log when there is one, and its folder. Nothing to do for other
-// drivers, whose server makes a commit durable itself.
+// drivers, whose server makes a commit durable itself. Safe while SQLite holds the files open: see
+// SyncHeldFile().
 Status SyncSqliteDatabase(const QString& connectString);
 // The same for the database file path.
 Status SyncSqliteFile(const QString& path);

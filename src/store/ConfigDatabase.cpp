@@ -81,7 +81,9 @@ void ConfigDatabase::forget(const QString& sql)
 
 Status ConfigDatabase::syncToDisk() const
 {
-    return SyncSqliteDatabase(connectString());
+    // Under the lock no thread opens or closes the connection, whose descriptors the sync goes through.
+    auto guard = lock();
+    return SyncSqliteDatabase(m_connectString);
 }
 
 QString ConfigDatabase::lastOpenError() const

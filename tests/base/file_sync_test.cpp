@@ -1,12 +1,16 @@
 #include "base/FileSync.h"
 
 #include "base/UniqueFd.h"
+#include "support/FileLocks.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +60,50 @@ TEST(FileSystemSync, IsNotTrustedOnFileSystemsWithoutADiskOfTheirOwn)
     ASSERT_TRUE(proc.valid());
     EXPECT_FALSE(SyncsWholeFileSystem(proc.get()));
     const UniqueFd memory(::open("/dev/shm", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (memory.valid())
+    if (memory.valid()) {
         EXPECT_FALSE(SyncsWholeFileSystem(memory.get()));
+    }
     EXPECT_FALSE(SyncsWholeFileSystem(-1));
+}
+
+// A file this process holds locked (as SQLite holds its database) keeps its lock through the sync, which
+// goes through the process's own descriptor; a descriptor opened and closed for the sync would drop it.
+TEST(HeldFileSync, KeepsTheProcesssLocksOnTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("held.db");
+    const QString link = dir.filePath("link.db");
+    const UniqueFd held(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 1024;
+    lock.l_len = 510;
+    ASSERT_EQ(::fcntl(held.get(), F_SETLK, &lock), 0);
+    ASSERT_EQ(LockHolder(path), ::getpid());
+
+    EXPECT_TRUE(SyncHeldFile(path).ok());
+    EXPECT_EQ(LockHolder(path), ::getpid());
+    EXPECT_TRUE(SyncHeldFile(link).ok());  // another spelling of the same file
+    EXPECT_EQ(LockHolder(path), ::getpid());
+
+    // What the sync of a file through a descriptor of its own does to the lock.
+    EXPECT_TRUE(SyncPath(path).ok());
+    EXPECT_EQ(LockHolder(path), 0);
+}
+
+TEST(HeldFileSync, SyncsAFileNobodyHoldsAndFailsOnAMissingOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("loose.db");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("data");
+    file.close();
+    EXPECT_TRUE(SyncHeldFile(path).ok());
+    const Status missing = SyncHeldFile(dir.filePath("missing.db"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().contains("missing.db"));
 }
