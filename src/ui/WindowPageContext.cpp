@@ -8,9 +8,10 @@
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
 #include "ui/EditAccount.h"
+#include "ui/FileChooser.h"
 #include "ui/WidgetMessageBox.h"
 
-#include <QFileDialog>
+#include <QDir>
 
 WindowPageContext::WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs,
                                      DesktopShell& shell, Clock clock)
@@ -70,21 +71,43 @@ bool WindowPageContext::Ask(const QString& text, const QString& caption, Message
     return WidgetMessageBox::ask(&m_window, text, caption, icon);
 }
 
+namespace {
+
+// The chosen path; empty when the user cancels.
+QString chosenPath(FileChooser& chooser)
+{
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return {};
+    return chooser.selectedFiles().constFirst();
+}
+
+}  // namespace
+
 QString WindowPageContext::ChooseExportFile(const QString& title, const QString& suggestedName)
 {
-    return QFileDialog::getSaveFileName(&m_window, title, m_settings.values().m_strDataFolder + suggestedName,
-                                        QStringLiteral("*") + kExportFileSuffix);
+    FileChooser chooser(&m_window, title, FileChooser::documentsFolder(), QStringLiteral("*") + kExportFileSuffix);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.selectFile(suggestedName);
+    return chosenPath(chooser);
 }
 
 QString WindowPageContext::ChooseImportFile(const QString& title)
 {
-    return QFileDialog::getOpenFileName(&m_window, title, m_settings.values().m_strDataFolder,
-                                        QStringLiteral("*") + kExportFileSuffix);
+    const QString folder = m_importFolder.isEmpty() ? FileChooser::documentsFolder() : m_importFolder;
+    FileChooser chooser(&m_window, title, folder, QStringLiteral("*") + kExportFileSuffix);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    const QString path = chosenPath(chooser);
+    if (!path.isEmpty())
+        m_importFolder = chooser.directory().absolutePath();
+    return path;
 }
 
 QString WindowPageContext::BrowseForFolder(const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(&m_window, title, startFolder);
+    FileChooser chooser(&m_window, title, startFolder);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    return chosenPath(chooser);
 }
 
 bool WindowPageContext::OpenOutside(const QUrl& url)

@@ -9,7 +9,7 @@ class CTavrolinDlg;
 class DesktopShell;
 class RunControl;
 
-// The page commands' context in the main window: its pages and timer dialog, message boxes and folder
+// The page commands' context in the main window: its pages and timer dialog, message boxes and file
 // choosers owned by it, the desktop shell, its clock and its run control.
 class WindowPageContext final : public PageContext
 {
@@ -42,4 +42,5 @@ private:
     RunControl& m_runs;
     DesktopShell& m_shell;
     Clock m_clock;
+    QString m_importFolder;  // where the import chooser was last used, for the window's life
 };
