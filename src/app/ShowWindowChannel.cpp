@@ -1,5 +1,7 @@
 #include "app/ShowWindowChannel.h"
 
+#include "app/AppPaths.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -7,7 +9,7 @@
 
 QString ShowWindowChannel::serverName()
 {
-    return QStringLiteral("WM_DRAVIK_TAVROLIN_SHOWUI%1").arg(::getuid());
+    return AppPaths::runtimeDir() + QStringLiteral("WM_DRAVIK_TAVROLIN_SHOWUI%1").arg(::getuid());
 }
 
 bool ShowWindowChannel::sendShow(int timeoutMs)
@@ -30,8 +32,16 @@ ShowWindowChannel::ShowWindowChannel(QObject* parent) : QObject(parent), m_serve
 
 bool ShowWindowChannel::listen()
 {
-    // Only the holder of the application lock listens, so an existing socket is a leftover.
-    QLocalServer::removeServer(serverName());
+    // Only a socket that nobody answers on is a crashed instance's leftover: a live instance keeps its
+    // channel, whatever lock this start holds.
+    QLocalSocket probe;
+    probe.connectToServer(serverName());
+    if (probe.waitForConnected(kProbeMs)) {
+        probe.abort();
+        return false;
+    }
+    if (probe.error() == QLocalSocket::ConnectionRefusedError)
+        QLocalServer::removeServer(serverName());
     return m_server->listen(serverName());
 }
 
