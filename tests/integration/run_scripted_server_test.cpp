@@ -7,6 +7,7 @@
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
 #include "support/CoreApplication.h"
+#include "support/FileLocks.h"
 #include "support/ScriptedServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
@@ -585,3 +586,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A WAL-mode SQLite target keeps the run's locks up to its server step: the sync of its rows before the
+// removal goes through SQLite's own descriptors. Without its locks another process would take the
+// target for unused and remove its -wal under the run. The server holds its answer back while the
+// check runs.
+struct TargetLockCase
+{
+    const char* name;
+    int serverType;   // 0 IMAP, 3 POP3
+    int oldMessages;  // 1 delete, 2 move
+    QByteArray step;  // the command of the server step
+};
+
+class TargetLocksAtTheServerStep : public ScriptedRun, public ::testing::WithParamInterface<TargetLockCase>
+{
+};
+
+TEST_P(TargetLocksAtTheServerStep, AreStillHeld)
+{
+    const TargetLockCase& c = GetParam();
+    const QString targetFile = m_home.path() + "/target.db";
+    ASSERT_TRUE(SqlProbe::execute(m_target, "PRAGMA journal_mode=WAL").ok());
+    QByteArray uidls;
+    QMap<int, int> orders;
+    for (int n = 1; n <= 3; ++n) {
+        uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+        orders.insert(n, n);
+    }
+    const QByteArray capabilities = "* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\nTAG OK done\r\n";
+    const ScriptedServer::Answer mailbox = c.serverType == 3
+        ? pop3Mailbox("3", uidls, orders, orders)
+        : imapMailbox("3", {{1, 101, 1}, {2, 102, 2}, {3, 103, 3}}, {{101, 1}, {102, 2}, {103, 3}},
+                      {{"CAPABILITY", capabilities}});
+    std::atomic<int> checks{0};
+    std::atomic<bool> held{true};
+    ScriptedServer server(c.serverType == 3 ? QByteArray("+OK ready\r\n") : kImapGreeting, [&](const QByteArray& line) {
+        if (line.contains(c.step)) {
+            ++checks;
+            held = held && HoldsSqliteLocks(targetFile);
+        }
+        return mailbox(line);
+    });
+    const QStringList lines = runConnection(c.serverType, server.port(), c.oldMessages, 100, "Archive");
+
+    EXPECT_EQ(rows(), 3) << joined(lines).toStdString();
+    EXPECT_GE(checks.load(), 1) << server.commands().join('\n').toStdString();
+    EXPECT_TRUE(held.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetLocksAtTheServerStep,
+                         ::testing::Values(TargetLockCase{"ImapExpunge", 0, 1, "EXPUNGE"},
+                                           TargetLockCase{"ImapMove", 0, 2, "UID MOVE"},
+                                           TargetLockCase{"Pop3Quit", 3, 1, "QUIT"}),
+                         [](const ::testing::TestParamInfo<TargetLockCase>& info) { return std::string(info.param.name); });
