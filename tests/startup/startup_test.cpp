@@ -129,6 +129,44 @@ TEST_F(StartupTest, WindowInstanceShowsItselfWhenStartedAgain)
     window.waitForFinished(10000);
 }
 
+// A window started in another runtime folder (another login, a test) is another instance: it leaves the
+// first one's channel alone, so that a start in the first one's environment still shows it.
+TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
+    ASSERT_TRUE(first.waitForStarted());
+    const auto windowsStarted = [this] { return todaysLog().count(" #1400 Dravik Tavrolin 5.0.0\n"); };
+    for (int i = 0; i < 100 && windowsStarted() < 1; ++i)
+        QThread::msleep(100);
+    ASSERT_EQ(windowsStarted(), 1) << todaysLog().toStdString();
+
+    const QString otherRuntime = m_home.path() + "/other-runtime";
+    ASSERT_TRUE(QDir().mkpath(otherRuntime));
+    ASSERT_TRUE(QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment otherEnvironment = environment;
+    otherEnvironment.insert("XDG_RUNTIME_DIR", otherRuntime);
+    QProcess second;
+    second.setProcessEnvironment(otherEnvironment);
+    second.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {});
+    ASSERT_TRUE(second.waitForStarted());
+    for (int i = 0; i < 100 && windowsStarted() < 2; ++i)
+        QThread::msleep(100);
+    ASSERT_EQ(windowsStarted(), 2) << todaysLog().toStdString();
+    second.terminate();
+    ASSERT_TRUE(second.waitForFinished(10000));
+
+    EXPECT_EQ(runProgram({}).exitCode, 0);
+    for (int i = 0; i < 50 && !todaysLog().contains(" #1304\n"); ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(todaysLog().count(" #1304\n"), 1) << todaysLog().toStdString();
+    first.terminate();
+    first.waitForFinished(10000);
+}
+
 // An import loads no widget or browser library: the window's are in a module that only a window start
 // opens.
 TEST_F(StartupTest, AnImportLoadsNoWindowLibrary)
