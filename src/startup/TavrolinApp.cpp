@@ -9,6 +9,7 @@
 #include "base/TextFormat.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "startup/StopSignals.h"
 #include "startup/WindowModule.h"
 
 #include <chrono>
@@ -92,7 +93,17 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
                                        {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
 
     RunControl runs(settings, RunControl::DataFolderLock::HeldByCaller);
-    runs.StartRun(conId);
+    // A service stop ends the run at the next message boundary, as the window's stop button does.
+    const StopSignals stopSignals([&settings, &runs](int signal) {
+        settings.AddLogLine(QStringLiteral("Stop requested by %1; the run ends after the current message.")
+                                .arg(QLatin1String(StopSignals::name(signal))));
+        runs.RequestStop();
+    });
+    if (StopSignals::received() == 0) {
+        runs.StartRun(conId);
+        if (StopSignals::received() != 0)  // it came while the run started
+            runs.RequestStop();
+    }
     runs.WaitForRunEnd();
 
     if (commandLine.sleep) {

@@ -6,6 +6,7 @@
 #include "base/UrlOpener.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "startup/StopSignals.h"
 #include "startup/WindowModule.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
@@ -46,6 +47,11 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     channel.listen();
     QObject::connect(&window, &CTavrolinDlg::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     window.OnInitDialog(autoMode);
+    // A stop signal ends the window as the tray's Exit does: a run stops at a message boundary first.
+    const StopSignals stopSignals([&settings, &window](int signal) {
+        settings.AddLogLine(QStringLiteral("Stop requested by %1; the window closes.").arg(QLatin1String(StopSignals::name(signal))));
+        QMetaObject::invokeMethod(&window, &CTavrolinDlg::OnTrayExit, Qt::QueuedConnection);
+    });
     const int code = QApplication::exec();
     runs.WaitForRunEnd();
     setUrlOpener(nullptr);

@@ -1,6 +1,7 @@
 // Mailbox runs against scripted servers, for what a real server does not do on request: a header of a
 // batch that does not come back, counts far beyond the messages, repeated UIDs and UIDLs.
 
+#include "app/ActivityLog.h"
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/RunControl.h"
@@ -16,8 +17,11 @@
 #include "tools/ConfigSeed.h"
 
 #include <QByteArrayList>
+#include <QDate>
+#include <QFile>
 #include <QDeadlineTimer>
 #include <QMap>
+#include <QProcess>
 #include <QThread>
 #include <QStringList>
 
@@ -28,6 +32,8 @@
 #include <climits>
 #include <functional>
 #include <memory>
+
+#include <csignal>
 
 namespace {
 
@@ -640,3 +646,102 @@ INSTANTIATE_TEST_SUITE_P(Cases, TargetLocksAtTheServerStep,
                                            TargetLockCase{"ImapMove", 0, 2, "UID MOVE"},
                                            TargetLockCase{"Pop3Quit", 3, 1, "QUIT"}),
                          [](const ::testing::TestParamInfo<TargetLockCase>& info) { return std::string(info.param.name); });
+
+// A service stop (SIGTERM, SIGINT, SIGHUP) ends a command-line import at a message boundary: what was
+// imported is committed, journaled and removed from the server, and the process then ends by the signal,
+// as its caller asked. The signal comes while the run waits for its second window's bodies.
+struct StopSignalCase
+{
+    const char* name;
+    int signal;
+    bool twice = false;  // a second request ends the process at once
+};
+
+class StopSignal : public ScriptedRun, public ::testing::WithParamInterface<StopSignalCase>
+{
+protected:
+    // The connection's id.
+    int addConnection(quint16 port)
+    {
+        ConfigSeed::Account account{"orders@demo.example", 0, "127.0.0.1", port, "joe", "pw", 100, 0};
+        ConfigSeed::Connection connection;
+        connection.name = "scripted";
+        connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+        connection.odbc = m_target;
+        connection.table = "orders";
+        connection.oldMessages = 1;
+        connection.fields = {{"order_number", 1000, "Order number:", {}}};
+        return ConfigSeed::AddConnection(configDatabase(), connection).valueOr(-1);
+    }
+
+    // Runs the program; its exit status, with the signal number as the code where it ended by one.
+    static std::pair<QProcess::ExitStatus, int> runProgram(QProcess& process, std::atomic<qint64>& pid)
+    {
+        process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/silent"});
+        pid = process.processId();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitStatus(), process.exitCode()};
+    }
+};
+
+TEST_P(StopSignal, EndsTheRunAtAMessageBoundaryAndThenTheProcessBySignal)
+{
+    const int signal = GetParam().signal;
+    const ScriptedServer::Answer mailbox = imapOrders(40);
+    std::atomic<qint64> pid{0};
+    std::atomic<bool> sent{false};
+    ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
+        if (line.contains("UID FETCH 117:") && pid > 0 && !sent.exchange(true)) {
+            ::kill(pid_t(pid.load()), signal);
+            if (GetParam().twice) {
+                QThread::msleep(100);
+                ::kill(pid_t(pid.load()), signal);
+            }
+        }
+        return mailbox(line);
+    });
+    const int id = addConnection(server.port());
+    ASSERT_GT(id, 0);
+
+    QProcess stopped;
+    const auto [status, code] = runProgram(stopped, pid);
+    QFile logFile(ActivityLog::dayFilePath(appSettings().values().m_strLogFolder, QDate::currentDate()));
+    const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
+    ASSERT_TRUE(sent.load());
+    EXPECT_EQ(status, QProcess::CrashExit);
+    EXPECT_EQ(code, signal);
+    if (GetParam().twice) {
+        EXPECT_EQ(countCommands(server.commands(), "UID STORE"), 0);
+        return;
+    }
+    // What was imported before the stop (the first window at least; the stop is seen between two
+    // messages) was journaled and removed from the server; the rest was not fetched.
+    const long long imported = rows();
+    EXPECT_GE(imported, 16);
+    EXPECT_LT(imported, 40);
+    const QByteArray uids = "101:" + QByteArray::number(100 + imported);
+    const QByteArrayList commands = server.commands();
+    const std::string sentCommands = commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "UID STORE " + uids + " +FLAGS (\\Seen \\Deleted)"), 1) << sentCommands;
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE " + uids), 1) << sentCommands;
+    EXPECT_EQ(countCommands(commands, "UID FETCH 133:"), 0) << sentCommands;
+    EXPECT_EQ(countCommands(commands, "LOGOUT"), 1) << sentCommands;
+    EXPECT_EQ(log.count("Stop requested by "), 1) << log.toStdString();
+
+    // The next run imports the rest, nothing twice.
+    pid = 0;
+    QProcess next;
+    const auto [nextStatus, nextCode] = runProgram(next, pid);
+    EXPECT_EQ(nextStatus, QProcess::NormalExit);
+    EXPECT_EQ(nextCode, 0);
+    EXPECT_EQ(rows(), 40);
+    EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(DISTINCT order_number) FROM orders"), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopSignal,
+                         ::testing::Values(StopSignalCase{"Term", SIGTERM}, StopSignalCase{"Interrupt", SIGINT},
+                                           StopSignalCase{"HangUp", SIGHUP}, StopSignalCase{"TermTwice", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<StopSignalCase>& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -165,6 +166,27 @@ TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
     EXPECT_EQ(todaysLog().count(" #1304\n"), 1) << todaysLog().toStdString();
     first.terminate();
     first.waitForFinished(10000);
+}
+
+// A service stop closes the window as the tray's Exit does, and the process then ends by the signal.
+TEST_F(StartupTest, AStopSignalClosesTheWindowLikeItsExit)
+{
+    m_home.writeFile("res/english.lang", "1400=#1400\n1405=#1405\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
+    ASSERT_TRUE(window.waitForStarted());
+    for (int i = 0; i < 100 && !todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n"); ++i)
+        QThread::msleep(100);
+    ASSERT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n")) << todaysLog().toStdString();
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(20000));
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(window.exitCode(), SIGTERM);
+    EXPECT_TRUE(todaysLog().contains("Stop requested by SIGTERM; the window closes.\n")) << todaysLog().toStdString();
+    EXPECT_TRUE(todaysLog().contains(" #1405\n")) << todaysLog().toStdString();
 }
 
 // An import loads no widget or browser library: the window's are in a module that only a window start
