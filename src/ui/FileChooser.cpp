@@ -3,6 +3,8 @@
 #include "ui/NameOnlyIconProvider.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStandardPaths>
 
 FileChooser::FileChooser(QWidget* parent, const QString& title, const QString& folder, const QString& nameFilter)
@@ -13,6 +15,14 @@ FileChooser::FileChooser(QWidget* parent, const QString& title, const QString& f
     setOption(QFileDialog::DontUseNativeDialog);
     setIconProvider(&NameOnlyIconProvider::instance());
     setDirectory(folder);
+    resize(760, 480);
+    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // Size, type and date shown whole, the name takes the rest.
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < list->header()->count(); ++column)
+            list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 QString FileChooser::documentsFolder()

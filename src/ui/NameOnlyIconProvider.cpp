@@ -20,6 +20,9 @@ QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const
 QString NameOnlyIconProvider::type(const QFileInfo& info) const
 {
     const QMimeType mimeType = info.isDir() ? m_mimeTypes.mimeTypeForName(QStringLiteral("inode/directory")) : mimeTypeOf(info);
+    // A name that says nothing of its type: its ending, as a file manager shows it.
+    if (mimeType.isDefault() && !info.suffix().isEmpty())
+        return info.suffix().toUpper() + QStringLiteral(" file");
     return mimeType.comment().isEmpty() ? mimeType.name() : mimeType.comment();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/WidgetMessageBox.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 WindowPageContext::WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs,
                                      DesktopShell& shell, Clock clock)
@@ -98,7 +99,7 @@ QString WindowPageContext::ChooseImportFile(const QString& title)
     chooser.setFileMode(QFileDialog::ExistingFile);
     const QString path = chosenPath(chooser);
     if (!path.isEmpty())
-        m_importFolder = chooser.directory().absolutePath();
+        m_importFolder = QFileInfo(path).absolutePath();  // a typed path may lead elsewhere than the folder shown
     return path;
 }
 
