@@ -1,16 +1,20 @@
-// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages and of
-// the account dialogs, of the configuration in the XDG folders of the environment (scripts/screens makes a
-// demo one).
+// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages, of
+// the account dialogs and of the import chooser, of the configuration in the XDG folders of the environment
+// (scripts/screens makes a demo one).
 
 #include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
 #include "engine/RunControl.h"
 #include "engine/MailAccount.h"
 #include "startup/LoadSettings.h"
 #include "store/AccountRecords.h"
+#include "store/ConnectionExport.h"
+#include "store/ConnectionRecords.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
 #include "ui/EditAccount.h"
+#include "ui/FileChooser.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
 #include "ui/SystemTrayIcon.h"
@@ -18,9 +22,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -88,6 +94,40 @@ bool writeDialogPicture(QDialog& dialog, const QString& path)
     return saved;
 }
 
+// The import chooser as the connections page opens it, on a folder holding an export of the first connection.
+bool writeImportChooserPicture(QWidget& window, AppSettings& settings, const QString& path)
+{
+    const QTemporaryDir folder;
+    const auto connections = ReadConnections();
+    if (!folder.isValid() || !connections || connections.value().empty())
+        return false;
+    const QString exported = folder.filePath(lang(530) + kExportFileSuffix);
+    if (const Status written = ExportConnection(settings, connections.value().front().id, exported); !written) {
+        std::fprintf(stderr, "tavrolin-screens: no export file: %s\n", qPrintable(written.error()));
+        return false;
+    }
+    FileChooser chooser(&window, lang(534), folder.path(), QStringLiteral("*") + kExportFileSuffix);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    // The folder is listed on a thread of the model's; its answer is queued, so it cannot come before the loop.
+    const QString listed = QDir::cleanPath(folder.path());
+    auto* model = chooser.findChild<QFileSystemModel*>();
+    if (model == nullptr)
+        return false;
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &loop, [&](const QString& loaded) {
+        if (loaded == listed)
+            loop.quit();
+    });
+    chooser.show();
+    loop.exec();
+    if (model->rowCount(model->index(listed)) != 1) {
+        std::fprintf(stderr, "tavrolin-screens: the import chooser does not list the export file\n");
+        return false;
+    }
+    return writeDialogPicture(chooser, path);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -131,5 +171,6 @@ int main(int argc, char* argv[])
     EditAccount accountDialog(account && account.value() ? *account.value() : AccountSettings{},
                               TlsOptionsOf(settings), &window);
     ok = writeDialogPicture(accountDialog, folder + "/account-dialog.png") && ok;
+    ok = writeImportChooserPicture(window, settings, folder + "/import-file-dialog.png") && ok;
     return ok ? 0 : 1;
 }

@@ -7,11 +7,13 @@
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
+#include "support/FileLocks.h"
 #include "support/LoopbackPorts.h"
 #include "support/DovecotServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "ModalChooser.h"
 #include "PageTestMain.h"
 #include "tools/ConfigSeed.h"
 #include "ui/CStaticMenu.h"
@@ -20,13 +22,20 @@
 #include "ui/PageView.h"
 #include "ui/TrayIcon.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +91,78 @@ QByteArray orderMessage(int number)
            + QByteArray::number(number) + "\r\n";
 }
 
+QList<QByteArray> orderMessages(int first, int last)
+{
+    QList<QByteArray> messages;
+    for (int number = first; number <= last; ++number)
+        messages << orderMessage(number);
+    return messages;
+}
+
+QUrl pageCommand(const QString& command, int id = -1)
+{
+    const QString query = id < 0 ? QString() : QStringLiteral("?") + QString::number(id);
+    return QUrl(QStringLiteral("http://tavrolin.invalid/") + command + query);
+}
+
+bool connectionEnabled(int id)
+{
+    const auto connections = ReadConnections();
+    return connections && std::any_of(connections.value().begin(), connections.value().end(),
+                                       [id](const ConnectionEntry& entry) { return entry.id == id && entry.enabled; });
+}
+
+// An import as a scheduler starts it beside the window: the test's environment, but a runtime folder of its
+// own, so that it meets none of the window's locks there. Empty when it exited 0, else its exit and output.
+QString runScheduledImport(const QString& runtimeFolder)
+{
+    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!QDir().mkpath(runtimeFolder) || !QFile::setPermissions(runtimeFolder, privateFolder))
+        return QStringLiteral("no runtime folder ") + runtimeFolder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {QStringLiteral("/silent")});
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("the import did not end");
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return {};
+    return QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(QString::fromLocal8Bit(process.readAll()));
+}
+
+// Whether every descriptor this process holds on the file is the file now at its path: what SQLite writes
+// into a file removed under it reaches no other process. Empty when so, else what differs.
+QString heldFileIsOnDisk(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat onDisk {};
+    if (::stat(name.constData(), &onDisk) != 0)
+        return path + QStringLiteral(" is gone from the disk");
+    const QString descriptors = QStringLiteral("/proc/self/fd");
+    int held = 0;
+    const QStringList entries = QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        char target[4096];
+        const QByteArray link = QFile::encodeName(descriptors + '/' + entry);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        const QByteArray linked(target, int(std::max<ssize_t>(size, 0)));
+        if (linked != name && linked != name + " (deleted)")
+            continue;
+        struct stat open {};
+        if (::fstat(entry.toInt(), &open) != 0)
+            continue;
+        ++held;
+        if (open.st_dev != onDisk.st_dev || open.st_ino != onDisk.st_ino)
+            return QStringLiteral("descriptor %1 holds a removed %2").arg(entry, path);
+    }
+    return held > 0 ? QString() : QStringLiteral("no descriptor of this process holds ") + path;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject
@@ -104,6 +185,7 @@ private slots:
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
+    void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
 
 private:
     void makeWindow();
@@ -403,6 +485,89 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     QVERIFY(!m_runs->isRunning());
     QVERIFY(m_window->stopButton()->isHidden());
     QVERIFY(m_tray->balloons.contains("#1300|#1305"));
+}
+
+// A scheduled import (another process, another runtime folder) takes a configuration database on which the
+// window holds no SQLite lock for unused and removes its -wal and -shm at its end, under the window: the
+// window's later journal rows and settings go with them, and messages are imported twice. A delete-mode run
+// syncs before its server removals, and a chooser lists the data folder: neither may release the locks.
+void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
+{
+    DovecotServer mail;
+    QVERIFY(mail.addUser("shop", "pw").ok());
+    QVERIFY(mail.addUser("returns", "pw").ok());
+    QVERIFY(mail.start().ok());
+    const QString target = SqlProbe::sqliteConnectString(m_home->path() + "/target.db");
+    QVERIFY(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    const auto addConnection = [&](const QString& user, int oldMessages, bool enabled) {
+        const ConfigSeed::Account account{user + "@demo.example", 0, mail.host(), mail.imapPort(), user, "pw", 100, 0};
+        ConfigSeed::Connection connection;
+        connection.name = user;
+        connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+        connection.enabled = enabled;
+        connection.odbc = target;
+        connection.table = "orders";
+        connection.oldMessages = oldMessages;
+        connection.fields = {{"order_number", 1000, "Order number:", {}}};
+        return ConfigSeed::AddConnection(configDatabase(), connection).valueOr(-1);
+    };
+    const int deleting = addConnection("shop", 1, true);
+    const int keeping = addConnection("returns", 0, false);
+    QVERIFY(deleting > 0 && keeping > 0);
+    QVERIFY(mail.addMessages("shop", "INBOX", orderMessages(101, 103)).ok());
+
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QObject runEnds;
+    int finished = 0;
+    int imported = -1;
+    connect(m_runs.get(), &RunControl::runFinished, &runEnds, [&](int count) {
+        ++finished;
+        imported = count;
+    });
+    const auto runFromThePage = [&](int id) {
+        const int before = finished;
+        emit m_window->pageView()->linkClicked(pageCommand("runconnect", id));
+        const bool ended = QTest::qWaitFor([&] { return finished > before; }, 120000);
+        m_runs->WaitForRunEnd();
+        return ended && !m_runs->connectionFailed() ? imported : -1;
+    };
+    QCOMPARE(runFromThePage(deleting), 3);
+
+    const QString dataFolder = appSettings().values().m_strDataFolder;
+    ModalChooser importChooser([&](QFileDialog& chooser) { return browseAsAView(chooser, dataFolder); });
+    emit m_window->pageView()->linkClicked(pageCommand("importconnect"));
+    QTRY_VERIFY_WITH_TIMEOUT(importChooser.done(), 60000);
+    QVERIFY2(importChooser.failure().isEmpty(), qPrintable(importChooser.failure()));
+
+    emit m_window->pageView()->linkClicked(pageCommand("enableconnect", keeping));
+    QTRY_VERIFY(connectionEnabled(keeping));
+
+    QVERIFY(mail.addMessages("shop", "INBOX", orderMessages(104, 106)).ok());
+    QVERIFY(mail.addMessages("returns", "INBOX", orderMessages(201, 202)).ok());
+    const QString scheduled = runScheduledImport(m_home->path() + "/scheduled-1");
+    QVERIFY2(scheduled.isEmpty(), qPrintable(scheduled));
+    const QString database = ConfigDatabasePath(QFileInfo(dataFolder).canonicalFilePath());
+    const QString wal = heldFileIsOnDisk(database + "-wal");
+    QVERIFY2(wal.isEmpty(), qPrintable(wal));
+    QVERIFY(HoldsSqliteLocks(database));
+    // The connection enabled in the window ran in the scheduled import.
+    QCOMPARE(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders WHERE order_number IN (201, 202)"), 2);
+
+    QVERIFY(mail.addMessages("returns", "INBOX", orderMessages(203, 204)).ok());
+    QCOMPARE(runFromThePage(keeping), 2);
+    const QString again = runScheduledImport(m_home->path() + "/scheduled-2");
+    QVERIFY2(again.isEmpty(), qPrintable(again));
+
+    const auto numbers = SqlProbe::rows(target, "SELECT order_number FROM orders ORDER BY order_number");
+    QVERIFY(numbers.ok());
+    QStringList imports;
+    for (const QStringList& row : numbers.value())
+        imports << row.value(0);
+    QCOMPARE(imports, (QStringList{"101", "102", "103", "104", "105", "106", "201", "202", "203", "204"}));
+    const QString config = SqlProbe::sqliteConnectString(database);
+    QCOMPARE(SqlProbe::scalar(config, "SELECT COUNT(*) FROM TAVROLIN_EML"), 10);
+    QCOMPARE(SqlProbe::scalar(config, "SELECT COUNT(DISTINCT MSGID) FROM TAVROLIN_EML"), 10);
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(MainWindowTest)

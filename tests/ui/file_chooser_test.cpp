@@ -1,0 +1,252 @@
+#include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
+#include "engine/RunControl.h"
+#include "startup/LoadSettings.h"
+#include "store/ConfigDatabase.h"
+#include "store/ConnectionExport.h"
+#include "store/ConnectionRecords.h"
+#include "support/FileLocks.h"
+#include "support/TempHome.h"
+#include "support/TestLanguageFile.h"
+#include "ModalChooser.h"
+#include "PageTestMain.h"
+#include "ui/CTavrolinDlg.h"
+#include "ui/DesktopShell.h"
+#include "ui/FileChooser.h"
+#include "ui/PageView.h"
+#include "ui/TrayIcon.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class NoTray final : public TrayIcon
+{
+public:
+    bool isAvailable() const override { return false; }
+    void CreateTrayIcon(const QString&, bool) override {}
+    void SetTrayTip(const QString&) override {}
+    void StartTrayAnimation(int) override {}
+    void StopTrayAnimation() override {}
+    void ShowTrayBalloon(const QString&, const QString&, int) override {}
+    void DeleteTrayIcon() override {}
+};
+
+class NoShell final : public DesktopShell
+{
+public:
+    bool open(const QUrl&) override { return false; }
+};
+
+QUrl pageCommand(const QString& command, int id = -1)
+{
+    const QString query = id < 0 ? QString() : QStringLiteral("?") + QString::number(id);
+    return QUrl(QStringLiteral("http://tavrolin.invalid/") + command + query);
+}
+
+QString folderOf(const QFileDialog& chooser)
+{
+    return QDir::cleanPath(chooser.directory().absolutePath());
+}
+
+int connectionCount()
+{
+    const auto connections = ReadConnections();
+    return connections ? int(connections.value().size()) : -1;
+}
+
+}  // namespace
+
+// The window's file choosers with the configuration database open in this process: whatever a chooser
+// shows, the process keeps its SQLite locks on tavrolin.db and its -shm.
+class FileChooserTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void aChooserOnTheDataFolderKeepsTheDatabaseLocks_data();
+    void aChooserOnTheDataFolderKeepsTheDatabaseLocks();
+    void qtsOwnTypeGuessingDropsTheDatabaseLocks();
+    void choosersStartInTheDocumentsFolderAndImportReturnsToItsLastFolder();
+
+private:
+    // Opens the chooser of a page command, hands it to the action and waits until it is closed.
+    QString visitChooser(const QUrl& command, const ModalChooser::Action& action);
+    QString dataFolder() const { return appSettings().values().m_strDataFolder; }
+    QString database() const { return ConfigDatabasePath(dataFolder()); }
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<RunControl> m_runs;
+    NoTray m_tray;
+    NoShell m_shell;
+    std::unique_ptr<CTavrolinDlg> m_window;
+};
+
+void FileChooserTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+    QVERIFY(writeTestLanguageFile(m_home->resDir() + "/english.lang"));
+    // A documents folder of the test's own, so that no chooser lists the real home.
+    const QString documents = m_home->path() + "/Documents";
+    QVERIFY(QDir().mkpath(documents));
+    m_home->writeFile("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    appSettings().reset();
+    QVERIFY(!LoadSettings(appSettings()).has_value());
+    m_runs = std::make_unique<RunControl>(appSettings());
+    m_window = std::make_unique<CTavrolinDlg>(appSettings(), *m_runs, m_tray, m_shell);
+    m_window->OnInitDialog(false);
+    QVERIFY(HoldsSqliteLocks(database()));
+}
+
+void FileChooserTest::cleanup()
+{
+    m_runs->WaitForRunEnd();
+    m_window.reset();
+    m_runs.reset();
+    configDatabase().close();
+    languageTexts().clear();
+    appSettings().reset();
+    m_home.reset();
+}
+
+QString FileChooserTest::visitChooser(const QUrl& command, const ModalChooser::Action& action)
+{
+    ModalChooser chooser(action);
+    emit m_window->pageView()->linkClicked(command);
+    if (!QTest::qWaitFor([&] { return chooser.done(); }, 60000))
+        return QStringLiteral("no chooser showed for ") + command.toString();
+    return chooser.failure();
+}
+
+void FileChooserTest::aChooserOnTheDataFolderKeepsTheDatabaseLocks_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("forAConnection");
+    QTest::addColumn<bool>("onTheSettingsPage");
+    QTest::newRow("import") << "importconnect" << false << false;
+    QTest::newRow("export") << "exportconnect" << true << false;
+    QTest::newRow("dataFolder") << "datafolder" << false << true;
+}
+
+void FileChooserTest::aChooserOnTheDataFolderKeepsTheDatabaseLocks()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, forAConnection);
+    QFETCH(bool, onTheSettingsPage);
+    const int id = AddConnection("orders").valueOr(-1);
+    QVERIFY(id > 0);
+    // An export file beside the database, as a user may keep one there.
+    QVERIFY(ExportConnection(appSettings(), id, dataFolder() + "orders" + kExportFileSuffix).ok());
+    if (onTheSettingsPage)
+        m_window->ShowSettingsPage();
+
+    const QString failure = visitChooser(pageCommand(command, forAConnection ? id : -1),
+                                         [this](QFileDialog& chooser) { return browseAsAView(chooser, dataFolder()); });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(HoldsSqliteLocks(database()));
+}
+
+// What the window's choosers guard against: Qt's own icon provider looks into files whose names do not
+// tell their type, such as the -shm file, and so releases this process's locks on it.
+void FileChooserTest::qtsOwnTypeGuessingDropsTheDatabaseLocks()
+{
+    QFileDialog chooser(m_window.get(), QString(), dataFolder());
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.show();
+    const QString failure = browseAsAView(chooser, dataFolder());
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(!HoldsSqliteLocks(database()));
+}
+
+void FileChooserTest::choosersStartInTheDocumentsFolderAndImportReturnsToItsLastFolder()
+{
+    const int id = AddConnection("orders").valueOr(-1);
+    QVERIFY(id > 0);
+    const QString documents = QDir::cleanPath(FileChooser::documentsFolder());
+    QCOMPARE(documents, QDir::cleanPath(m_home->path() + "/Documents"));
+    const QString exports = m_home->path() + "/exports";
+    QVERIFY(QDir().mkpath(exports));
+    const QString exported = exports + "/orders" + kExportFileSuffix;
+    QVERIFY(ExportConnection(appSettings(), id, exported).ok());
+
+    QString startFolder;
+    QString suggested;
+    QString failure = visitChooser(pageCommand("exportconnect", id), [&](QFileDialog& chooser) {
+        startFolder = folderOf(chooser);
+        suggested = chooser.selectedFiles().value(0);
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(startFolder, documents);
+    QCOMPARE(suggested, documents + "/" + lang(530) + kExportFileSuffix);
+
+    failure = visitChooser(pageCommand("datafolder"), [&](QFileDialog& chooser) {
+        startFolder = folderOf(chooser);
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(startFolder, QDir::cleanPath(dataFolder()));
+
+    failure = visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        startFolder = folderOf(chooser);
+        if (const QString browsed = browseAsAView(chooser, exports); !browsed.isEmpty())
+            return browsed;
+        // Typed, as selectFile() leaves a name field that has the focus alone.
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = chooser.findChild<QDialogButtonBox*>();
+        if (name == nullptr || buttons == nullptr || buttons->button(QDialogButtonBox::Open) == nullptr)
+            return QStringLiteral("the chooser has no name field or open button");
+        name->setText(QFileInfo(exported).fileName());
+        buttons->button(QDialogButtonBox::Open)->click();
+        return chooser.result() == QDialog::Accepted ? QString() : QStringLiteral("the choice was not accepted");
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(startFolder, documents);
+    QTRY_COMPARE(connectionCount(), 2);  // the chosen file was imported
+
+    failure = visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        startFolder = folderOf(chooser);
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(startFolder, QDir::cleanPath(exports));
+
+    // A whole path typed into the name field: the next chooser starts where that file is, not where
+    // the chooser stood.
+    const QString elsewhere = m_home->path() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString typed = elsewhere + "/typed" + kExportFileSuffix;
+    QVERIFY(ExportConnection(appSettings(), id, typed).ok());
+    failure = visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = chooser.findChild<QDialogButtonBox*>();
+        if (name == nullptr || buttons == nullptr || buttons->button(QDialogButtonBox::Open) == nullptr)
+            return QStringLiteral("the chooser has no name field or open button");
+        name->setText(typed);
+        buttons->button(QDialogButtonBox::Open)->click();
+        return chooser.result() == QDialog::Accepted ? QString() : QStringLiteral("the typed path was not accepted");
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_COMPARE(connectionCount(), 3);
+    failure = visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        startFolder = folderOf(chooser);
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(startFolder, QDir::cleanPath(elsewhere));
+}
+
+TAVROLIN_PAGE_QTEST_MAIN(FileChooserTest)
+#include "file_chooser_test.moc"
