@@ -10,8 +10,10 @@
 
 #include <utility>
 
-QString ActivityLog::formatLine(const QTime& time, const QString& text)
+QString ActivityLog::formatLine(const QTime& time, const QString& rawText)
 {
+    // A line carries values from outside (subjects, server replies, driver errors): each stays bounded.
+    const QString text = BoundedText(rawText, kMaxLineChars);
     if (!time.isValid())
         return formatText(QStringLiteral("%0.2d:%0.2d:%0.2d %s"), {-1, -1, -1, text});
     // Every line of a run goes through here: "hh:mm:ss " written directly.

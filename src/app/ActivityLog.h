@@ -21,8 +21,9 @@ class ActivityLog : public QObject
 public:
     static constexpr int kMaxListLines = 201;
 
-    // "%0.2d:%0.2d:%0.2d %s" from the time of day and the text.
+    // "%0.2d:%0.2d:%0.2d %s" from the time of day and the text, cut at kMaxLineChars.
     static QString formatLine(const QTime& time, const QString& text);
+    static constexpr qsizetype kMaxLineChars = 4096;
     // The day's file: the log folder and "%Y-%m-%d.txt".
     static QString dayFilePath(const QString& logFolder, const QDate& date);
     // Appends the line and a line feed to the file (made with mode 0600) in one unbuffered write, so the line

@@ -1,5 +1,7 @@
 #include "base/TextFormat.h"
 
+#include <algorithm>
+
 #include "base/LanguageTexts.h"
 
 #include <cstdio>
@@ -219,4 +221,14 @@ QStringList formatConversions(const QString& format)
         i += spec->length;
     }
     return result;
+}
+
+QString BoundedText(const QString& text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype kept = std::max<qsizetype>(maxChars, 0);
+    if (kept > 0 && text[kept - 1].isHighSurrogate())
+        --kept;
+    return text.left(kept) + QStringLiteral("\u2026 [%1 more characters]").arg(text.size() - kept);
 }

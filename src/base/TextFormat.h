@@ -36,5 +36,10 @@ QString formatText(const QString& format, std::initializer_list<FormatArg> args)
 // formatText over a language text.
 QString langFormat(int slot, std::initializer_list<FormatArg> args);
 
+// The text cut after maxChars characters (never inside a surrogate pair), with a mark that says how
+// many were cut: "… [N more characters]". A value from outside (a subject, a server's reply) stays a
+// readable size in a log line.
+QString BoundedText(const QString& text, qsizetype maxChars);
+
 // The conversions of a format in order, e.g. "%s %0.2d %%" gives {"s", "d"} (length modifiers dropped).
 QStringList formatConversions(const QString& format);

@@ -64,7 +64,8 @@ QString MaskSubject(const AppSettings& settings, const QString& text)
 QString FormatMessageInfo(const QString& sender, const QString& subject, const AppSettings& settings)
 {
     return formatText(QStringLiteral(" { %s %s %s %s }"),
-                      {lang(1429), MaskAddress(settings, sender), lang(1430), MaskSubject(settings, subject)});
+                      {lang(1429), BoundedText(MaskAddress(settings, sender), kLogValueChars), lang(1430),
+                       BoundedText(MaskSubject(settings, subject), kLogValueChars)});
 }
 
 QString FlattenWhitespace(const QString& text)

@@ -15,7 +15,11 @@ QString MaskSubjectText(const QString& text);
 QString MaskAddress(const AppSettings& settings, const QString& text);
 QString MaskSubject(const AppSettings& settings, const QString& text);
 
-// " { <text 1429> <masked sender> <text 1430> <masked subject> }" for the log line of an imported message.
+// How much of a sender or subject a log line shows.
+constexpr qsizetype kLogValueChars = 512;
+
+// " { <text 1429> <masked sender> <text 1430> <masked subject> }" for the log line of an imported message;
+// each value cut at kLogValueChars.
 QString FormatMessageInfo(const QString& sender, const QString& subject, const AppSettings& settings);
 
 // An error text on one line with single blanks, trimmed.

@@ -25,6 +25,10 @@ TEST(ActivityLog, LineFormat)
     EXPECT_EQ(ActivityLog::formatLine(QTime(), "bad"), "-01:-01:-01 bad");
     EXPECT_EQ(ActivityLog::formatLine(QTime(0, 0, 0), "100% %s"), "00:00:00 100% %s");
     EXPECT_EQ(ActivityLog::dayFilePath("/l/", QDate(2024, 3, 7)), "/l/2024-03-07.txt");
+    // Whatever a line carries, it stays a readable size.
+    const QString line = ActivityLog::formatLine(QTime(1, 2, 3), QString(1 << 20, QLatin1Char('r')));
+    EXPECT_LT(line.size(), ActivityLog::kMaxLineChars + 60);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("more characters]")));
 }
 
 TEST(ActivityLog, ListKeepsNewest201)

@@ -66,3 +66,16 @@ TEST(TextFormat, ListsConversions)
 }
 
 }  // namespace
+
+TEST(TextFormat, BoundedTextCutsWithAMarkAndKeepsPairsWhole)
+{
+    EXPECT_EQ(BoundedText("short", 10), "short");
+    EXPECT_EQ(BoundedText("exactly10!", 10), "exactly10!");
+    EXPECT_EQ(BoundedText("eleven char", 10), QString::fromUtf8("eleven cha\u2026 [1 more characters]"));
+    const QString clef = QString::fromUtf8("\U0001D11E");  // two UTF-16 units
+    EXPECT_EQ(BoundedText("abc" + clef + "d", 4), QString::fromUtf8("abc\u2026 [3 more characters]"));
+    const QString huge(1 << 20, QLatin1Char('x'));
+    const QString bounded = BoundedText(huge, 512);
+    EXPECT_LT(bounded.size(), 560);
+    EXPECT_TRUE(bounded.endsWith(QStringLiteral("[%1 more characters]").arg((1 << 20) - 512)));
+}

@@ -76,6 +76,11 @@ TEST(MessageTextHelpers, MasksFollowTheSettings)
     // A percent sign in a value is data, not format.
     s.reset();
     EXPECT_EQ(FormatMessageInfo("%s", "%d%n", s), " { #1429 %s #1430 %d%n }");
+    // A 1 MiB subject or sender is cut in the line, with the mark.
+    const QString huge(1 << 20, QLatin1Char('s'));
+    const QString line = FormatMessageInfo(huge, huge, s);
+    EXPECT_LT(line.size(), 2 * kLogValueChars + 100);
+    EXPECT_EQ(line.count(QStringLiteral("more characters]")), 2);
 }
 
 }  // namespace
