@@ -67,17 +67,17 @@ bool makeDayFolder(const QString& folder, bool again)
     return made;
 }
 
-// A new temporary file in the folder, its name in temp; the folder is made again once when it went away.
+// A new temporary file in the folder (made when missing), its name in temp.
 Result<UniqueFd> createTemporary(const QString& folder, QByteArray& temp)
 {
-    for (const bool again : {false, true}) {
-        if (!makeDayFolder(folder, again))
+    for (const bool made : {false, true}) {
+        if (made && !AppPaths::makeFolder(folder))
             return Result<UniqueFd>::failure(QStringLiteral("cannot make folder ") + folder);
         temp = QFile::encodeName(folder + QStringLiteral("/.eml-XXXXXX"));
         UniqueFd fd(::mkstemp(temp.data()));
         if (fd.valid())
             return fd;
-        if (errno != ENOENT && errno != ENOTDIR)
+        if (errno != ENOENT)
             break;
     }
     return Result<UniqueFd>::failure(SystemErrorText(QStringLiteral("mkstemp"), errno));
@@ -173,8 +173,12 @@ Result<std::unique_ptr<PendingEmlCopy>> EmlArchive::writePending(const QByteArra
     if (m_root.isEmpty())
         return Written::failure(QStringLiteral("no .eml folder"));
     const QString full = m_root + relative;
+    // The day folder reserveName() made may have been removed since.
+    const QString folder = QFileInfo(full).path();
+    if (!QFileInfo(folder).isDir() && !makeDayFolder(folder, true))
+        return Written::failure(QStringLiteral("cannot make folder ") + folder);
     QByteArray temp;
-    Result<UniqueFd> fd = createTemporary(QFileInfo(full).path(), temp);
+    Result<UniqueFd> fd = createTemporary(partialFolder(m_root, m_computerName), temp);
     if (!fd)
         return Written(fd.status());
     auto copy = std::make_unique<PendingEmlCopy>(temp, QFile::encodeName(full), std::move(fd).value());
@@ -210,6 +214,11 @@ Status EmlArchive::place(const std::vector<PendingEmlCopy*>& copies)
             return synced;
     }
     return Status::success();
+}
+
+QString EmlArchive::partialFolder(const QString& root, const QString& computerName)
+{
+    return withSlash(root) + computerName + QStringLiteral("/.partial");
 }
 
 Result<QString> EmlArchive::resolve(const QString& relative) const

@@ -25,8 +25,8 @@ public:
     // (inFlight). A run names the copy in its journal row before the copy gets that name, so a crash never
     // leaves a copy the journal does not know.
     Result<QString> reserveName(const QDateTime& localNow, const QStringList& inFlight = {}) const;
-    // Writes the bytes unchanged into a temporary file in the folder of the relative path; place() gives
-    // it that name.
+    // Writes the bytes unchanged into a temporary file in partialFolder() (the relative path's folder is
+    // made again when it went away); place() gives it the relative path's name.
     Result<std::unique_ptr<PendingEmlCopy>> writePending(const QByteArray& bytes, const QString& relative) const;
     // Places the copies, then flushes their folders' entries to the disk.
     static Status place(const std::vector<PendingEmlCopy*>& copies);
@@ -41,6 +41,9 @@ public:
     Result<QString> resolve(const QString& relative) const;
 
     const QString& root() const { return m_root; }
+    // Where copies are written before they get their names: one folder of the computer's, beside its day
+    // folders on the same file system, so that the clean-up after a killed run reads one folder.
+    static QString partialFolder(const QString& root, const QString& computerName);
 
     // 100-nanosecond units since 1601-01-01 of a wall-clock time, read as it stands.
     static uint64_t localFileTime(const QDateTime& localNow);

@@ -9,7 +9,6 @@
 #include "engine/EmlStrays.h"
 #include "engine/RunQueue.h"
 
-#include <QDate>
 #include <QDateTime>
 
 #include <system_error>
@@ -96,7 +95,7 @@ void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<
 void RunControl::RunQueue(RunContext& context, const std::vector<unsigned>& queue)
 {
     const SettingsValues values = m_settings.values();
-    if (const int removed = RemoveStrayEmlTempFiles(values.m_strEmlFolder, GetComputerNameString(), QDate::currentDate()))
+    if (const int removed = RemoveStrayEmlTempFiles(values.m_strEmlFolder, GetComputerNameString()))
         m_settings.AddLogLine(formatText(QStringLiteral("Removed %d temporary .eml file(s) of an interrupted run."), {removed}));
     for (const unsigned id : queue) {
         if (context.stopRequested())

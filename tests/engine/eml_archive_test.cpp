@@ -1,4 +1,5 @@
 #include "engine/EmlArchive.h"
+#include "engine/EmlStrays.h"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +184,42 @@ TEST(EmlArchiveSave, ACopyNotYetPlacedKeepsItsNameAndOneNeverPlacedLeavesNothing
     ASSERT_TRUE(EmlArchive::place({placed.value().get()}).ok());
     EXPECT_EQ(readAll(archive.fullPath(second.value())), QByteArray("second"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(second.value()).fileName()});
+}
+
+// Copies are written in the computer's one folder of unnamed copies, so that a killed run's leftovers of
+// any day are found by reading that folder alone; finished copies are never touched.
+TEST(EmlArchiveSave, UnnamedCopiesLiveInOneFolderThatTheCleanUpEmpties)
+{
+    QTemporaryDir dir;
+    const EmlArchive archive(dir.path(), QStringLiteral("HOST1"));
+    const QString partial = EmlArchive::partialFolder(dir.path(), QStringLiteral("HOST1"));
+    EXPECT_EQ(partial, dir.path() + "/HOST1/.partial");
+    const QDateTime lastYear(QDate(2025, 12, 13), QTime(9, 30, 0));
+    const Result<QString> finished = save(archive, "finished", lastYear);
+    ASSERT_TRUE(finished.ok()) << finished.error().toStdString();
+
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 0));
+    const Result<QString> name = archive.reserveName(now);
+    ASSERT_TRUE(name.ok());
+    Result<std::unique_ptr<PendingEmlCopy>> pending = archive.writePending("unnamed", name.value());
+    ASSERT_TRUE(pending.ok()) << pending.error().toStdString();
+    EXPECT_EQ(QDir(partial).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_TRUE(QDir(QFileInfo(archive.fullPath(name.value())).path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // A killed run leaves its temporary files: one of today, one of a year ago.
+    for (const char* stray : {"/.eml-aB3dE9", "/.eml-Zz0000"}) {
+        QFile file(partial + stray);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a mess");
+    }
+    QFile old(partial + "/.eml-Zz0000");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2025, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    old.close();
+    pending = Result<std::unique_ptr<PendingEmlCopy>>::failure(QStringLiteral("dropped"));
+
+    EXPECT_EQ(RemoveStrayEmlTempFiles(dir.path(), QStringLiteral("HOST1")), 2);
+    EXPECT_TRUE(QDir(partial).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(readAll(archive.fullPath(finished.value())), "finished");
+    EXPECT_EQ(RemoveStrayEmlTempFiles(dir.path(), QStringLiteral("HOST2")), 0);  // no folder yet
 }
