@@ -9,9 +9,9 @@ extern "C" void internet_address_list_append_parse(InternetAddressList* list, GM
 #include "mail/MailMessage.h"
 
 #include "mail/GMimeInit.h"
+#include "mail/MimeSegments.h"
 #include "mail/Utf8Validation.h"
 
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -103,35 +103,14 @@ QByteArray blankNulsInHeaders(const QByteArray& raw)
 {
     if (!raw.contains('\0'))
         return raw;
-    static const QRegularExpression boundaryParameter(
-        QStringLiteral("boundary\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]+))"), QRegularExpression::CaseInsensitiveOption);
     QByteArray copy = raw;
-    QByteArrayList boundaries;
-    QByteArray block;
-    bool inHeaders = true;
-    for (qsizetype pos = 0; pos < copy.size();) {
-        qsizetype end = copy.indexOf('\n', pos);
-        end = end < 0 ? copy.size() : end + 1;
-        const QByteArray line = copy.mid(pos, end - pos).trimmed();
-        if (inHeaders && !line.isEmpty()) {
-            for (qsizetype i = pos; i < end; ++i) {
-                if (copy[i] == '\0')
-                    copy[i] = ' ';
-            }
-            block += copy.mid(pos, end - pos);
-        } else if (inHeaders) {
-            const QString fields = QString::fromLatin1(block);
-            const QRegularExpressionMatch match = boundaryParameter.match(fields);
-            if (match.hasMatch())
-                boundaries << (match.captured(1) + match.captured(2)).toLatin1();
-            // An attached message's own header block follows its part's.
-            inHeaders = fields.contains(QLatin1String("message/rfc822"), Qt::CaseInsensitive);
-            block.clear();
-        } else if (line.startsWith("--")) {
-            inHeaders = std::any_of(boundaries.begin(), boundaries.end(),
-                                    [&line](const QByteArray& b) { return line == "--" + b; });
+    for (const MimeSegment& segment : MimeSegments(raw)) {
+        if (!segment.header)
+            continue;
+        for (qsizetype i = segment.begin; i < segment.end; ++i) {
+            if (copy[i] == '\0')
+                copy[i] = ' ';
         }
-        pos = end;
     }
     return copy;
 }
