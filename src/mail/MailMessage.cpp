@@ -8,6 +8,7 @@ extern "C" void internet_address_list_append_parse(InternetAddressList* list, GM
 
 #include "mail/MailMessage.h"
 
+#include "mail/EncodedWords.h"
 #include "mail/GMimeInit.h"
 #include "mail/MimeSegments.h"
 #include "mail/Utf8Validation.h"
@@ -252,12 +253,48 @@ void appendAddresses(InternetAddressList* list, std::vector<MailAddress>& out, i
     }
 }
 
-// A header field: its name, its raw value (folds and line ends kept) and that value unfolded and decoded.
-struct HeaderField
+// A field's value unfolded and decoded, as the library decodes it.
+GCharPtr decodedText(const char* raw)
 {
-    const char* name;
-    const char* raw;
-    const char* value;
+    GCharPtr unfolded(g_mime_utils_header_unfold(raw));
+    return GCharPtr(g_mime_utils_header_decode_text(nullptr, unfolded.get()));
+}
+
+// A header field: its name, its raw value (folds and line ends kept) and that value unfolded and decoded.
+// Adjacent encoded words of one charset are joined before the value is decoded (the library runs a padded
+// base64 word into the next and loses a character split across the two); the address parser reads the raw
+// value with them joined, too.
+class HeaderField
+{
+public:
+    // A field whose value the parser has not decoded.
+    HeaderField(const char* name, const char* raw) : HeaderField(name, raw, nullptr) {}
+
+    // A field of the parser's, whose value it decodes unless words are joined.
+    explicit HeaderField(GMimeHeader* header)
+        : HeaderField(g_mime_header_get_name(header), g_mime_header_get_raw_value(header), header)
+    {
+    }
+
+    const char* name() const { return m_name; }
+    const char* raw() const { return m_joined.isNull() ? m_raw : m_joined.constData(); }
+    const char* value() const { return m_decoded ? m_decoded.get() : m_value; }
+
+private:
+    HeaderField(const char* name, const char* raw, GMimeHeader* header)
+        : m_name(name), m_raw(raw), m_joined(JoinAdjacentEncodedWords(raw))
+    {
+        if (header && m_joined.isNull())
+            m_value = g_mime_header_get_value(header);
+        else if (this->raw())
+            m_decoded = decodedText(this->raw());
+    }
+
+    const char* m_name;
+    const char* m_raw;
+    QByteArray m_joined;  // null when no words were joined
+    const char* m_value = nullptr;
+    GCharPtr m_decoded;
 };
 
 std::vector<HeaderField> fieldsOf(GMimeHeaderList* list)
@@ -265,11 +302,8 @@ std::vector<HeaderField> fieldsOf(GMimeHeaderList* list)
     std::vector<HeaderField> fields;
     const int count = list ? g_mime_header_list_get_count(list) : 0;
     fields.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
-        fields.push_back({g_mime_header_get_name(header), g_mime_header_get_raw_value(header),
-                          g_mime_header_get_value(header)});
-    }
+    for (int i = 0; i < count; ++i)
+        fields.emplace_back(g_mime_header_list_get_header_at(list, i));
     return fields;
 }
 
@@ -305,15 +339,12 @@ public:
     // The bytes of the block with the empty line that ended it; 0 when the bytes ended first.
     qsizetype length() const { return m_length; }
 
-    std::vector<HeaderField> fields()
+    std::vector<HeaderField> fields() const
     {
-        m_values.clear();
         std::vector<HeaderField> fields;
-        for (size_t i = 0; i < m_names.size(); ++i) {
-            GCharPtr unfolded(g_mime_utils_header_unfold(m_raws[i].constData()));
-            m_values.emplace_back(g_mime_utils_header_decode_text(nullptr, unfolded.get()));
-            fields.push_back({m_names[i].constData(), m_raws[i].constData(), m_values.back().get()});
-        }
+        fields.reserve(m_names.size());
+        for (size_t i = 0; i < m_names.size(); ++i)
+            fields.emplace_back(m_names[i].constData(), m_raws[i].constData());
         return fields;
     }
 
@@ -351,7 +382,6 @@ private:
 
     std::vector<QByteArray> m_names;
     std::vector<QByteArray> m_raws;
-    std::vector<GCharPtr> m_values;
     qsizetype m_length = 0;
 };
 
@@ -386,23 +416,16 @@ public:
         readMessageFields(fields);
     }
 
-    // A message as the library's message parser built it: its own fields, then the top-level part's.
+    // A message as the library's message parser built it: its own fields, read as its message object reads
+    // them, then the top-level part's.
     void readMessage(GMimeMessage* message)
     {
         GMimeObject* root = g_mime_message_get_mime_part(message);
-        appendHeaders(fieldsOf(g_mime_object_get_header_list(GMIME_OBJECT(message))));
-        if (root)
+        readFields(fieldsOf(g_mime_object_get_header_list(GMIME_OBJECT(message))));
+        if (root) {
             appendHeaders(fieldsOf(g_mime_object_get_header_list(root)));
-        m_content.subject = fromUtf8(g_mime_message_get_subject(message));
-        std::vector<MailAddress> from;
-        appendAddresses(g_mime_message_get_from(message), from);
-        if (!from.empty())
-            m_content.from = from.front();
-        appendAddresses(g_mime_message_get_addresses(message, GMIME_ADDRESS_TYPE_TO), m_content.to);
-        if (GDateTime* date = g_mime_message_get_date(message))
-            m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(date), Qt::UTC);
-        if (root)
             visit(root, 0, true);
+        }
     }
 
 private:
@@ -415,24 +438,24 @@ private:
         const HeaderField* subject = nullptr;
         const HeaderField* date = nullptr;
         for (const HeaderField& field : fields) {
-            if (!g_ascii_strcasecmp(field.name, "From") && field.raw)
-                internet_address_list_append_parse(from.get(), nullptr, field.raw);
-            else if (!g_ascii_strcasecmp(field.name, "To") && field.raw)
-                internet_address_list_append_parse(to.get(), nullptr, field.raw);
-            else if (!g_ascii_strcasecmp(field.name, "Subject"))
+            if (!g_ascii_strcasecmp(field.name(), "From") && field.raw())
+                internet_address_list_append_parse(from.get(), nullptr, field.raw());
+            else if (!g_ascii_strcasecmp(field.name(), "To") && field.raw())
+                internet_address_list_append_parse(to.get(), nullptr, field.raw());
+            else if (!g_ascii_strcasecmp(field.name(), "Subject"))
                 subject = &field;
-            else if (!g_ascii_strcasecmp(field.name, "Date") && field.value)
+            else if (!g_ascii_strcasecmp(field.name(), "Date") && field.value())
                 date = &field;
         }
         if (subject)
-            m_content.subject = fromUtf8(subject->value);
+            m_content.subject = fromUtf8(subject->value());
         std::vector<MailAddress> sender;
         appendAddresses(from.get(), sender);
         if (!sender.empty())
             m_content.from = sender.front();
         appendAddresses(to.get(), m_content.to);
         if (date) {
-            if (GDateTime* moment = g_mime_utils_header_decode_date(date->value)) {
+            if (GDateTime* moment = g_mime_utils_header_decode_date(date->value())) {
                 m_content.dateUtc = QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(moment), Qt::UTC);
                 g_date_time_unref(moment);
             }
@@ -442,7 +465,7 @@ private:
     void appendHeaders(const std::vector<HeaderField>& fields)
     {
         for (const HeaderField& field : fields)
-            m_content.headers.emplace_back(fromUtf8(field.name), fromUtf8(field.value).trimmed());
+            m_content.headers.emplace_back(fromUtf8(field.name()), fromUtf8(field.value()).trimmed());
     }
 
     void visit(GMimeObject* object, int depth, bool isRoot, const char* boundary = nullptr)

@@ -1,12 +1,16 @@
 #include "mail/MailMessage.h"
 
+#include "support/ParamName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -511,6 +515,98 @@ TEST(HeaderMessageOfFixtures, LendsItsFieldsToItsWholeMessage)
     }
 }
 
+// Generated blocks full of encoded words, split inside characters, of mixed charsets and encodings, folded
+// or not: the header path reads each as the parser does.
+class EncodedWordBlocks
+{
+public:
+    explicit EncodedWordBlocks(unsigned seed) : m_random(seed) {}
+
+    QByteArray next(int number)
+    {
+        QByteArray block;
+        for (const char* name : {"From", "Subject", "To", "X-Folded", "Cc", "Subject"}) {
+            const bool address = name[0] != 'S' && name[0] != 'X';
+            const bool quoted = address && chance(3);
+            block += QByteArray(name) + ": " + (quoted ? "\"" : "") + value() + (quoted ? "\"" : "");
+            block += address ? " <a" + QByteArray::number(number) + "@x.org>\r\n" : "\r\n";
+        }
+        return block + "Message-ID: <g" + QByteArray::number(number) + "@x>\r\n\r\n";
+    }
+
+private:
+    bool chance(unsigned n) { return m_random() % n == 0; }
+
+    template <typename T, size_t N>
+    const T& pick(const T (&items)[N])
+    {
+        return items[m_random() % N];
+    }
+
+    QByteArray value()
+    {
+        static const char* const plain[] = {"und", "Re:", "x=?y", "?=", "a_b"};
+        QByteArray value;
+        for (unsigned tokens = 1 + m_random() % 3; tokens > 0; --tokens) {
+            if (!value.isEmpty())
+                value += pick({" ", "\r\n ", "\r\n\t"});
+            value += chance(4) ? QByteArray(pick(plain)) : encodedRun();
+        }
+        return value;
+    }
+
+    // A text's bytes cut at random places into words of one charset and encoding, now and then not.
+    QByteArray encodedRun()
+    {
+        static const char* const texts[] = {"€ und ä", "учёба", "Grüße", "plain", "a_b=c?", "😀"};
+        static const char* const charsets[] = {"utf-8", "UTF-8", "iso-8859-1", "koi8-r"};
+        const QByteArray bytes = pick(texts);
+        const char* charset = pick(charsets);
+        char encoding = chance(2) ? 'B' : 'Q';
+        QByteArray run;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype length = std::min<qsizetype>(bytes.size() - at, 1 + m_random() % 4);
+            if (chance(6))
+                charset = pick(charsets);
+            if (chance(6))
+                encoding = encoding == 'B' ? 'Q' : 'B';
+            if (!run.isEmpty())
+                run += pick({" ", "\r\n ", "  "});
+            run += encodedWord(bytes.mid(at, length), charset, encoding);
+            at += length;
+        }
+        return run;
+    }
+
+    QByteArray encodedWord(const QByteArray& bytes, const char* charset, char encoding)
+    {
+        QByteArray text;
+        if (encoding == 'B') {
+            text = bytes.toBase64(chance(3) ? QByteArray::OmitTrailingEquals : QByteArray::Base64Encoding);
+        } else {
+            for (const char c : bytes)
+                text += QByteArray("=") + QByteArray(1, c).toHex().toUpper();
+        }
+        return QByteArray("=?") + charset + '?' + encoding + '?' + text + "?=";
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(HeaderMessageOfGeneratedBlocks, ReadsEncodedWordsAsTheParserDoes)
+{
+    EncodedWordBlocks blocks(2047);
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray block = blocks.next(i);
+        SCOPED_TRACE(block.toStdString());
+        const Result<MailMessage> header = MailMessage::fromHeaderBytes(block);
+        ASSERT_TRUE(header.ok());
+        expectSameFields(*header, parse(block));
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Blocks, HeaderMessage,
     ::testing::Values(
@@ -532,6 +628,70 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderBlockCase{"ALineWithoutAColonAndABlankFold",
                         "Subject: s\r\nno colon here\r\nX-Folded: v\r\n   \r\nMessage-ID: <nc@x>\r\n\r\n"},
         HeaderBlockCase{"ANameWithASpace", "Subject : spaced\r\nMessage-ID: <sp@x>\r\n\r\n"},
+        HeaderBlockCase{"SplitEncodedWords",
+                        "From: =?utf-8?B?4oI=?= =?utf-8?B?rA==?= Shop <shop@x.org>\r\nTo: \"=?utf-8?Q?=E2=82?=\r\n"
+                        " =?utf-8?Q?=AC?=\" <to@x.org>\r\nSubject: =?utf-8?B?4oI=?=\r\n =?UTF-8?B?rA==?= 5\r\n"
+                        "X-Folded: =?utf-8?Q?=E2?= =?utf-8?Q?=82=AC?= =?utf-8?B?rA==?=\r\n"
+                        "Cc: =?iso-8859-1?Q?caf=E9?= =?utf-8?B?4oI=?= =?utf-8?B?rA==?= <c@x.org>\r\nMessage-ID: <s@x>\r\n\r\n"},
         HeaderBlockCase{"ANameLongerThanTheParserTakes",
                         "Message-ID: <long@x>\r\nSubject: hello\r\nX-" + QByteArray(4222, 'a') + ": v\r\n\r\n"}),
     [](const ::testing::TestParamInfo<HeaderBlockCase>& info) { return std::string(info.param.name); });
+
+// A character split across two adjacent encoded words of one charset is decoded whole, in every field and
+// whichever way the fields are read; words that must not be joined decode as before.
+struct SplitWordCase
+{
+    const char* name;
+    QByteArray block;
+    QString subject;
+    QString fromName;
+};
+
+class SplitEncodedWord : public ::testing::TestWithParam<SplitWordCase>
+{
+};
+
+TEST_P(SplitEncodedWord, IsDecodedWhole)
+{
+    const SplitWordCase& c = GetParam();
+    const QByteArray whole = c.block + "\r\nbody\r\n";
+    const Result<MailMessage> header = MailMessage::fromHeaderBytes(c.block);
+    ASSERT_TRUE(header.ok());
+    const Result<MailMessage> withHeader = MailMessage::fromBytes(whole, *header);
+    ASSERT_TRUE(withHeader.ok());
+    for (const MailMessage& m : {*header, parse(c.block), parse(whole), *withHeader}) {
+        EXPECT_EQ(m.subject(), c.subject);
+        EXPECT_EQ(m.header(QStringLiteral("Subject")), c.subject);
+        EXPECT_EQ(m.fromName(), c.fromName);
+        EXPECT_EQ(m.fromAddress(), QStringLiteral("a@x.org"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SplitEncodedWord,
+    ::testing::Values(
+        SplitWordCase{"EuroAcrossTwoBWords",
+                      "From: =?utf-8?B?4oI=?= =?utf-8?B?rA==?= Shop <a@x.org>\r\n"
+                      "Subject: Preis 5 =?utf-8?B?4oI=?=\r\n =?utf-8?B?rA==?=\r\n",
+                      QString::fromUtf8("Preis 5 €"), QString::fromUtf8("€ Shop")},
+        SplitWordCase{"EuroAcrossTwoQWords",
+                      "From: \"=?utf-8?Q?=E2=82?= =?utf-8?Q?=AC?=\" <a@x.org>\r\n"
+                      "Subject: =?utf-8?Q?Preis_5_=E2?=\r\n\t=?utf-8?Q?=82=AC?=\r\n",
+                      QString::fromUtf8("Preis 5 €"), QString::fromUtf8("€")},
+        SplitWordCase{"WordsOfDifferentCharsetsNotJoined",
+                      "From: =?iso-8859-1?Q?caf=E9?= =?utf-8?B?4oKs?= <a@x.org>\r\n"
+                      "Subject: =?iso-8859-1?Q?caf=E9?= =?utf-8?Q?_=E2=82=AC?=\r\n",
+                      QString::fromUtf8("café €"), QString::fromUtf8("café€")},
+        SplitWordCase{"WordAndTextNotJoined",
+                      "From: =?utf-8?B?4oKs?= und =?utf-8?B?4oKs?= <a@x.org>\r\n"
+                      "Subject: =?utf-8?Q?=E2=82=AC?= und =?utf-8?B?w6Q=?=\r\n",
+                      QString::fromUtf8("€ und ä"), QString::fromUtf8("€ und €")},
+        SplitWordCase{"EightBitFieldBesideIt",
+                      "X-Raw: caf\xE9\r\nFrom: =?utf-8?B?4oI=?= =?utf-8?B?rA==?= <a@x.org>\r\n"
+                      "Subject: =?utf-8?B?4oI=?= =?utf-8?B?rA==?=\r\n",
+                      QString::fromUtf8("€"), QString::fromUtf8("€")},
+        SplitWordCase{"AfterAMailboxLine",
+                      "From someone@x.org Mon Dec  7 10:00:00 2026\r\nFrom: =?utf-8?B?4oI=?= =?utf-8?B?rA==?= "
+                      "<a@x.org>\r\nSubject: =?utf-8?B?4oI=?= =?utf-8?B?rA==?=\r\n",
+                      QString::fromUtf8("€"), QString::fromUtf8("€")}),
+    ParamNameOfField());
