@@ -57,6 +57,7 @@ struct MailMessage::Content
     bool hasPlain = false;
     bool hasHtml = false;
     std::vector<MailAttachment> attachments;
+    bool nestsTooDeep = false;
     // A header message read without the parser: the bytes of its header block up to and with the empty
     // line that ends it (0 when the block did not end so, or the parser read it).
     qsizetype plainBlockLength = 0;
@@ -80,9 +81,6 @@ struct GFree
     void operator()(gpointer p) const { g_free(p); }
 };
 using GCharPtr = std::unique_ptr<char, GFree>;
-
-// Deeper nesting than this is hostile or broken; such parts are not looked at.
-constexpr int kMaxPartDepth = 64;
 
 QString fromUtf8(const char* text)
 {
@@ -470,8 +468,10 @@ private:
 
     void visit(GMimeObject* object, int depth, bool isRoot, const char* boundary = nullptr)
     {
-        if (depth > kMaxPartDepth)
+        if (depth > MailMessage::kMaxNesting) {
+            m_content.nestsTooDeep = true;
             return;
+        }
         if (GMIME_IS_MULTIPART(object)) {
             GMimeMultipart* multipart = GMIME_MULTIPART(object);
             const char* own = g_mime_multipart_get_boundary(multipart);
@@ -762,6 +762,11 @@ bool MailMessage::hasHtmlBody() const
 bool MailMessage::hasPlainTextBody() const
 {
     return content().hasPlain;
+}
+
+bool MailMessage::nestsTooDeep() const
+{
+    return content().nestsTooDeep;
 }
 
 Status MailMessage::saveEml(const QString& path) const

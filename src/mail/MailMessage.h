@@ -20,6 +20,9 @@
 class MailMessage
 {
 public:
+    // Multiparts nested deeper than this are hostile or broken: the parts below are not read.
+    static constexpr int kMaxNesting = 64;
+
     // An empty message: no headers, no body, no bytes.
     MailMessage();
 
@@ -70,6 +73,9 @@ public:
     QString htmlBody() const;
     bool hasHtmlBody() const;
     bool hasPlainTextBody() const;
+    // Whether parts lay deeper than kMaxNesting levels of multiparts and were left unread: the bodies and
+    // attachments miss what they held. An attached message is one attachment, whatever it nests.
+    bool nestsTooDeep() const;
 
     // Writes mimeBytes() unchanged to path.
     Status saveEml(const QString& path) const;

@@ -1,5 +1,6 @@
 #include "mail/MailMessage.h"
 
+#include "support/NestedMessage.h"
 #include "support/ParamName.h"
 
 #include <QDir>
@@ -356,6 +357,52 @@ TEST(MailMessage, MalformedInputGivesABestEffortParse)
     EXPECT_TRUE(parse(inputs[8]).dateLocal().isNull());
     EXPECT_FALSE(parse(inputs[6]).body().isEmpty());  // unknown charset: the bytes still come through
 }
+
+// Parts below 64 levels of multiparts are not read, and the message says so; an attached message is one
+// attachment, kept whole however deep it nests.
+struct NestingCase
+{
+    const char* name;
+    QByteArray message;
+    bool tooDeep;
+    QString body;
+    QByteArray attached;  // what the first attachment holds, when there is one
+};
+
+QByteArray attachedMessages(int levels)
+{
+    QByteArray message = "Subject: innermost\r\n\r\ninnermost\r\n";
+    for (int level = 0; level < levels; ++level)
+        message = "Subject: nested\r\nMIME-Version: 1.0\r\nContent-Type: message/rfc822\r\n"
+                  "Content-Disposition: attachment; filename=\"inner.eml\"\r\n\r\n" + message;
+    return message;
+}
+
+class MailMessageNesting : public ::testing::TestWithParam<NestingCase>
+{
+};
+
+TEST_P(MailMessageNesting, SaysWhetherPartsWereLeftUnread)
+{
+    const NestingCase& c = GetParam();
+    const MailMessage m = parse(c.message);
+    EXPECT_EQ(m.subject(), QStringLiteral("nested"));
+    EXPECT_EQ(m.nestsTooDeep(), c.tooDeep);
+    EXPECT_EQ(m.plainTextBody().trimmed(), c.body);
+    if (!c.attached.isEmpty()) {
+        ASSERT_EQ(m.attachmentCount(), 1);
+        EXPECT_TRUE(m.attachmentData(0).contains(c.attached));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, MailMessageNesting,
+    ::testing::Values(NestingCase{"NoMultipart", nestedMessage("Subject: nested\r\n", 0, "deepest"), false, "deepest", {}},
+                      NestingCase{"SixtyFourLevels", nestedMessage("Subject: nested\r\n", 64, "deepest"), false, "deepest", {}},
+                      NestingCase{"SixtyFiveLevels", nestedMessage("Subject: nested\r\n", 65, "deepest"), true, {}, {}},
+                      NestingCase{"ThreeHundredLevels", nestedMessage("Subject: nested\r\n", 300, "deepest"), true, {}, {}},
+                      NestingCase{"SeventyAttachedMessages", attachedMessages(70), false, {}, "innermost"}),
+    [](const ::testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
 
 TEST(MailMessage, RepeatedFieldsAndAMailboxLineReadAsMailReadersReadThem)
 {
