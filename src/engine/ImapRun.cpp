@@ -269,18 +269,17 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        m_steps.runMessage(header, texts, window.matches.value(header.uid()), [&] {
-            Result<MailMessage> full = window.bodies.take(header);
-            if (full)
-                m_batch.seen.insert(header.uid());  // what the fetch with BODY[] left
-            return full;
-        });
+        m_steps.runMessage(header, texts, window.matches.value(header.uid()),
+                           [&] { return window.bodies.take(header); });
     }
 
-    // The messages whose rows were committed go to the batch's flag and move commands.
+    // The messages whose rows were committed go to the batch's flag and move commands. Only an imported
+    // message gets what a fetch with BODY[] would have left: one that failed keeps its flags.
     void takeDue(bool all)
     {
         for (const DueMessage& due : m_steps.takeDue(all)) {
+            if (due.importedNow)
+                m_batch.seen.insert(due.header->uid());
             if (due.step.rule == OldMessageRule::Delete)
                 markDeleted(*due.header, due.texts, due.step.rowId);
             else if (due.step.rule == OldMessageRule::Move)

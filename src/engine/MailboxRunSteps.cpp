@@ -346,7 +346,7 @@ bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
         m_run.log(lang(1422) + describe(held.texts));
         ++m_imported;
         m_run.countImported();
-        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}});
+        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}, true});
     }
     m_group.clear();
     return true;

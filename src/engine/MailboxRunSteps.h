@@ -46,6 +46,7 @@ struct DueMessage
     const MailMessage* header = nullptr;
     HeaderTexts texts;
     ServerStep step;
+    bool importedNow = false;  // fetched and imported by this run, not only left pending by an earlier one
 };
 
 // The steps one message goes through in a run, shared by the POP3 and the IMAP run: filter, journal

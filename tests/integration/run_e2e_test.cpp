@@ -364,6 +364,68 @@ TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
     EXPECT_EQ(targetRows(), 2);
 }
 
+// Bad input amid good messages: it is logged and fails the run (exit code 3); a message that was not
+// imported stays on the server with the flags it had, while its neighbours are imported and take their step.
+struct BadInputCase
+{
+    const char* name;
+    int serverType;
+    int oldMessages;
+    const char* oldFolder;
+    QByteArray middle;     // the second of three messages
+    rlim_t fileLimit;      // how large a file may grow; RLIM_INFINITY for no limit
+    const char* logged;    // what the log says of it
+    bool middleImported;
+    int leftOnServer;
+};
+
+class BadInput : public RunEndToEnd, public ::testing::WithParamInterface<BadInputCase>
+{
+};
+
+TEST_P(BadInput, IsLoggedFailsTheRunAndLeavesOnlyImportedMessagesChanged)
+{
+    const BadInputCase& c = GetParam();
+    const QString user = mailbox({orderMessage(1401), c.middle, orderMessage(1403)});
+    connection(c.name, account(user, c.serverType, {}, 10), [&c](ConfigSeed::Connection& connection) {
+        connection.oldMessages = c.oldMessages;
+        connection.oldFolder = c.oldFolder;
+    });
+    const rlim_t fileLimit = c.fileLimit;
+    EXPECT_EQ(run({"/silent"},
+                  [fileLimit] {
+                      if (fileLimit == RLIM_INFINITY)
+                          return;
+                      ::signal(SIGXFSZ, SIG_IGN);
+                      const rlimit limit{fileLimit, fileLimit};
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                  }),
+              3)
+        << log().toStdString();
+    const QString text = log();
+    EXPECT_TRUE(text.contains(c.logged)) << text.toStdString();
+    EXPECT_EQ(targetRows(), c.middleImported ? 3 : 2) << text.toStdString();
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), c.leftOnServer);
+    // POP3 leaves IMAP flags to the server (Dovecot sets \Seen at RETR).
+    if (c.serverType == 3)
+        return;
+    const QStringList middle = s_mail->flags(user, "INBOX", 2).valueOr({"no such message"});
+    EXPECT_EQ(middle.contains("\\Seen"), c.middleImported) << middle.join(' ').toStdString();
+    EXPECT_FALSE(middle.contains("\\Deleted")) << middle.join(' ').toStdString();
+    if (c.leftOnServer < 3)
+        return;
+    for (const quint32 uid : {1u, 3u})
+        EXPECT_TRUE(s_mail->flags(user, "INBOX", uid).valueOr({}).contains("\\Seen")) << uid;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        // No file may grow past 256 KiB: the large message's copy cannot be written, as on a full disk.
+        BadInputCase{"ImapCopyCannotBeWritten", 0, 0, "", orderMessage(1402) + QByteArray(600 * 1024, 'z') + "\r\n",
+                     256 * 1024, "ERROR: Cannot save .eml to:", false, 3}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
+
 // The rejected message is the middle one of a group: the others are imported, it fails alone, and its
 // retries reuse its journal row and copy.
 TEST_F(RunEndToEnd, ARejectedMessageFailsAloneAndIsRetriedOnItsOwnJournalRowAndCopy)
