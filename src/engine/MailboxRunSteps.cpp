@@ -70,15 +70,28 @@ void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& t
                   + describe(texts));
         return;
     }
-    if (KeepIdChars(full->messageId()) != texts.msgid) {
+    if (importable(*full, texts))
+        importMessage(header, std::move(full).value(), texts, match);
+}
+
+bool MailboxRunSteps::importable(const MailMessage& full, const HeaderTexts& texts)
+{
+    QString why;
+    if (KeepIdChars(full.messageId()) != texts.msgid) {
         // The server sent another message than the header it was chosen by (a repeated UID or UIDL).
-        m_run.markConnectionFailed();
-        m_run.log(QStringLiteral("Passed over: the server sent a message with another Message-ID than its header; "
-                                 "it stays on the server.")
-                  + describe(texts));
-        return;
+        why = QStringLiteral("Passed over: the server sent a message with another Message-ID than its header; "
+                             "it stays on the server.");
+    } else if (full.nestsTooDeep()) {
+        // Its row would miss what the unread parts hold.
+        why = formatText(QStringLiteral("ERROR: The message nests its parts deeper than %d levels, which are not "
+                                        "read; it was not imported and stays on the server."),
+                         {MailMessage::kMaxNesting});
+    } else {
+        return true;
     }
-    importMessage(header, std::move(full).value(), texts, match);
+    m_run.markConnectionFailed();
+    m_run.log(why + describe(texts));
+    return false;
 }
 
 void MailboxRunSteps::startWindow()

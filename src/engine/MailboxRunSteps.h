@@ -125,6 +125,8 @@ private:
     };
 
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;
+    // False (logged, the connection failed) for a fetched message whose row could not hold what it is.
+    bool importable(const MailMessage& full, const HeaderTexts& texts);
     void noteUnavailable(const JournalMatch& match);
     // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
     void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,

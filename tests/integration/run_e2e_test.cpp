@@ -7,6 +7,7 @@
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
 #include "support/LoopbackPorts.h"
+#include "support/NestedMessage.h"
 #include "support/PostgresServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
@@ -418,9 +419,16 @@ TEST_P(BadInput, IsLoggedFailsTheRunAndLeavesOnlyImportedMessagesChanged)
         EXPECT_TRUE(s_mail->flags(user, "INBOX", uid).valueOr({}).contains("\\Seen")) << uid;
 }
 
+const QByteArray kOrderFields = "From: Shop <shop@webshop.example>\r\nTo: orders@demo.example\r\nSubject: Order 1402\r\n"
+                                "Message-ID: <order-1402@webshop.example>\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
+        BadInputCase{"ImapSeventyLevelsDeep", 0, 1, "", nestedMessage(kOrderFields, 70, "Order number: 1402"),
+                     RLIM_INFINITY, "ERROR: The message nests its parts deeper than 64 levels", false, 1},
+        BadInputCase{"Pop3SeventyLevelsDeep", 3, 1, "", nestedMessage(kOrderFields, 70, "Order number: 1402"),
+                     RLIM_INFINITY, "ERROR: The message nests its parts deeper than 64 levels", false, 1},
         // No file may grow past 256 KiB: the large message's copy cannot be written, as on a full disk.
         BadInputCase{"ImapCopyCannotBeWritten", 0, 0, "", orderMessage(1402) + QByteArray(600 * 1024, 'z') + "\r\n",
                      256 * 1024, "ERROR: Cannot save .eml to:", false, 3}),
