@@ -126,8 +126,12 @@ private:
         if (m_connection.oldMessageRule() != OldMessageRule::Move)
             return;
         const QString folder = m_connection.m_OLDFOLDER.trimmed();
-        if (!folder.isEmpty() && m_session.createMailbox(folder))
+        if (folder.isEmpty())
+            return;
+        if (m_session.createMailbox(folder))
             m_run.log(lang(1409) + ' ' + folder);
+        else
+            m_createAnswer = simplifiedError();  // logged only with a refused move: an existing folder is refused too
     }
 
     bool selectSourceFolder()
@@ -348,7 +352,7 @@ private:
         if (!(moving ? m_session.move(uids, folder) : m_session.copy(uids, folder))) {
             // Once per run: a folder the server refuses fails every move the same way.
             if (!m_moveRefusalLogged || !m_session.isConnected())
-                logStepError(QStringLiteral("Messages could not be moved to the folder ") + folder + QStringLiteral(": "));
+                logMoveRefusal(folder);
             m_moveRefusalLogged = true;
             return;
         }
@@ -390,10 +394,19 @@ private:
     }
 
     // The server's own words for a step that failed after the import.
-    void logStepError(const QString& what)
+    void logStepError(const QString& what, const QString& more = {})
     {
         m_run.markConnectionFailed();
-        m_run.log(QStringLiteral("ERROR: ") + what + simplifiedError());
+        m_run.log(QStringLiteral("ERROR: ") + what + simplifiedError() + more);
+    }
+
+    // A refused COPY or MOVE may not say why, while the refused CREATE of the folder does.
+    void logMoveRefusal(const QString& folder)
+    {
+        const QString create = m_createAnswer.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" The server's answer to the folder's creation: ") + m_createAnswer;
+        logStepError(QStringLiteral("Messages could not be moved to the folder ") + folder + QStringLiteral(": "), create);
     }
 
     RunContext& m_run;
@@ -413,6 +426,7 @@ private:
     QSet<quint32> m_repeatedUids;
     bool m_expungeRefused = false;  // for the whole run, whatever was marked later
     bool m_moveRefusalLogged = false;
+    QString m_createAnswer;  // the server's answer to the move folder's CREATE when it refused it
 };
 
 }  // namespace

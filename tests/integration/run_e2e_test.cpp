@@ -431,7 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
                      RLIM_INFINITY, "ERROR: The message nests its parts deeper than 64 levels", false, 1},
         // No file may grow past 256 KiB: the large message's copy cannot be written, as on a full disk.
         BadInputCase{"ImapCopyCannotBeWritten", 0, 0, "", orderMessage(1402) + QByteArray(600 * 1024, 'z') + "\r\n",
-                     256 * 1024, "ERROR: Cannot save .eml to:", false, 3}),
+                     256 * 1024, "ERROR: Cannot save .eml to:", false, 3},
+        // Dovecot refuses a folder name that begins with '~'.
+        BadInputCase{"ImapRefusedMoveFolder", 0, 2, "~Archive", orderMessage(1402), RLIM_INFINITY,
+                     "The server's answer to the folder's creation: CREATE failed: NO [CANNOT] Invalid mailbox name",
+                     true, 3}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.name); });
 
 // The rejected message is the middle one of a group: the others are imported, it fails alone, and its
