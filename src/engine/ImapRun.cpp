@@ -121,11 +121,14 @@ private:
         m_run.log(lang(slot) + ' ' + simplifiedError());
     }
 
+    // The folder as it is made is the folder moved to: blanks around the name are not part of it.
+    QString moveFolder() const { return m_connection.m_OLDFOLDER.trimmed(); }
+
     void createMoveFolder()
     {
         if (m_connection.oldMessageRule() != OldMessageRule::Move)
             return;
-        const QString folder = m_connection.m_OLDFOLDER.trimmed();
+        const QString folder = moveFolder();
         if (folder.isEmpty())
             return;
         if (m_session.createMailbox(folder))
@@ -347,7 +350,7 @@ private:
         std::vector<int> rows;
         for (const Mark& move : m_batch.moves)
             rows.push_back(move.rowId);
-        const QString& folder = m_connection.m_OLDFOLDER;
+        const QString folder = moveFolder();
         const bool moving = m_session.hasCapability("MOVE");
         if (!(moving ? m_session.move(uids, folder) : m_session.copy(uids, folder))) {
             // Once per run: a folder the server refuses fails every move the same way.

@@ -229,8 +229,17 @@ TEST_F(RunEndToEnd, ImapKeepDeleteAndMove)
         c.oldFolder = "Archive";
     });
 
+    // Blanks around the folder's name are not part of it, for the folder made and the move alike.
+    const QString paddedUser = mailbox({orderMessage(231)});
+    connection("move to a padded name", account(paddedUser, 0), [](auto& c) {
+        c.oldMessages = 2;
+        c.oldFolder = " Archive ";
+    });
+
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(targetRows(), 7) << log().toStdString();
+    EXPECT_EQ(targetRows(), 8) << log().toStdString();
+    EXPECT_EQ(s_mail->messageCount(paddedUser, "Archive").valueOr(-1), 1);
+    EXPECT_EQ(s_mail->messageCount(paddedUser, "INBOX").valueOr(-1), 0);
     EXPECT_EQ(s_mail->messageCount(keepUser, "INBOX").valueOr(-1), 2);
     EXPECT_TRUE(s_mail->flags(keepUser, "INBOX", 1).valueOr({}).contains("\\Seen"));
     EXPECT_FALSE(s_mail->flags(keepUser, "INBOX", 1).valueOr({}).contains("\\Deleted"));
