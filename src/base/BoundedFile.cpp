@@ -20,13 +20,16 @@ Result<QByteArray> ReadBoundedFile(const QString& path, qint64 maxBytes)
         ::close(fd);
         return Result<QByteArray>::failure(path + QStringLiteral(": ") + file.errorString());
     }
+    // A folder, FIFO, socket or device is none of our files, whatever it would read as.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISDIR(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return Result<QByteArray>::failure(path + QStringLiteral(": not a file"));
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // One byte more than allowed tells a file at the limit from a larger one, also for devices.
+    // One byte more than allowed tells a file at the limit from a larger one, also one that grows.
     QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)
         return Result<QByteArray>::failure(path + QStringLiteral(": larger than %1 bytes").arg(maxBytes));
+    if (file.error() != QFileDevice::NoError)
+        return Result<QByteArray>::failure(path + QStringLiteral(": ") + file.errorString());
     return bytes;
 }

@@ -6,5 +6,6 @@
 #include <QString>
 
 // Reads a file of ours (settings, language texts) whole, but never more than maxBytes: a file that is a
-// link to a device or grew without end must not take the process's memory. Larger files are a failure.
+// link to a device or grew without end must not take the process's memory. Larger files, and what is no
+// regular file, are a failure.
 Result<QByteArray> ReadBoundedFile(const QString& path, qint64 maxBytes);

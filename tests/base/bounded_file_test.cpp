@@ -20,6 +20,8 @@ TEST(BoundedFile, ReadsUpToItsBoundAndRefusesWhatIsNoFile)
     EXPECT_EQ(ReadBoundedFile(path, 10).valueOr({}), "0123456789");
     EXPECT_FALSE(ReadBoundedFile(path, 9).ok());
     EXPECT_FALSE(ReadBoundedFile("/dev/zero", 1024).ok());
+    // A device that reads as empty is no empty file.
+    EXPECT_EQ(ReadBoundedFile("/dev/null", 1024).error(), "/dev/null: not a file");
     EXPECT_FALSE(ReadBoundedFile(dir.path() + "/missing.ini", 1024).ok());
     EXPECT_FALSE(ReadBoundedFile(dir.path(), 1024).ok());
 
