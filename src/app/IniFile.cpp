@@ -6,18 +6,28 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
-// Far above any settings file; a larger one reads as empty, so every key has its default.
+// Far above any settings file; a larger one cannot be read.
 constexpr qint64 kMaxIniBytes = 1024 * 1024;
 
-QStringList readLines(const QString& path)
+bool isMissing(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+// A file that does not exist has no lines; one that exists but cannot be read is a failure.
+Result<QStringList> readLines(const QString& path)
 {
     Result<QByteArray> read = ReadBoundedFile(path, kMaxIniBytes);
     if (!read)
-        return {};
+        return isMissing(path) ? Result<QStringList>(QStringList()) : Result<QStringList>(read.status());
     QByteArray bytes = std::move(read).value();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -61,7 +71,7 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 std::optional<QString> lookup(const QString& path, const QString& section, const QString& key)
 {
     bool inSection = false;
-    for (const QString& line : readLines(path)) {
+    for (const QString& line : readLines(path).valueOr({})) {
         if (const auto name = sectionName(line)) {
             inSection = same(*name, section);
             continue;
@@ -107,9 +117,18 @@ int IniFile::readInt(const QString& section, const QString& key, int defaultValu
     return leadingInt(*value);
 }
 
+Status IniFile::readable() const
+{
+    return readLines(m_path).status();
+}
+
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) const
 {
-    QStringList lines = readLines(m_path);
+    // Replacing a file that cannot be read would lose every other value in it.
+    Result<QStringList> read = readLines(m_path);
+    if (!read)
+        return false;
+    QStringList lines = std::move(read).value();
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     const QString entry = key + '=' + QString(value).remove('\n').remove('\r');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 
 // config.ini with the profile-file rules: "[SECTION]" lines, "KEY=value" lines, names without regard to
@@ -14,6 +16,10 @@ public:
     explicit IniFile(QString path);
 
     const QString& path() const { return m_path; }
+
+    // A file that exists but cannot be read (too large, no regular file, no permission) is a failure: its
+    // keys would read as their defaults. A file that does not exist is none. A write to such a file fails.
+    Status readable() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     int readInt(const QString& section, const QString& key, int defaultValue) const;

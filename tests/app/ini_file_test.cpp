@@ -1,10 +1,15 @@
 #include "app/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +73,75 @@ TEST_F(IniFileTest, AnEndlessFileIsReadOnlyUpToItsBound)
     QFile::remove(path);
     const IniFile large(write("[CONFIG]\nTIMER=5\n" + QByteArray(2 * 1024 * 1024, ';')));
     EXPECT_EQ(large.readInt("CONFIG", "TIMER", 0), 0);
+}
+
+// Whether the file can be read at all: one that exists but cannot be read must not pass for one without
+// values, while a readable file with nothing usable keeps the profile rules.
+struct ReadableCase
+{
+    const char* name;
+    std::function<bool(const QString& path)> place;
+    const char* error;  // nullptr: readable
+};
+
+class IniFileReadable : public IniFileTest, public ::testing::WithParamInterface<ReadableCase>
+{
+};
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+TEST_P(IniFileReadable, TellsAnUnreadableFileFromAnEmptyOne)
+{
+    const QString path = m_dir.path() + "/config.ini";
+    ASSERT_TRUE(GetParam().place(path));
+    const Status readable = IniFile(path).readable();
+    if (!GetParam().error) {
+        EXPECT_TRUE(readable.ok()) << readable.error().toStdString();
+        return;
+    }
+    ASSERT_FALSE(readable.ok());
+    EXPECT_TRUE(readable.error().startsWith(path + ": ")) << readable.error().toStdString();
+    EXPECT_TRUE(readable.error().contains(GetParam().error)) << readable.error().toStdString();
+}
+
+constexpr int kBound = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniFileReadable,
+    ::testing::Values(
+        ReadableCase{"Missing", [](const QString&) { return true; }, nullptr},
+        ReadableCase{"Empty", [](const QString& path) { return writeBytes(path, {}); }, nullptr},
+        ReadableCase{"GarbageWithoutSection",
+                     [](const QString& path) { return writeBytes(path, QByteArray("\x00\xFF[[[=\n=\n\x80garbage", 17)); },
+                     nullptr},
+        ReadableCase{"AtItsBound",
+                     [](const QString& path) { return writeBytes(path, "[CONFIG]\n" + QByteArray(kBound - 9, ';')); },
+                     nullptr},
+        ReadableCase{"LargerThanItsBound",
+                     [](const QString& path) { return writeBytes(path, "[CONFIG]\n" + QByteArray(kBound - 8, ';')); },
+                     "larger than 1048576 bytes"},
+        ReadableCase{"Folder", [](const QString& path) { return QDir().mkdir(path); }, "not a file"},
+        ReadableCase{"Fifo",
+                     [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+                     "not a file"},
+        ReadableCase{"LinkToADevice", [](const QString& path) { return QFile::link("/dev/null", path); }, "not a file"},
+        ReadableCase{"LinkToNothing",
+                     [](const QString& path) { return QFile::link(path + ".gone", path); },
+                     "No such file or directory"}),
+    [](const ::testing::TestParamInfo<ReadableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, AWriteLeavesAFileItCannotReadAlone)
+{
+    const QByteArray content = "[CONFIG]\nDATA=/srv/mail/\n" + QByteArray(2 * 1024 * 1024, ';');
+    const QString path = write(content);
+    EXPECT_FALSE(IniFile(path).writeInt("WINDOW", "TOP", 10));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);
 }
 
 TEST_F(IniFileTest, LongValuesAreCut)
