@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -82,16 +83,22 @@ void LanguageTexts::clear()
         slot.clear();
 }
 
-bool LanguageTexts::LoadLanguageFile(const QString& path)
+Status LanguageTexts::LoadLanguageFile(const QString& path)
 {
     clear();
     // 1600 slots of long lines in UTF-16 stay far below this; a larger file counts as damaged.
     constexpr qint64 kMaxLanguageFileBytes = 4 * 1024 * 1024;
     const Result<QByteArray> bytes = ReadBoundedFile(path, kMaxLanguageFileBytes);
     if (!bytes)
-        return false;
+        return bytes.status();
     loadFromBytes(bytes.value());
-    return true;
+    return Status::success();
+}
+
+bool LanguageTexts::fillsAny(const std::vector<int>& wanted) const
+{
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [this](int slot) { return slot >= 0 && slot < kSlotCount && !m_slots[slot].isEmpty(); });
 }
 
 void LanguageTexts::loadFromBytes(const QByteArray& bytes)

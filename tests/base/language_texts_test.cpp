@@ -89,6 +89,17 @@ TEST(LanguageTexts, LongLineIsReadInPieces)
     EXPECT_EQ(texts.text(2), "tail");
 }
 
+TEST(LanguageTexts, FillsAnyOfTheGivenSlots)
+{
+    LanguageTexts texts;
+    // Without digits a slot number reads as 0, so a line of garbage can fill slot 0 and no other.
+    texts.loadFromBytes("garb=age\n0012=twelve\n");
+    EXPECT_TRUE(texts.fillsAny({3, 12}));
+    EXPECT_FALSE(texts.fillsAny({3, 13, -1, LanguageTexts::kSlotCount}));
+    EXPECT_FALSE(texts.fillsAny({}));
+    EXPECT_EQ(texts.text(0), "age");
+}
+
 TEST(LanguageTexts, FileLoadAndOutOfRange)
 {
     QTemporaryDir dir;
