@@ -10,12 +10,22 @@ namespace {
 std::atomic<MessageBoxPresenter> g_presenter{nullptr};
 std::atomic<QuestionPresenter> g_questionPresenter{nullptr};
 
+// One line each, so that a scheduler's mail and the log read alike.
+QString oneLine(const QString& text, const QString& caption)
+{
+    return QString(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).replace('\n', ' ');
+}
+
+void writeToStderr(const QString& line)
+{
+    std::fprintf(stderr, "tavrolin: %s\n", line.toUtf8().constData());
+}
+
 void report(const QString& text, const QString& caption)
 {
-    // One line each, so that a scheduler's mail and the log read alike.
-    const QString flat = QString(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text).replace('\n', ' ');
-    std::fprintf(stderr, "tavrolin: %s\n", flat.toUtf8().constData());
-    addLogLine(flat);
+    const QString line = oneLine(text, caption);
+    writeToStderr(line);
+    addLogLine(line);
 }
 
 }  // namespace
@@ -32,6 +42,13 @@ void ShowMessageBox(const QString& text, const QString& caption, MessageIcon ico
         return;
     }
     report(text, caption);
+}
+
+void ShowFatalMessageBox(const QString& text, const QString& caption)
+{
+    if (g_presenter.load())
+        writeToStderr(oneLine(text, caption));
+    ShowMessageBox(text, caption, MessageIcon::Stop);
 }
 
 void setQuestionPresenter(QuestionPresenter presenter)

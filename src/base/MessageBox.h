@@ -8,6 +8,10 @@ enum class MessageIcon { Information, Warning, Stop, Question };
 // never blocks: the text goes to stderr and to the activity log. The window installs its presenter.
 void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon);
 
+// A failure that ends the process (stop icon): shown like any message box, and where a presenter shows it,
+// also written as one line on stderr for whatever started the process.
+void ShowFatalMessageBox(const QString& text, const QString& caption);
+
 using MessageBoxPresenter = void (*)(const QString& text, const QString& caption, MessageIcon icon);
 void setMessageBoxPresenter(MessageBoxPresenter presenter);
 

@@ -5,6 +5,7 @@
 #include "app/ComputerName.h"
 #include "app/IniFile.h"
 #include "app/OnlineUpdate.h"
+#include "app/TextSlots.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "app/FontChoice.h"
@@ -18,6 +19,7 @@
 namespace {
 
 const QString kConfig = QStringLiteral("CONFIG");
+const QString kCriticalError = QStringLiteral("Critical Error");
 
 bool isOn(const IniFile& ini, const char* key)
 {
@@ -35,6 +37,20 @@ bool usesUsDateFormat(const QString& value, bool german)
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && !name.contains('/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+Status loadLanguageFile(const SettingsValues& v)
+{
+    if (!isPlainFileName(v.m_strLangFile))
+        return Status::failure(QStringLiteral("LANGFILE=") + v.m_strLangFile + QStringLiteral(": not a file name in ")
+                               + v.m_strResFolder);
+    const QString path = v.m_strResFolder + v.m_strLangFile;
+    if (const Status read = languageTexts().LoadLanguageFile(path); !read)
+        return read;
+    // An older translation may lack the newest texts, but a file with none of ours is no language file.
+    if (!languageTexts().fillsAny(usedTextSlots()))
+        return Status::failure(path + QStringLiteral(": no text could be read"));
+    return Status::success();
 }
 
 // TAVROLIN_UPDATE_URL, set by the tests and scripts so that no start of theirs leaves the machine,
@@ -64,6 +80,11 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     v.m_strIniPath = AppPaths::settingsFolder() + QStringLiteral("config.ini");
     const IniFile ini(v.m_strIniPath);
     ini.ensureExists(kConfig);
+    // Read as empty, it would give every key its default: a new, empty data folder among them.
+    if (const Status readable = ini.readable(); !readable) {
+        ShowFatalMessageBox(QStringLiteral("The settings file cannot be read:\n") + readable.error(), kCriticalError);
+        return 1;
+    }
 
     // The name keeps its case: it is a file name on a file system that tells cases apart.
     v.m_strLangFile = ini.readString(kConfig, QStringLiteral("LANGFILE"), QStringLiteral("english.lang")).trimmed();
@@ -73,10 +94,12 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     v.m_bTrayNotification = isOn(ini, "TRAYNOTIFICATION");
     v.m_bShowConHelp = isOn(ini, "SHOWCONHELP");
 
-    if (!isPlainFileName(v.m_strLangFile) || !languageTexts().LoadLanguageFile(v.m_strResFolder + v.m_strLangFile)) {
+    if (const Status loaded = loadLanguageFile(v); !loaded) {
         settings.change([&](SettingsValues& values) { values = v; });
-        ShowMessageBox(QStringLiteral("Language file not found or damaged.\nPlease re-install the software."),
-                       QStringLiteral("Critical Error"), MessageIcon::Stop);
+        // In English: the texts of the chosen language are what failed.
+        ShowFatalMessageBox(
+            QStringLiteral("Language file not found or damaged.\nPlease re-install the software.\n") + loaded.error(),
+            kCriticalError);
         return 1;
     }
 
@@ -107,7 +130,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
 
     switch (BootstrapConfigDatabase(settings)) {
     case ConfigBootstrap::NoDriver:
-        ShowMessageBox(lang(66), lang(67), MessageIcon::Stop);
+        ShowFatalMessageBox(lang(66), lang(67));
         return -1;
     case ConfigBootstrap::NotOpened:
         ShowMessageBox(lang(69), lang(70), MessageIcon::Stop);

@@ -1,19 +1,30 @@
 #include "app/ComputerName.h"
 #include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
+#include "support/LoopbackPorts.h"
 #include "support/TempHome.h"
+#include "support/VncKeyboard.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <tuple>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,14 +34,24 @@ struct RunResult
     QString errorOutput;
 };
 
+// Runs the program for a minute at most; whileRunning, when given, is called every 200 ms until it ends.
 RunResult runProgram(const QStringList& arguments, const QString& program = QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"),
-                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                     const std::function<void()>& inChild = {}, const std::function<void()>& whileRunning = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(program, arguments);
+    bool ended = false;
+    for (QDeadlineTimer deadline(60000); !ended && process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+        ended = process.waitForFinished(200);
+        if (!ended && whileRunning)
+            whileRunning();
+    }
     RunResult result;
-    if (!process.waitForFinished(60000)) {
+    if (!ended) {
         process.kill();
         process.waitForFinished();
         return result;
@@ -255,9 +276,13 @@ TEST_F(StartupTest, MissingLanguageFileEndsWithMessage)
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nLANGFILE=../../etc/passwd\n");
     EXPECT_TRUE(runProgram({"/silent"}).errorOutput.contains("Language file not found or damaged."));
 
-    m_home.writeFile("res/english.lang", QByteArray("\xFF\xFE\x00\xD8garbage%s%n%d\n", 18));
+    // Damaged around a text of ours, the file still serves: a broken character, a text of format directives.
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    m_home.writeFile("res/english.lang",
+                     QByteArray("\xFF\xFE\x00\xD8garbage%s%n%d\n", 18) + QByteArray(utf16(QStringLiteral("\n1400=%n\n"))));
     m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\n");
     EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
+    EXPECT_TRUE(todaysLog().contains(" %n Dravik Tavrolin 5.0.0 /silent\n")) << todaysLog().toStdString();
 }
 
 // An import that cannot run at all exits 1 and says why in one line on stderr, for the scheduler.
@@ -309,6 +334,167 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "The data folder cannot be used: "}),
     [](const ::testing::TestParamInfo<CannotRunCase>& info) { return std::string(info.param.name); });
+
+// Root reads any file: the child gives up the capabilities that pass over file permissions (from the
+// bounding set, or the program would regain them), so that a file of mode 0000 is as unreadable to it as
+// to any user.
+void withoutFileAccessOverride()
+{
+    if (::geteuid() == 0
+        && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+            || ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+        ::_exit(120);
+}
+
+// A window start on Qt's VNC platform, so that the test can answer the start's message box with Return.
+RunResult runWindowAnsweringItsBox(const std::function<void()>& inChild)
+{
+    const quint16 port = freeLoopbackPort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", QStringLiteral("vnc:port=%1").arg(port));
+    environment.insert("QT_LOGGING_RULES", "default.debug=false;default.warning=false");  // the platform's notes
+    // The box shows a moment after the platform's server starts: Return until the program ends.
+    VncKeyboard keyboard;
+    return runProgram({}, QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), environment, inChild, [&] {
+        if (keyboard.connected() || keyboard.connectTo(port))
+            keyboard.pressReturn();
+    });
+}
+
+// A settings file or language file that exists but cannot serve ends the start, an import's and a
+// window's, with exit code 1 and one line on stderr, before any data folder is used. Before, an unreadable
+// config.ini read as empty (a new, empty data folder instead of its DATA) and a language file without any
+// text gave a program without texts.
+enum class Start { Import, Window };
+
+struct UnreadableInputCase
+{
+    const char* name;
+    std::function<bool(const TempHome& home)> prepare;
+    QString errorLine;  // its end; %1: the temporary home
+    std::function<void()> inChild = {};
+};
+
+class StartupRefusesUnreadableInput : public StartupTest,
+                                      public ::testing::WithParamInterface<std::tuple<UnreadableInputCase, Start>>
+{
+};
+
+TEST_P(StartupRefusesUnreadableInput, ExitsOneWithOneLineOnStderr)
+{
+    const auto& [input, start] = GetParam();
+    const QString chosenData = m_home.path() + "/chosen-data/";
+    ASSERT_TRUE(input.prepare(m_home));
+    const RunResult result =
+        start == Start::Import
+            ? runProgram({"/silent"}, QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"),
+                         QProcessEnvironment::systemEnvironment(), input.inChild)
+            : runWindowAnsweringItsBox(input.inChild);
+    EXPECT_EQ(result.exitCode, 1) << result.errorOutput.toStdString();
+    const QStringList lines = result.errorOutput.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << result.errorOutput.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("tavrolin: Critical Error: ")) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().endsWith(input.errorLine.arg(m_home.path()))) << lines.first().toStdString();
+    EXPECT_FALSE(QFile::exists(dataFolder() + "tavrolin.db"));
+    EXPECT_FALSE(QFile::exists(chosenData + "tavrolin.db"));
+}
+
+const QString kSettingsFile = QStringLiteral("config/Dravik/Tavrolin/config.ini");
+
+bool writeSettings(const TempHome& home, const QByteArray& content)
+{
+    home.writeFile(kSettingsFile, content);
+    return QFileInfo(home.path() + "/" + kSettingsFile).size() == content.size();
+}
+
+QByteArray settingsWithData(const TempHome& home, qsizetype size)
+{
+    const QByteArray content = "[CONFIG]\nDATA=" + QFile::encodeName(home.path()) + "/chosen-data/\n";
+    return content + QByteArray(size - content.size(), ';');
+}
+
+bool placeSettings(const TempHome& home, const std::function<bool(const QByteArray& path)>& make)
+{
+    QDir().mkpath(home.path() + "/config/Dravik/Tavrolin");
+    return make(QFile::encodeName(home.path() + "/" + kSettingsFile));
+}
+
+QString settingsError(const char* why)
+{
+    return QStringLiteral("The settings file cannot be read: %1/config/Dravik/Tavrolin/config.ini: ") + why;
+}
+
+QString languageError(const char* why)
+{
+    return QStringLiteral("Language file not found or damaged. Please re-install the software. %1/res/english.lang: ") + why;
+}
+
+std::string startName(const ::testing::TestParamInfo<std::tuple<UnreadableInputCase, Start>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Start::Import ? "_Import" : "_Window");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupRefusesUnreadableInput,
+    ::testing::Combine(
+        ::testing::Values(
+            UnreadableInputCase{"SettingsFileLargerThanItsBound",
+                                [](const TempHome& home) { return writeSettings(home, settingsWithData(home, 1024 * 1024 + 1)); },
+                                settingsError("larger than 1048576 bytes")},
+            UnreadableInputCase{"SettingsFileIsAFolder",
+                                [](const TempHome& home) {
+                                    return placeSettings(home, [](const QByteArray& path) { return ::mkdir(path, 0700) == 0; });
+                                },
+                                settingsError("not a file")},
+            UnreadableInputCase{"SettingsFileIsAFifo",
+                                [](const TempHome& home) {
+                                    return placeSettings(home, [](const QByteArray& path) { return ::mkfifo(path, 0600) == 0; });
+                                },
+                                settingsError("not a file")},
+            UnreadableInputCase{"SettingsFileIsADevice",
+                                [](const TempHome& home) {
+                                    return placeSettings(home, [](const QByteArray& path) { return ::symlink("/dev/null", path) == 0; });
+                                },
+                                settingsError("not a file")},
+            UnreadableInputCase{"SettingsFileWithoutPermission",
+                                [](const TempHome& home) {
+                                    return writeSettings(home, settingsWithData(home, 100))
+                                           && QFile::setPermissions(home.path() + "/" + kSettingsFile, {});
+                                },
+                                settingsError("Permission denied"), withoutFileAccessOverride},
+            UnreadableInputCase{"LanguageFileEmpty",
+                                [](const TempHome& home) {
+                                    home.writeFile("res/english.lang", {});
+                                    return writeSettings(home, settingsWithData(home, 100));
+                                },
+                                languageError("no text could be read")},
+            UnreadableInputCase{"LanguageFileOfRandomBytes",
+                                [](const TempHome& home) {
+                                    QRandomGenerator random(29);
+                                    QByteArray bytes(64 * 1024, '\0');
+                                    random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+                                    home.writeFile("res/english.lang", bytes);
+                                    return writeSettings(home, settingsWithData(home, 100));
+                                },
+                                languageError("no text could be read")}),
+        ::testing::Values(Start::Import, Start::Window)),
+    startName);
+
+// What can be read serves: a settings file at its bound keeps its DATA, one of garbage without [CONFIG] gives
+// every key its default. (A language file with only some texts, as an older translation, is the fixture's.)
+TEST_F(StartupTest, ReadableSettingsFilesKeepTheProfileRules)
+{
+    ASSERT_TRUE(writeSettings(m_home, settingsWithData(m_home, 1024 * 1024)));
+    RunResult result = runProgram({"/silent"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(m_home.path() + "/chosen-data/tavrolin.db"));
+    EXPECT_FALSE(QFile::exists(dataFolder() + "tavrolin.db"));
+
+    ASSERT_TRUE(writeSettings(m_home, QByteArray("\x00\xFF[[[=\n=\nDATA=/nowhere\n\x80garbage", 31)));
+    result = runProgram({"/silent"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput.toStdString();
+    EXPECT_TRUE(QFile::exists(dataFolder() + "tavrolin.db"));
+}
 
 TEST_F(StartupTest, AnImportOfTheSameDataFolderWithAnotherRuntimeFolderDoesNothing)
 {
