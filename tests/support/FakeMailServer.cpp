@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -60,15 +62,33 @@ bool FakeMailServer::Connection::lineWaiting()
     return m_buffer.contains('\n');
 }
 
-void FakeMailServer::Connection::send(const QByteArray& bytes)
+bool FakeMailServer::Connection::send(const QByteArray& bytes)
 {
     qsizetype sent = 0;
     while (m_fd >= 0 && sent < bytes.size()) {
         const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         sent += n;
     }
+    return sent == bytes.size();
+}
+
+bool FakeMailServer::Connection::sendPaced(const QByteArray& bytes, qsizetype piece, int pauseMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (qsizetype sent = 0, count = 0; sent < bytes.size(); sent += piece, ++count) {
+        const auto due = start + std::chrono::milliseconds(qint64(pauseMs) * count);
+        // Slept in slices, so that a stop is noticed.
+        for (auto now = std::chrono::steady_clock::now(); now < due; now = std::chrono::steady_clock::now()) {
+            if (m_stopping)
+                return false;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, std::chrono::milliseconds(kSliceMs)));
+        }
+        if (!send(bytes.mid(sent, piece)))
+            return false;
+    }
+    return true;
 }
 
 void FakeMailServer::Connection::waitForClose(int timeoutMs)

@@ -19,7 +19,11 @@ public:
         explicit Connection(int fd, const std::atomic<bool>& stopping) : m_fd(fd), m_stopping(stopping) {}
         // One line without its line end; nothing when the client closed, the time ran out or the server stops.
         std::optional<QByteArray> readLine(int timeoutMs = 5000);
-        void send(const QByteArray& bytes);
+        // Whether every byte went out (false once the client is gone).
+        bool send(const QByteArray& bytes);
+        // Sends the bytes a piece at a time, one piece every pauseMs from the first, so the rate holds
+        // however long each send takes; false when the client is gone or the server stops.
+        bool sendPaced(const QByteArray& bytes, qsizetype piece, int pauseMs);
         // Whether a whole line has arrived that readLine() has not given yet, without waiting.
         bool lineWaiting();
         // Waits until the client closes the connection (or the time runs out), reading nothing.
