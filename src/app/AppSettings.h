@@ -55,7 +55,7 @@ struct SettingsValues
     // TLS of the mail sessions: an extra trusted CA file, and whether peers are verified at all.
     QString m_strTlsCaFile;
     bool m_bTlsVerify = true;
-    // [CONFIG] MAILDEADLINE: seconds a mail command and its reply may take, plus their size at 100 KB/s.
+    // [CONFIG] MAILDEADLINE: seconds a mail exchange may go without a byte, and the window of its floor rate.
     int m_nMailDeadlineSeconds = 60;
     // [CONFIG] DBDEADLINE: seconds a target database may take to log in or to answer one statement.
     int m_nDbDeadlineSeconds = 60;

@@ -50,13 +50,13 @@ void MailSocket::setTimeouts(int connectMs, int readMs, int exchangeMs)
 {
     m_connectMs = qMax(1, connectMs);
     m_readMs = qMax(1, readMs);
-    m_exchangeMs = qMax(1, exchangeMs);
+    m_deadline = ExchangeDeadline(exchangeMs);
 }
 
 void MailSocket::startExchange()
 {
     m_exchange.start();
-    m_exchangeBytes = 0;
+    m_deadline.start(0);
 }
 
 Status MailSocket::configureTls(const TlsOptions& tls)
@@ -192,35 +192,35 @@ void MailSocket::takeAvailable()
     m_buffer.resize(held + available);
     const qint64 arrived = qMax<qint64>(m_socket->read(m_buffer.data() + held, available), 0);
     m_buffer.truncate(held + arrived);
-    m_exchangeBytes += arrived;
+    m_deadline.received(arrived, m_exchange.elapsed());
 }
 
 Status MailSocket::waitForMoreData()
 {
     if (!m_socket)
         return Status::failure(kNotConnected);
-    if (m_socket->bytesAvailable() > 0) {
-        takeAvailable();
-        return Status::success();
-    }
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        close();
-        return Status::failure(kClosed);
-    }
-    const qint64 left = m_exchangeMs + m_exchangeBytes * 1000 / kSlowestBytesPerSecond - m_exchange.elapsed();
-    if (left <= 0) {
-        close();
-        return Status::failure(kTimeout);
-    }
-    if (!m_socket->waitForReadyRead(int(qMin<qint64>(m_readMs, left)))) {
+    for (;;) {
         if (m_socket->bytesAvailable() > 0) {
             takeAvailable();
             return Status::success();
         }
-        return socketFailure(false);
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            close();
+            return Status::failure(kClosed);
+        }
+        const qint64 now = m_exchange.elapsed();
+        if (m_deadline.passed(now)) {
+            close();
+            return Status::failure(kTimeout);
+        }
+        // A wait cut short for the deadline's next check is no failure; one of the read time-out is.
+        const qint64 untilCheck = m_deadline.nextCheckMs() - now;
+        const bool wholeReadTimeout = untilCheck >= m_readMs;
+        if (m_socket->waitForReadyRead(wholeReadTimeout ? m_readMs : int(untilCheck)) || m_socket->bytesAvailable() > 0)
+            continue;
+        if (wholeReadTimeout || m_socket->state() != QAbstractSocket::ConnectedState)
+            return socketFailure(false);
     }
-    takeAvailable();
-    return Status::success();
 }
 
 Status MailSocket::write(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "mail/ExchangeDeadline.h"
 #include "mail/ImapByteSource.h"
 #include "mail/TlsOptions.h"
 
@@ -24,9 +25,9 @@ public:
     MailSocket& operator=(const MailSocket&) = delete;
 
     // Time-outs in milliseconds; the read time-out bounds every wait for the peer. An exchange (the
-    // greeting, or a command written and its reply) must end within exchangeMs plus the time its bytes
-    // take at kSlowestBytesPerSecond, so that a peer sending a byte now and then cannot hold a run.
-    static constexpr qint64 kSlowestBytesPerSecond = 100 * 1000;
+    // greeting, or a command written and its reply) is cut when it stalls for exchangeMs or falls below
+    // the floor rate (ExchangeDeadline), so that a peer sending a byte now and then cannot hold a run
+    // while a slow transfer of any size goes through.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
 
     Status connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls);
@@ -55,7 +56,6 @@ private:
     QString m_host;
     int m_connectMs = 30000;
     int m_readMs = 30000;
-    int m_exchangeMs = 60000;
     QElapsedTimer m_exchange;
-    qint64 m_exchangeBytes = 0;
+    ExchangeDeadline m_deadline;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
+#include <QElapsedTimer>
 
 #include <utility>
 #include <vector>
@@ -124,6 +125,41 @@ TEST_F(ImapSessionTest, BrokenServersGiveErrorsNotHangs)
         EXPECT_EQ(session.lastErrorText(), c.error) << c.name;
         EXPECT_FALSE(session.isConnected()) << c.name;
     }
+}
+
+// A body literal that comes a byte a second never waits as long as any time-out, but stays below the
+// floor rate: the exchange deadline cuts it.
+TEST_F(ImapSessionTest, ABodyThatTricklesIsCutByTheFloorRate)
+{
+    FakeMailServer server([](FakeMailServer::Connection& c) {
+        c.send(kGreeting);
+        while (auto line = c.readLine()) {
+            const QByteArray tag = line->left(line->indexOf(' '));
+            if (line->contains(" SELECT ")) {
+                c.send("* 1 EXISTS\r\n" + tag + " OK [READ-WRITE] selected\r\n");
+            } else if (line->contains(" UID FETCH ")) {
+                const QByteArray body = "Subject: slow\r\n\r\n" + QByteArray(200, 'x') + "\r\n";
+                c.send("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size()) + "}\r\n");
+                c.sendPaced(body, 1, 1000);
+                return;
+            } else {
+                c.send(tag + " OK\r\n");
+            }
+        }
+    });
+    constexpr int kDeadlineMs = 3000;
+    ImapSession session;
+    configure(session, server.port());
+    session.setTimeouts(kShortMs, 30000, kDeadlineMs);
+    ASSERT_TRUE(session.connect(QStringLiteral("127.0.0.1")).ok()) << session.lastErrorText().toStdString();
+    ASSERT_TRUE(session.login(QStringLiteral("joe"), QStringLiteral("s3cret")).ok()) << session.lastErrorText().toStdString();
+    ASSERT_TRUE(session.selectMailbox(QStringLiteral("INBOX")).ok()) << session.lastErrorText().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(session.fetchSingle(5, true).ok());
+    EXPECT_EQ(session.lastErrorText(), QStringLiteral("Socket operation timeout."));
+    EXPECT_LT(clock.elapsed(), 3 * kDeadlineMs);
+    EXPECT_FALSE(session.isConnected());
 }
 
 TEST_F(ImapSessionTest, ConnectFailuresAndRefusals)

@@ -2,12 +2,12 @@
 #include "mail/Pop3Session.h"
 #include "support/CoreApplication.h"
 #include "support/FakeMailServer.h"
+#include "support/ParamName.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArrayList>
 #include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -186,14 +186,11 @@ TEST_F(Pop3SessionTest, ErrorTextsOfFailedLoginsAndServers)
 
 TEST_F(Pop3SessionTest, AGreetingThatDripsEndsAtTheExchangeDeadline)
 {
-    // One byte every 300 ms: each wait is shorter than the read time-out, but the whole greeting would
-    // take 12 s, far past a 2 s deadline.
+    // One byte every 300 ms: each wait is shorter than the read time-out, but the greeting stays far
+    // below the floor rate of a 2 s deadline.
     FakeMailServer server([](FakeMailServer::Connection& c) {
-        for (const char byte : QByteArray("+OK a very slow greeting line\r\n")) {
-            c.send(QByteArray(1, byte));
-            QThread::msleep(300);
-        }
-        c.waitForClose();
+        if (c.sendPaced("+OK a very slow greeting line\r\n", 1, 300))
+            c.waitForClose();
     });
     Pop3Session session;
     configure(session, server.port());
@@ -204,6 +201,71 @@ TEST_F(Pop3SessionTest, AGreetingThatDripsEndsAtTheExchangeDeadline)
     EXPECT_EQ(session.lastErrorText(), QStringLiteral("Socket operation timeout."));
     EXPECT_LT(clock.elapsed(), 8000);
 }
+
+// A message reply that stops, or trickles with every single wait shorter than any time-out, is cut at
+// the exchange deadline. The read time-out is the runs' 30 s, so only the deadline can cut it.
+struct SlowRetr
+{
+    const char* name;
+    int deadlineMs;
+    qsizetype firstBytes;  // sent at once after "+OK"
+    qsizetype piece;       // then one piece every pauseMs while the client reads; 0: nothing more
+    int pauseMs;
+};
+
+class Pop3SessionSlowRetr : public Pop3SessionTest, public ::testing::WithParamInterface<SlowRetr>
+{
+};
+
+TEST_P(Pop3SessionSlowRetr, IsCutAtTheExchangeDeadline)
+{
+    const SlowRetr& slow = GetParam();
+    QByteArray body;
+    while (body.size() < 2 * slow.firstBytes + 1000)
+        body += QByteArray(76, 'x') + "\r\n";
+    const QByteArray message = "Subject: slow\r\n\r\n" + body;
+    FakeMailServer server([&](FakeMailServer::Connection& c) {
+        greetAndLogin(c);
+        while (auto line = c.readLine()) {
+            if (*line == "STAT")
+                c.send("+OK 1 " + QByteArray::number(message.size()) + "\r\n");
+            else if (*line == "UIDL")
+                c.send("+OK\r\n1 slow\r\n.\r\n");
+            else if (*line == "TOP 1 2")
+                c.send("+OK\r\nSubject: slow\r\n\r\n.\r\n");
+            else if (*line == "RETR 1")
+                break;
+            else
+                c.send("-ERR\r\n");
+        }
+        c.send("+OK\r\n" + message.left(slow.firstBytes));
+        if (slow.piece > 0)
+            c.sendPaced(message.mid(slow.firstBytes), slow.piece, slow.pauseMs);
+        else
+            c.waitForClose();
+    });
+    Pop3Session session;
+    configure(session, server.port());
+    session.setTimeouts(kShortMs, 30000, slow.deadlineMs);
+    auto headers = session.getHeaders(0, 0);
+    ASSERT_TRUE(headers.ok()) << session.lastErrorText().toStdString();
+    ASSERT_EQ(headers->messageCount(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(session.getFullEmail(headers->at(0)).ok());
+    EXPECT_EQ(session.lastErrorText(), QStringLiteral("Socket operation timeout."));
+    EXPECT_LT(clock.elapsed(), 3 * slow.deadlineMs);
+    EXPECT_FALSE(session.isConnected());
+}
+
+const SlowRetr kSlowRetrs[] = {
+    // Past the first window's floor: the stall cuts it a deadline after its last byte, where the floor
+    // rate alone would wait for the second window to end.
+    {"stops after 100 KB, deadline 2 s", 2000, 100 * 1000, 0, 0},
+    {"a byte a second, deadline 3 s", 3000, 0, 1, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pop3SessionSlowRetr, ::testing::ValuesIn(kSlowRetrs), ParamNameOfField());
 
 TEST_F(Pop3SessionTest, AnUnreadableCaFileIsReportedBeforeConnecting)
 {
