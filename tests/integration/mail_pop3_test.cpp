@@ -4,6 +4,7 @@
 #include "mail/Pop3Session.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
+#include "support/FakeMailServer.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,47 @@ TEST_P(Pop3Dovecot, LoginCheckAndItsShortErrorTexts)
             EXPECT_TRUE(session.lastErrorText().startsWith(c.error)) << c.name << ": " << session.lastErrorText().toStdString();
         }
     }
+}
+
+// With the runs' read time-out and the default MAILDEADLINE, a 10 MB message that a server sends at
+// 50 KB/s (200 s) arrives whole: a transfer that keeps moving is not cut, whatever its size.
+TEST(Pop3SlowServer, TenMegabytesAtFiftyKilobytesPerSecondArriveWithTheDefaults)
+{
+    ensureCoreApplication();
+    InitMailLibrary();
+    QByteArray message = "Subject: big\r\nMessage-ID: <big@example.org>\r\n\r\n";
+    while (message.size() < 10 * 1000 * 1000)
+        message += QByteArray(76, 'b') + "\r\n";
+    FakeMailServer server([&message](FakeMailServer::Connection& c) {
+        c.send("+OK ready\r\n");
+        while (auto line = c.readLine()) {
+            if (*line == "CAPA")
+                c.send("-ERR\r\n");
+            else if (*line == "STAT")
+                c.send("+OK 1 " + QByteArray::number(message.size()) + "\r\n");
+            else if (*line == "UIDL")
+                c.send("+OK\r\n1 big\r\n.\r\n");
+            else if (*line == "TOP 1 2")
+                c.send("+OK\r\n" + message.left(message.indexOf("\r\n\r\n") + 4) + ".\r\n");
+            else if (*line == "RETR 1")
+                c.sendPaced("+OK\r\n" + message + ".\r\n", 5000, 100);
+            else
+                c.send("+OK\r\n");
+        }
+    });
+    Pop3Session session;
+    session.setHost(QStringLiteral("127.0.0.1"));
+    session.setPort(server.port());
+    session.setUser(QStringLiteral("joe"));
+    session.setPassword(QStringLiteral("pw"));
+    session.setTimeouts(30000, 30000);  // the runs' time-outs; the deadline keeps its default
+    auto headers = session.getHeaders(0, 0);
+    ASSERT_TRUE(headers.ok()) << session.lastErrorText().toStdString();
+    ASSERT_EQ(headers->messageCount(), 1);
+    auto full = session.getFullEmail(headers->at(0));
+    ASSERT_TRUE(full.ok()) << session.lastErrorText().toStdString();
+    EXPECT_TRUE(full->mimeBytes() == message);
+    EXPECT_TRUE(session.endSession().ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Pop3Dovecot, ::testing::Values(Pop3Mode{"Plain", false}, Pop3Mode{"Tls", true}),

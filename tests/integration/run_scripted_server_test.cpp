@@ -408,6 +408,22 @@ TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
     EXPECT_TRUE(text.contains(" 1 #1431\n")) << text.toStdString();
 }
 
+// MAILDEADLINE reaches the run's session: a message that stops halfway is cut after its 2 s, before the
+// scripted server gives up waiting for a command (5 s) and closes the connection.
+TEST_F(ScriptedRun, AMessageThatStopsHalfwayIsCutAtMailDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nMailDeadlineSeconds = 2; });
+    ScriptedServer server("+OK ready\r\n", pop3Mailbox("1", "1 u1\r\n", {{1, 1}}, {},
+                                                         {{"RETR 1", "+OK\r\n" + orderMessage(1).left(60)}}));
+    const QStringList lines = runConnection(3, server.port(), 1);
+
+    const QString text = joined(lines);
+    EXPECT_TRUE(text.contains("Socket operation timeout.")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Connection closed by the server.")) << text.toStdString();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(server.commands().contains("DELE 1"));
+}
+
 // POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.
 struct Pop3PipeliningCase
 {
