@@ -1,5 +1,8 @@
 #include "db/ConnectString.h"
 
+#include <algorithm>
+#include <vector>
+
 qsizetype ConnectStringValueEnd(const QString& s, qsizetype pos)
 {
     qsizetype p = pos;
@@ -24,8 +27,20 @@ qsizetype ConnectStringValueEnd(const QString& s, qsizetype pos)
     return p;
 }
 
-QString ConnectStringValue(const QString& s, const QString& key)
+namespace {
+
+// One "key=value" of a connection string: where it starts, its '=' and where its value ends (at the ';'
+// or the end of the string).
+struct Attribute
 {
+    qsizetype start = 0;
+    qsizetype equals = 0;
+    qsizetype end = 0;
+};
+
+std::vector<Attribute> attributesOf(const QString& s)
+{
+    std::vector<Attribute> attributes;
     qsizetype pos = 0;
     while (pos < s.size()) {
         const qsizetype eq = s.indexOf(QLatin1Char('='), pos);
@@ -37,13 +52,46 @@ QString ConnectStringValue(const QString& s, const QString& key)
             continue;
         }
         const qsizetype end = ConnectStringValueEnd(s, eq + 1);
-        if (s.mid(pos, eq - pos).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-            QString value = s.mid(eq + 1, end - eq - 1).trimmed();
-            if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
-                value = value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
-            return value;
-        }
+        attributes.push_back({pos, eq, end});
         pos = end + 1;
+    }
+    return attributes;
+}
+
+bool hasKey(const QString& s, const Attribute& attribute, const QString& key)
+{
+    return s.mid(attribute.start, attribute.equals - attribute.start).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+QString withAttribute(const QString& s, const QString& attribute)
+{
+    QString out = s.trimmed();
+    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
+        out += QLatin1Char(';');
+    return out + attribute;
+}
+
+QString withoutKey(QString s, const QString& key)
+{
+    const std::vector<Attribute> attributes = attributesOf(s);
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+        if (hasKey(s, *it, key))
+            s.remove(it->start, std::min(it->end + 1, s.size()) - it->start);
+    }
+    return s;
+}
+
+}  // namespace
+
+QString ConnectStringValue(const QString& s, const QString& key)
+{
+    for (const Attribute& attribute : attributesOf(s)) {
+        if (!hasKey(s, attribute, key))
+            continue;
+        QString value = s.mid(attribute.equals + 1, attribute.end - attribute.equals - 1).trimmed();
+        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+            value = value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+        return value;
     }
     return {};
 }
@@ -57,8 +105,17 @@ QString WithExistingSqliteFile(const QString& connectString)
 {
     if (!IsSqliteConnectString(connectString) || !ConnectStringValue(connectString, QStringLiteral("NoCreat")).isNull())
         return connectString;
-    QString out = connectString.trimmed();
-    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
-        out += QLatin1Char(';');
-    return out + QStringLiteral("NoCreat=1");
+    return withAttribute(connectString, QStringLiteral("NoCreat=1"));
+}
+
+QString WithSqliteBusyTimeout(const QString& connectString, int maxMs)
+{
+    if (!IsSqliteConnectString(connectString))
+        return connectString;
+    const QString key = QStringLiteral("Timeout");
+    bool number = false;
+    const qint64 own = ConnectStringValue(connectString, key).toLongLong(&number);
+    if (number && own >= 0 && own <= maxMs)
+        return connectString;
+    return withAttribute(withoutKey(connectString, key), key + QLatin1Char('=') + QString::number(maxMs));
 }

@@ -16,5 +16,10 @@ QString ConnectStringValue(const QString& connectString, const QString& key);
 // they are.
 QString WithExistingSqliteFile(const QString& connectString);
 
+// For the SQLite driver, the string with its lock wait ("Timeout", milliseconds; the driver's default is
+// 100 s) at most maxMs: a value of the user's that is no longer stays, any other is replaced. Other
+// drivers' strings as they are.
+QString WithSqliteBusyTimeout(const QString& connectString, int maxMs);
+
 // Whether the string names an SQLite driver.
 bool IsSqliteConnectString(const QString& connectString);

@@ -45,6 +45,7 @@ OdbcConnection& OdbcConnection::operator=(OdbcConnection&& other) noexcept
         m_queryTimeout = std::exchange(other.m_queryTimeout, 0);
         m_callDeadline = std::exchange(other.m_callDeadline, 0);
         m_openTimedOut = std::exchange(other.m_openTimedOut, false);
+        m_callTimedOut = std::exchange(other.m_callTimedOut, false);
         m_watchdog = std::move(other.m_watchdog);
         m_completed = std::exchange(other.m_completed, QString());
     }
@@ -70,6 +71,7 @@ Status OdbcConnection::open(const QString& connectString, const OdbcConnectOptio
 
     m_callDeadline = options.callDeadlineSeconds;
     m_openTimedOut = false;
+    m_callTimedOut = false;
     const auto started = std::chrono::steady_clock::now();
     std::vector<OdbcWatchdog::Socket> before;
     if (m_callDeadline > 0) {
@@ -162,7 +164,13 @@ OdbcConnection::WatchedCall OdbcConnection::watchCall(void* statement, qint64 by
 
 bool OdbcConnection::timedOut() const
 {
-    return m_openTimedOut || (m_watchdog && m_watchdog->expired());
+    return m_openTimedOut || m_callTimedOut || (m_watchdog && m_watchdog->expired());
+}
+
+void OdbcConnection::noteFailedCall(std::chrono::steady_clock::duration took)
+{
+    if (m_queryTimeout > 0 && took >= std::chrono::seconds(m_queryTimeout))
+        m_callTimedOut = true;
 }
 
 QString OdbcConnection::expiredText() const
@@ -223,12 +231,15 @@ Status OdbcConnection::endTransaction(bool commitWork)
 {
     if (!isOpen())
         return Status::failure(QStringLiteral("The connection is not open."));
+    const auto started = std::chrono::steady_clock::now();
     WatchedCall call = watchCall(nullptr);
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commitWork ? SQL_COMMIT : SQL_ROLLBACK);
     if (call.expired())
         return Status::failure(expiredText());
-    if (!odbctext::succeeded(rc))
+    if (!odbctext::succeeded(rc)) {
+        noteFailedCall(std::chrono::steady_clock::now() - started);
         return Status::failure(connectionError(m_dbc, QStringLiteral("The transaction could not be ended.")));
+    }
     return Status::success();
 }
 

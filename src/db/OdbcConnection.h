@@ -79,9 +79,13 @@ public:
         bool m_expired = false;
     };
     WatchedCall watchCall(void* statement, qint64 bytesSent = 0) const;
-    // Whether the last open took its whole login time-out or the watchdog ended the last watched call:
-    // the server does not answer, and trying again costs the same wait.
+    // Whether the last open took its whole login time-out, a call failed only after its whole query
+    // time-out, or the watchdog ended the last watched call: the server does not answer (or a lock is
+    // held), and trying again costs the same wait.
     bool timedOut() const;
+    // A call failed after running for took: past the query time-out the driver's own time-out ended it
+    // (the SQLite driver's lock wait has no other), which counts as timed out.
+    void noteFailedCall(std::chrono::steady_clock::duration took);
     // The failure text of a call the watchdog ended.
     QString expiredText() const;
 
@@ -94,6 +98,7 @@ private:
     int m_queryTimeout = 0;
     int m_callDeadline = 0;
     bool m_openTimedOut = false;
+    bool m_callTimedOut = false;
     std::unique_ptr<OdbcWatchdog> m_watchdog;
     QString m_completed;
 };

@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -96,11 +97,15 @@ Status OdbcStatement::check(short rc, const char* what)
 template <typename Call>
 Status OdbcStatement::watched(const char* what, qint64 bytesSent, Call call)
 {
+    const auto started = std::chrono::steady_clock::now();
     OdbcConnection::WatchedCall watch = m_connection->watchCall(m_stmt, bytesSent);
     const SQLRETURN rc = call();
     if (watch.expired())
         return Status::failure(m_connection->expiredText());
-    return check(rc, what);
+    Status status = check(rc, what);
+    if (!status)
+        m_connection->noteFailedCall(std::chrono::steady_clock::now() - started);
+    return status;
 }
 
 qint64 OdbcStatement::boundBytes() const

@@ -88,7 +88,7 @@ private:
     Result<SqlValue> readBinary(int column);
 
     struct Param;
-    const OdbcConnection* m_connection = nullptr;
+    OdbcConnection* m_connection = nullptr;
     void* m_stmt = nullptr;
     std::vector<std::unique_ptr<Param>> m_params;
 };

@@ -1,6 +1,5 @@
 #include "engine/ColumnSync.h"
 
-#include "db/ConnectString.h"
 #include "db/OdbcConnection.h"
 #include "engine/TableColumns.h"
 #include "engine/TargetSettings.h"
@@ -18,7 +17,7 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
     const QString table = GetConnectionTable(connectionId, db);
     if (stored.isEmpty() || connect.isEmpty() || table.isEmpty())
         return false;
-    if (!target.isOpen() && !target.open(WithExistingSqliteFile(connect), options))
+    if (!target.isOpen() && !OpenTargetConnection(target, connect, options))
         return false;
     const TableColumnsRead read = DescribeTargetTable(target, table);
     if (!read.selected) {

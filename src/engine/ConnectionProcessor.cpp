@@ -45,7 +45,7 @@ void logWithError(AppSettings& settings, int slot, const QString& error)
 bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcConnection& database)
 {
     if (!database.isOpen()) {
-        const Status opened = database.open(WithExistingSqliteFile(target.connectString), TargetConnectOptions(settings));
+        const Status opened = OpenTargetConnection(database, target.connectString, TargetConnectOptions(settings));
         if (!opened) {
             logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
             if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))

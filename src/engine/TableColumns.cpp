@@ -1,6 +1,5 @@
 #include "engine/TableColumns.h"
 
-#include "db/ConnectString.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"
@@ -51,7 +50,7 @@ TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& 
 {
     OdbcConnection connection;
     options.readOnly = true;
-    if (!connection.open(WithExistingSqliteFile(connectString), options).ok())
+    if (!OpenTargetConnection(connection, connectString, options).ok())
         return {};
     return DescribeTargetTable(connection, table);
 }

@@ -2,7 +2,6 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
-#include "db/ConnectString.h"
 #include "db/ConnectionStringMask.h"
 #include "db/SqliteFileSync.h"
 #include "engine/FieldValues.h"
@@ -59,7 +58,7 @@ void TargetImporter::closeTarget()
 
 Status TargetImporter::openTarget()
 {
-    if (const Status opened = m_connection.open(WithExistingSqliteFile(m_target.connectString), m_options); !opened)
+    if (const Status opened = OpenTargetConnection(m_connection, m_target.connectString, m_options); !opened)
         return opened;
     return beginWriting();
 }

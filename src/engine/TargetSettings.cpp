@@ -1,6 +1,7 @@
 #include "engine/TargetSettings.h"
 
 #include "app/AppSettings.h"
+#include "db/ConnectString.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
@@ -24,4 +25,12 @@ OdbcConnectOptions TargetConnectOptions(const AppSettings& settings)
     // The driver's own time-outs speak first where the server still answers.
     options.callDeadlineSeconds = seconds + 5;
     return options;
+}
+
+Status OpenTargetConnection(OdbcConnection& connection, const QString& connectString, const OdbcConnectOptions& options)
+{
+    QString fullString = WithExistingSqliteFile(connectString);
+    if (options.queryTimeoutSeconds > 0)
+        fullString = WithSqliteBusyTimeout(fullString, options.queryTimeoutSeconds * 1000);
+    return connection.open(fullString, options);
 }

@@ -12,6 +12,10 @@ class CTAVROLIN_CONNECTS;
 // watchdog a few seconds later for a server so frozen that it answers neither.
 OdbcConnectOptions TargetConnectOptions(const AppSettings& settings);
 
+// Opens a target: an SQLite file must exist already, and the SQLite driver waits for another
+// connection's lock no longer than the query time-out (its own default is 100 s).
+Status OpenTargetConnection(OdbcConnection& connection, const QString& connectString, const OdbcConnectOptions& options);
+
 // What a connection run needs of its target, read from the connection row once per run: the
 // decrypted connect string, the table and the parsed field map.
 struct TargetSettings

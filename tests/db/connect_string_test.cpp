@@ -33,6 +33,32 @@ const SqliteCase kSqliteCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ExistingSqliteFile, ::testing::ValuesIn(kSqliteCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class SqliteBusyTimeout : public ::testing::TestWithParam<SqliteCase>
+{
+};
+
+// The wait for another connection's lock is at most 3 s here.
+TEST_P(SqliteBusyTimeout, KeepsOnlyAShorterWaitOfTheUsers)
+{
+    EXPECT_EQ(WithSqliteBusyTimeout(QString::fromUtf8(GetParam().in), 3000).toStdString(), GetParam().out);
+}
+
+const SqliteCase kBusyCases[] = {
+    {"NoneSet", "DRIVER={SQLite3};Database=/d/t.db", "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000"},
+    {"ShorterKept", "DRIVER={SQLite3};Timeout=500;Database=/d/t.db", "DRIVER={SQLite3};Timeout=500;Database=/d/t.db"},
+    {"ZeroKept", "DRIVER={SQLite3};Database=/d/t.db;timeout=0", "DRIVER={SQLite3};Database=/d/t.db;timeout=0"},
+    {"EqualKept", "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000;", "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000;"},
+    {"LongerReplaced", "DRIVER={SQLite3};TIMEOUT = 100000 ;Database=/d/t.db", "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000"},
+    {"EveryLongerOneReplaced", "DRIVER={SQLite3};Timeout=9000;Database=/d/t.db;Timeout=8000;",
+     "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000"},
+    {"NotANumberReplaced", "DRIVER={SQLite3};Timeout=-5;Database=/d/t.db;", "DRIVER={SQLite3};Database=/d/t.db;Timeout=3000"},
+    {"BracedValueUntouched", "DRIVER={SQLite3};Database={/d/Timeout=9;x.db}", "DRIVER={SQLite3};Database={/d/Timeout=9;x.db};Timeout=3000"},
+    {"OtherDriver", "Driver={PostgreSQL Unicode};Server=h;Timeout=90000", "Driver={PostgreSQL Unicode};Server=h;Timeout=90000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqliteBusyTimeout, ::testing::ValuesIn(kBusyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ConnectStringValue, ReadsBracedValuesAndKeysInAnyCase)
 {
     const QString s = QStringLiteral("Driver={SQLite3};DATABASE={/a;b}}c.db}; Timeout = 5 ;Empty=");

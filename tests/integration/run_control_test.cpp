@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
+#include "db/OdbcConnection.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
@@ -299,6 +300,40 @@ TEST_F(RunControlTest, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
     for (const QString& line : m_ui.lines())
         EXPECT_FALSE(line.contains(postgres.password())) << line.toStdString();
+}
+
+// Another connection locks an SQLite target mid-run: the driver gives up waiting for the lock at
+// DBDEADLINE, and that failure ends the connection's run like a deadline instead of a wait and a line
+// for every message left.
+TEST_F(RunControlTest, AnSqliteTargetLockedMidRunEndsItsConnectionAtTheDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nDbDeadlineSeconds = 2; });
+    QList<QByteArray> messages;
+    for (int i = 51; i <= 56; ++i)
+        messages << orderMessage(i);
+    const QString user = addConnection("locked", messages, [](ConfigSeed::Connection& c) { c.oldMessages = 1; });
+    OdbcConnection holder;
+    m_ui.onLine = [&](const QString& line) {
+        // On the run's thread between two groups: no commit of the run holds the file.
+        if (line.contains("#1422 ") && !holder.isOpen()) {
+            ASSERT_TRUE(holder.open(m_target).ok() && holder.execute("BEGIN EXCLUSIVE").ok());
+        }
+    };
+    const auto started = std::chrono::steady_clock::now();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(holder.execute("ROLLBACK").ok());
+    holder.close();
+
+    const QString lines = m_ui.lines().join('\n');
+    EXPECT_LT(seconds.count(), 60) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("The target database did not answer within its deadline"), 1) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("database is locked"), 1) << lines.toStdString();  // the driver's reason, once
+    EXPECT_EQ(m_ui.count("#1437"), 0) << lines.toStdString();
+    EXPECT_TRUE(m_runs.connectionFailed());
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 5) << "only the imported one is deleted";
 }
 
 // A target server frozen mid-run (SIGSTOP: its kernel still accepts and acknowledges) would hold the

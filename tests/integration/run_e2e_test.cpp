@@ -1,6 +1,7 @@
 // The real program in command-line mode against a private Dovecot and real SQLite targets.
 
 #include "app/ComputerName.h"
+#include "db/OdbcConnection.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
@@ -349,6 +350,33 @@ TEST_F(RunEndToEnd, AnSqliteTargetThatWasMovedAwayIsNotCreatedAgain)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(text.contains("#1440 ") && text.contains("the database file does not exist: " + path))
         << text.toStdString();
+}
+
+// Another process holds an SQLite target locked: the driver waits for a lock 100 s by default, at the
+// open and at every statement. DBDEADLINE bounds each wait, and the connection ends with its one line.
+TEST_F(RunEndToEnd, ALockedSqliteTargetEndsWithinItsDeadline)
+{
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini",
+                     ("[CONFIG]\nTLSCAFILE=" + s_mail->caFile() + "\nDBDEADLINE=3\n").toUtf8());
+    const QString user = mailbox({orderMessage(1401)});
+    connection("locked target", account(user, 0));
+    OdbcConnection holder;
+    ASSERT_TRUE(holder.open(m_target).ok());
+    ASSERT_TRUE(holder.execute("BEGIN EXCLUSIVE").ok());
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run(), 3);
+    EXPECT_LT(clock.elapsed(), 30000) << log().toStdString();
+    const QString text = log();
+    EXPECT_EQ(text.count("#1440 "), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("database is locked")) << text.toStdString();
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 1);
+
+    ASSERT_TRUE(holder.execute("ROLLBACK").ok());
+    holder.close();
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 1);
 }
 
 TEST_F(RunEndToEnd, AFullDiskFailsTheRunAndKeepsTheMessages)
