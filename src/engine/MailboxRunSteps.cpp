@@ -131,7 +131,7 @@ bool MailboxRunSteps::makeDurable()
 
 bool MailboxRunSteps::endsEarly() const
 {
-    return m_run.stopRequested() || m_importer.timedOut();
+    return m_run.stopRequested() || m_importer.lost();
 }
 
 std::optional<ServerStep> MailboxRunSteps::pendingStep(const HeaderTexts& header)
@@ -219,9 +219,9 @@ void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full,
         m_run.markConnectionFailed();
         // Only a failure that closed the target took the held rows with it; otherwise they stay held.
         const bool rowsLost = m_importer.heldRows() != int(m_group.size());
-        if (rowsLost && !m_importer.timedOut())
+        if (rowsLost && !m_importer.lost())
             rewriteGroup(false);
-        endIfTimedOut();
+        endIfTargetLost();
         return;
     }
     if (m_group.empty())
@@ -237,12 +237,14 @@ void MailboxRunSteps::rewriteGroup(bool refusedTogether)
     std::vector<HeldMessage> group = std::exchange(m_group, {});
     bool allWritten = true;
     for (auto held = group.begin(); held != group.end(); ++held) {
-        if (m_importer.timedOut()) {
-            // Not held any more: left for the caller's line, and for the next run.
+        const bool imported = !m_importer.lost()
+                              && ImportMessage(m_importer, held->full, m_run.settings(), held->saved.emlPath);
+        if (m_importer.lost()) {
+            // Not held any more: left for the caller's end of the run, and for the next run.
             std::move(held, group.end(), std::back_inserter(m_group));
             return;
         }
-        if (!ImportMessage(m_importer, held->full, m_run.settings(), held->saved.emlPath)) {
+        if (!imported) {
             m_run.markConnectionFailed();
             allWritten = false;
             continue;
@@ -324,18 +326,17 @@ void MailboxRunSteps::finishCommitting()
         return;
     }
     // The failure closed the target, which the rows held meanwhile were collected for: they are written again.
-    if (!m_importer.timedOut() && !m_group.empty())
+    if (!m_importer.lost() && !m_group.empty())
         rewriteGroup(false);
-    endIfTimedOut();
+    endIfTargetLost();
 }
 
 bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
 {
-    const bool timedOut = m_importer.timedOut();
-    if (!done.committed && done.refused && !timedOut && m_group.size() > 1) {
+    if (!done.committed && done.refused && !m_importer.lost() && m_group.size() > 1) {
         m_run.markConnectionFailed();
         rewriteGroup(true);  // which row was refused is not known: each is written alone
-        endIfTimedOut();
+        endIfTargetLost();
         return false;
     }
     if (!done.committed) {
@@ -345,7 +346,7 @@ bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
         } else {
             dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(done.committed.error()));
         }
-        endIfTimedOut();
+        endIfTargetLost();
         return false;
     }
     // The rows are in the target now. A journal that cannot count them fails the run (a run that keeps
@@ -365,10 +366,16 @@ bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
     return true;
 }
 
-void MailboxRunSteps::endIfTimedOut()
+void MailboxRunSteps::endIfTargetLost()
 {
-    if (!m_importer.timedOut())
+    if (!m_importer.lost())
         return;
+    if (!m_importer.timedOut()) {
+        // The refused open said why in its line; the messages held stay on the server for the next run.
+        m_run.markConnectionFailed();
+        m_group.clear();
+        return;
+    }
     dropGroup(QStringLiteral("the target database did not answer"));
     if (!m_timeoutLogged)
         m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "

@@ -110,7 +110,8 @@ public:
     void finishSteps(const std::vector<int>& rowIds, PendingStep remaining = PendingStep::None);
 
     int importedCount() const { return m_imported; }
-    // The run ends before its next message: a stop was asked for, or the target stopped answering.
+    // The run ends before its next message: a stop was asked for, or the target stopped answering or
+    // could not be opened again.
     bool endsEarly() const;
     QString describe(const HeaderTexts& header) const;
 
@@ -147,8 +148,9 @@ private:
     void rewriteGroup(bool refusedTogether);
     // The target gave up the rows it held (a failure closed the connection): they stay not imported.
     void dropGroup(const QString& why);
-    // A target past its deadline: the messages still held stay not imported, and the run says so once.
-    void endIfTimedOut();
+    // A target past its deadline or refusing to open: the messages still held stay not imported, and the
+    // run says so once.
+    void endIfTargetLost();
 
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;

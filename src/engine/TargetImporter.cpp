@@ -123,8 +123,10 @@ bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts&
             return false;  // the caller finishes the commit in flight first
         if (!m_connection.isOpen()) {
             if (const Status opened = openTarget(); !opened) {
-                appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString));
+                appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString)
+                                         + QStringLiteral(" E: ") + FlattenWhitespace(opened.error()));
                 m_timedOut = m_connection.timedOut();
+                m_openRefused = true;
                 closeTarget();
                 return false;
             }

@@ -27,7 +27,8 @@ struct MessageParts;
 // on a thread of its own (startCommit()) while the next group's rows are collected, so the target's work
 // overlaps the run's. A target that rereads its columns for every message writes each row at once instead.
 // A failed INSERT closes the connection (the rows being written are then gone), so that the next message
-// opens and prepares afresh (a target that went away and came back is picked up within the run).
+// opens and prepares afresh (a target that went away and came back is picked up within the run); a target
+// that cannot be opened then is lost for the run.
 class TargetImporter
 {
 public:
@@ -90,6 +91,9 @@ public:
     // The target did not answer within its deadline: every further message would wait as long, so the
     // run goes on with the next connection.
     bool timedOut() const { return m_timedOut; }
+    // The target cannot take this run's rows any more: it timed out, or it could not be opened (again),
+    // which the next message would find the same way.
+    bool lost() const { return m_timedOut || m_openRefused; }
 
 private:
     Status openTarget();
@@ -109,6 +113,7 @@ private:
     OdbcConnection m_connection;
     QString m_sqliteFile;
     std::atomic<bool> m_timedOut = false;
+    bool m_openRefused = false;  // only the run's thread opens the target
     bool m_rowsRefused = false;
     // Connection open and INSERT prepared, as the run's thread last knew it: while it is, collecting a row
     // touches neither, so a commit in flight has them to itself.

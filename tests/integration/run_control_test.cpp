@@ -145,12 +145,12 @@ protected:
     }
 
     QString addConnection(const QString& name, const QList<QByteArray>& messages,
-                          const std::function<void(ConfigSeed::Connection&)>& adjust = {})
+                          const std::function<void(ConfigSeed::Connection&)>& adjust = {}, int batchSize = 1)
     {
         const QString user = QStringLiteral("run%1").arg(++s_users);
         EXPECT_TRUE(s_mail->addUser(user, "pw").ok());
         EXPECT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
-        ConfigSeed::Account account{user + "@demo.example", 0, s_mail->host(), s_mail->imapPort(), user, "pw", 1, 0};
+        ConfigSeed::Account account{user + "@demo.example", 0, s_mail->host(), s_mail->imapPort(), user, "pw", batchSize, 0};
         const int accountId = ConfigSeed::AddAccount(*m_config, account).valueOr(-1);
         ConfigSeed::Connection connection;
         connection.name = name;
@@ -300,6 +300,54 @@ TEST_F(RunControlTest, PostgresStoppedMidRunLosesNothingAndImportsNothingTwice)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
     for (const QString& line : m_ui.lines())
         EXPECT_FALSE(line.contains(postgres.password())) << line.toStdString();
+}
+
+// A target server that stops mid-run refuses the reopen after the failed commit: the connection's run ends
+// with that one line instead of one for every message left. What was committed before keeps its server
+// step, and no body after the windows in hand is fetched (the run's fetch marks a body seen).
+TEST_F(RunControlTest, ATargetThatRefusesTheReopenEndsItsConnectionWithOneLine)
+{
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString target = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    constexpr int kMessages = 100;
+    QList<QByteArray> messages;
+    for (int i = 1; i <= kMessages; ++i)
+        messages << orderMessage(100 + i);
+    const QString user = addConnection(
+        "a refusing", messages,
+        [&target](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.oldMessages = 1;
+        },
+        kMessages);
+    addConnection("b next", {orderMessage(300)});
+    m_ui.onLine = [&postgres](const QString& line) {
+        if (line.contains("#1422 ") && postgres.isRunning())
+            postgres.stop();
+    };
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+
+    const QString lines = m_ui.lines().join('\n');
+    const int imported = m_ui.count("#1422 ") - 1;  // the next connection's message is one
+    EXPECT_GT(imported, 0) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("#1437 "), 1) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("#1420"), 0) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("did not answer"), 0) << lines.toStdString();
+    EXPECT_TRUE(m_runs.connectionFailed());
+    EXPECT_EQ(rows(), 1) << "the next connection ran";
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), kMessages - imported) << "the imported ones are deleted";
+    const Result<QString> status = s_mail->doveadm({"-f", "flow", "mailbox", "status", "-u", user, "unseen", "INBOX"});
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    // At most the window being committed and the one collected meanwhile were fetched.
+    EXPECT_GE(status->trimmed().section('=', 1).toInt(), kMessages - imported - 32) << status->toStdString();
+    for (const QString& line : m_ui.lines())
+        EXPECT_FALSE(line.contains(postgres.password())) << line.toStdString();
+
+    ASSERT_TRUE(postgres.resume());
+    EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"), imported);
 }
 
 // Another connection locks an SQLite target mid-run: the driver gives up waiting for the lock at
