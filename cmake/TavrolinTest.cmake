@@ -8,6 +8,7 @@ function(tavrolin_add_gtest name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
+  add_dependencies(${name} tavrolin_test_odbc)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TAVROLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -17,7 +18,7 @@ function(tavrolin_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
   if(T_THREADS)
     # The test names are known only after the build, so the label is set by a file CTest reads after
     # the discovered tests.
@@ -42,6 +43,7 @@ function(tavrolin_add_qtest name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCE})
+  add_dependencies(${name} tavrolin_test_odbc)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     TAVROLIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -61,6 +63,6 @@ function(tavrolin_add_qtest name)
     endif()
     add_test(NAME ${name}.${function} COMMAND ${name} ${function})
     set_tests_properties(${name}.${function} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
   endforeach()
 endfunction()

@@ -10,6 +10,7 @@
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionExport.h"
+#include "in_process_run.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
 #include "support/FileLocks.h"
@@ -47,32 +48,16 @@ struct LockCase
 class ConfigDatabaseLocks : public ::testing::TestWithParam<LockCase>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        ensureCoreApplication();
-        InitMailLibrary();
-        s_mail = std::make_unique<DovecotServer>();
-        if (!s_mail->start())
-            s_mail.reset();
-    }
+    static void SetUpTestSuite() { s_mail = StartSuiteDovecot(); }
     static void TearDownTestSuite() { s_mail.reset(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_mail);
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        m_target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
-        ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (order_number INTEGER)").ok());
-        appSettings().reset();
-        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
+        ASSERT_TRUE(SetUpInProcessRun(m_home, m_target));
     }
 
-    void TearDown() override
-    {
-        appSettings().reset();
-        configDatabase().close();
-        languageTexts().clear();
-    }
+    void TearDown() override { TearDownInProcessRun(); }
 
     QString databaseFile() const { return ConfigDatabasePath(appSettings().values().m_strDataFolder); }
 

@@ -7,6 +7,7 @@
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "in_process_run.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
 #include "support/PostgresServer.h"
@@ -114,34 +115,20 @@ private:
 class RunControlTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ensureCoreApplication();
-        InitMailLibrary();
-        s_mail = std::make_unique<DovecotServer>();
-        if (!s_mail->start())
-            s_mail.reset();
-    }
+    static void SetUpTestSuite() { s_mail = StartSuiteDovecot(); }
     static void TearDownTestSuite() { s_mail.reset(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_mail);
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        m_target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
-        ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (order_number INTEGER)").ok());
-        AppSettings& settings = appSettings();
-        settings.reset();
-        ASSERT_FALSE(LoadSettings(settings).has_value());
+        ASSERT_TRUE(SetUpInProcessRun(m_home, m_target));
         m_config = &configDatabase();
     }
 
     void TearDown() override
     {
         m_runs.WaitForRunEnd();
-        appSettings().reset();
-        configDatabase().close();
-        languageTexts().clear();
+        TearDownInProcessRun();
     }
 
     QString addConnection(const QString& name, const QList<QByteArray>& messages,

@@ -7,6 +7,7 @@
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "in_process_run.h"
 #include "support/CoreApplication.h"
 #include "support/FileLocks.h"
 #include "support/ScriptedServer.h"
@@ -220,21 +221,8 @@ protected:
         InitMailLibrary();
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        m_target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
-        ASSERT_TRUE(SqlProbe::execute(m_target, "CREATE TABLE orders (order_number INTEGER)").ok());
-        appSettings().reset();
-        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
-    }
-
-    void TearDown() override
-    {
-        appSettings().reset();
-        configDatabase().close();
-        languageTexts().clear();
-    }
+    void SetUp() override { ASSERT_TRUE(SetUpInProcessRun(m_home, m_target)); }
+    void TearDown() override { TearDownInProcessRun(); }
 
     // Runs one connection of a new account on the scripted server and gives the log lines of the run.
     QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100,

@@ -79,6 +79,26 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // Starts a window offscreen and waits until it is the n-th window start of the day's log.
+    ::testing::AssertionResult startWindow(QProcess& window, const QStringList& arguments, int n = 1,
+                                           const QString& runtimeFolder = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!runtimeFolder.isEmpty())
+            environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
+        if (!window.waitForStarted())
+            return ::testing::AssertionFailure() << "the window did not start";
+        const auto started = [this] { return todaysLog().count(" #1400 Dravik Tavrolin 5.0.0\n"); };
+        for (int i = 0; i < 100 && started() < n; ++i)
+            QThread::msleep(100);
+        if (started() < n)
+            return ::testing::AssertionFailure() << todaysLog().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
     TempHome m_home;
 };
 
@@ -130,14 +150,7 @@ TEST_F(StartupTest, WindowStartWhileImportRuns)
 TEST_F(StartupTest, WindowInstanceShowsItselfWhenStartedAgain)
 {
     QProcess window;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
-    ASSERT_TRUE(window.waitForStarted());
-    for (int i = 0; i < 100 && !todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n"); ++i)
-        QThread::msleep(100);
-    ASSERT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n")) << todaysLog().toStdString();
+    ASSERT_TRUE(startWindow(window, {"/auto"}));
 
     // A second window start and an import both find the window: they ask it to show itself and end.
     EXPECT_EQ(runProgram({}).exitCode, 0);
@@ -155,29 +168,14 @@ TEST_F(StartupTest, WindowInstanceShowsItselfWhenStartedAgain)
 // first one's channel alone, so that a start in the first one's environment still shows it.
 TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
-    ASSERT_TRUE(first.waitForStarted());
-    const auto windowsStarted = [this] { return todaysLog().count(" #1400 Dravik Tavrolin 5.0.0\n"); };
-    for (int i = 0; i < 100 && windowsStarted() < 1; ++i)
-        QThread::msleep(100);
-    ASSERT_EQ(windowsStarted(), 1) << todaysLog().toStdString();
+    ASSERT_TRUE(startWindow(first, {"/auto"}));
 
     const QString otherRuntime = m_home.path() + "/other-runtime";
     ASSERT_TRUE(QDir().mkpath(otherRuntime));
     ASSERT_TRUE(QFile::setPermissions(otherRuntime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QProcessEnvironment otherEnvironment = environment;
-    otherEnvironment.insert("XDG_RUNTIME_DIR", otherRuntime);
     QProcess second;
-    second.setProcessEnvironment(otherEnvironment);
-    second.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {});
-    ASSERT_TRUE(second.waitForStarted());
-    for (int i = 0; i < 100 && windowsStarted() < 2; ++i)
-        QThread::msleep(100);
-    ASSERT_EQ(windowsStarted(), 2) << todaysLog().toStdString();
+    ASSERT_TRUE(startWindow(second, {}, 2, otherRuntime));
     second.terminate();
     ASSERT_TRUE(second.waitForFinished(10000));
 
@@ -193,15 +191,8 @@ TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
 TEST_F(StartupTest, AStopSignalClosesTheWindowLikeItsExit)
 {
     m_home.writeFile("res/english.lang", "1400=#1400\n1405=#1405\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess window;
-    window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {"/auto"});
-    ASSERT_TRUE(window.waitForStarted());
-    for (int i = 0; i < 100 && !todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n"); ++i)
-        QThread::msleep(100);
-    ASSERT_TRUE(todaysLog().contains(" #1400 Dravik Tavrolin 5.0.0\n")) << todaysLog().toStdString();
+    ASSERT_TRUE(startWindow(window, {"/auto"}));
     window.terminate();
     ASSERT_TRUE(window.waitForFinished(20000));
     EXPECT_EQ(window.exitStatus(), QProcess::CrashExit);
