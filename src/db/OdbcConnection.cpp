@@ -101,7 +101,7 @@ Status OdbcConnection::open(const QString& connectString, const OdbcConnectOptio
         if (odbctext::succeeded(rc))
             SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        return Status::failure(error);
+        return Status::failure(error, m_openTimedOut ? ErrorKind::TimedOut : ErrorKind::ConnectionLost);
     }
     if (m_watchdog) {
         std::vector<OdbcWatchdog::Socket> own;
@@ -219,7 +219,7 @@ QString OdbcConnection::quoteIdentifier(const QString& name) const
 Status OdbcConnection::setAutoCommit(bool on)
 {
     if (!isOpen())
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     const SQLRETURN rc = SQLSetConnectAttr(
         m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
     if (!odbctext::succeeded(rc))
@@ -230,15 +230,17 @@ Status OdbcConnection::setAutoCommit(bool on)
 Status OdbcConnection::endTransaction(bool commitWork)
 {
     if (!isOpen())
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     const auto started = std::chrono::steady_clock::now();
     WatchedCall call = watchCall(nullptr);
     const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commitWork ? SQL_COMMIT : SQL_ROLLBACK);
     if (call.expired())
-        return Status::failure(expiredText());
+        return Status::failure(expiredText(), ErrorKind::TimedOut);
     if (!odbctext::succeeded(rc)) {
         noteFailedCall(std::chrono::steady_clock::now() - started);
-        return Status::failure(connectionError(m_dbc, QStringLiteral("The transaction could not be ended.")));
+        const ErrorKind kind = timedOut() ? ErrorKind::TimedOut
+                                          : OdbcDiagnostics::kindOf(OdbcDiagnostics::HandleKind::Connection, m_dbc);
+        return Status::failure(connectionError(m_dbc, QStringLiteral("The transaction could not be ended.")), kind);
     }
     return Status::success();
 }
@@ -256,7 +258,7 @@ Status OdbcConnection::rollback()
 Status OdbcConnection::execute(const QString& sql)
 {
     if (!isOpen())
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     OdbcStatement statement(*this);
     return statement.execute(sql);
 }

@@ -55,3 +55,13 @@ QString OdbcDiagnostics::firstState(HandleKind kind, void* handle)
         return record.state;
     return QString();
 }
+
+ErrorKind OdbcDiagnostics::kindOf(HandleKind kind, void* handle)
+{
+    const QString state = firstState(kind, handle);
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return ErrorKind::ConnectionLost;
+    if (state == QLatin1String("HYT00") || state == QLatin1String("HYT01") || state == QLatin1String("HY008"))
+        return ErrorKind::TimedOut;
+    return state.isEmpty() ? ErrorKind::Failed : ErrorKind::Refused;
+}

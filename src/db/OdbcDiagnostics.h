@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 #include <QString>
 
 // Diagnostic records of an ODBC handle as text.
@@ -15,4 +17,8 @@ public:
 
     // The SQLSTATE of the first record, or empty text.
     static QString firstState(HandleKind kind, void* handle);
+
+    // What a failed call's first SQLSTATE says happened: a broken link (class 08, the server shutting
+    // down), a time-out, or else the server's refusal of the request.
+    static ErrorKind kindOf(HandleKind kind, void* handle);
 };

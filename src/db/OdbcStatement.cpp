@@ -91,7 +91,8 @@ Status OdbcStatement::check(short rc, const char* what)
     if (odbctext::succeeded(rc) || rc == SQL_NO_DATA)
         return Status::success();
     const QString text = OdbcDiagnostics::collect(OdbcDiagnostics::HandleKind::Statement, m_stmt);
-    return Status::failure(text.isEmpty() ? QStringLiteral("ODBC %1 failed.").arg(QLatin1String(what)) : text);
+    return Status::failure(text.isEmpty() ? QStringLiteral("ODBC %1 failed.").arg(QLatin1String(what)) : text,
+                           OdbcDiagnostics::kindOf(OdbcDiagnostics::HandleKind::Statement, m_stmt));
 }
 
 template <typename Call>
@@ -101,11 +102,12 @@ Status OdbcStatement::watched(const char* what, qint64 bytesSent, Call call)
     OdbcConnection::WatchedCall watch = m_connection->watchCall(m_stmt, bytesSent);
     const SQLRETURN rc = call();
     if (watch.expired())
-        return Status::failure(m_connection->expiredText());
+        return Status::failure(m_connection->expiredText(), ErrorKind::TimedOut);
     Status status = check(rc, what);
-    if (!status)
-        m_connection->noteFailedCall(std::chrono::steady_clock::now() - started);
-    return status;
+    if (status)
+        return status;
+    m_connection->noteFailedCall(std::chrono::steady_clock::now() - started);
+    return m_connection->timedOut() ? Status::failure(status.error(), ErrorKind::TimedOut) : status;
 }
 
 qint64 OdbcStatement::boundBytes() const
@@ -119,7 +121,7 @@ qint64 OdbcStatement::boundBytes() const
 Status OdbcStatement::prepare(const QString& sql)
 {
     if (!m_stmt)
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLFreeStmt(m_stmt, SQL_CLOSE);
     SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
     m_params.clear();
@@ -130,7 +132,7 @@ Status OdbcStatement::prepare(const QString& sql)
 Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcParamType> type)
 {
     if (!m_stmt)
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     auto param = std::make_unique<Param>();
     param->value = value;
     SQLSMALLINT cType = SQL_C_WCHAR;
@@ -237,7 +239,7 @@ Status OdbcStatement::bindAll(const std::vector<SqlValue>& values)
 Status OdbcStatement::execute()
 {
     if (!m_stmt)
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     return watched("execute", boundBytes(), [&] { return SQLExecute(m_stmt); });
 }
 
@@ -254,7 +256,7 @@ Status OdbcStatement::execute(const QString& sql, const std::vector<SqlValue>& v
 Status OdbcStatement::rerun(const std::vector<SqlValue>& values)
 {
     if (!m_stmt)
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLFreeStmt(m_stmt, SQL_CLOSE);
     resetParameters();
     Status status = bindAll(values);
@@ -273,7 +275,7 @@ void OdbcStatement::resetParameters()
 Status OdbcStatement::tables(const QString& catalog, const QString& schema, const QString& table, const QString& type)
 {
     if (!m_stmt)
-        return Status::failure(QStringLiteral("The connection is not open."));
+        return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLFreeStmt(m_stmt, SQL_CLOSE);
     std::u16string c = odbctext::toWide(catalog);
     std::u16string s = odbctext::toWide(schema);
@@ -288,7 +290,7 @@ Status OdbcStatement::tables(const QString& catalog, const QString& schema, cons
 Result<bool> OdbcStatement::fetch()
 {
     if (!m_stmt)
-        return Result<bool>::failure(QStringLiteral("The connection is not open."));
+        return Result<bool>::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLRETURN rc = SQL_ERROR;
     const Status status = watched("fetch", 0, [&] { return rc = SQLFetch(m_stmt); });
     if (status.ok() && rc == SQL_NO_DATA)
@@ -371,7 +373,7 @@ Result<SqlValue> OdbcStatement::readBinary(int column)
 Result<SqlValue> OdbcStatement::value(int column, SqlValue::Kind kind)
 {
     if (!m_stmt)
-        return Result<SqlValue>::failure(QStringLiteral("The connection is not open."));
+        return Result<SqlValue>::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLLEN indicator = 0;
     SQLRETURN rc = SQL_SUCCESS;
     switch (kind) {
@@ -431,7 +433,7 @@ Result<QByteArray> OdbcStatement::bytes(int column)
 Result<int> OdbcStatement::columnCount()
 {
     if (!m_stmt)
-        return Result<int>::failure(QStringLiteral("The connection is not open."));
+        return Result<int>::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLSMALLINT count = 0;
     if (Status s = check(SQLNumResultCols(m_stmt, &count), "column count"); !s.ok())
         return Result<int>(s);
@@ -473,7 +475,7 @@ Result<std::vector<OdbcColumn>> OdbcStatement::columns()
 Result<int64_t> OdbcStatement::rowCount()
 {
     if (!m_stmt)
-        return Result<int64_t>::failure(QStringLiteral("The connection is not open."));
+        return Result<int64_t>::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     SQLLEN rows = -1;
     if (Status s = check(SQLRowCount(m_stmt, &rows), "row count"); !s.ok())
         return Result<int64_t>(s);

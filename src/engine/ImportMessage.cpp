@@ -6,14 +6,16 @@
 #include "engine/TargetImporter.h"
 #include "mail/MailMessage.h"
 
-bool ImportMessage(TargetImporter& importer, const MailMessage& message, const AppSettings& settings,
-                   const QString& emlPath)
+Result<RowParameters> ImportMessage(TargetImporter& importer, const MailMessage& message, const AppSettings& settings,
+                                    const QString& emlPath)
 {
     if (importer.target().rereadsColumnsPerMessage())
         importer.ReloadColumns(settings);
     const MessageParts parts = LoadMessageParts(message, PartsWanted::of(importer.fieldMap()));
     const FieldValues values = ExtractValues(importer.fieldMap(), BuildMessageText(settings, &message, emlPath));
     if (!values.extracted)
-        return false;
-    return importer.InsertRecord(values, parts);
+        return Result<RowParameters>::failure(QString());
+    if (const Status ready = importer.makeReady(); !ready)
+        return ready;
+    return importer.makeRow(values, parts);
 }

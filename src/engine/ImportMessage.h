@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Result.h"
+#include "engine/RecordInserter.h"
+
 #include <QString>
 
 class AppSettings;
@@ -7,7 +10,7 @@ class MailMessage;
 class TargetImporter;
 
 // The per-message pipeline of a run: loads the message parts, extracts the values from the message
-// text document and inserts one row through the run's importer. True when the row was inserted; it is
-// held until the importer commits its rows.
-bool ImportMessage(TargetImporter& importer, const MailMessage& message, const AppSettings& settings,
-                   const QString& emlPath);
+// text document and makes its row, the run's importer opened and prepared first. A failure's text is
+// the line to log, empty when the extraction logged it.
+Result<RowParameters> ImportMessage(TargetImporter& importer, const MailMessage& message, const AppSettings& settings,
+                                    const QString& emlPath);

@@ -16,11 +16,6 @@
 
 #include <algorithm>
 
-HeaderTexts HeaderTexts::of(const MailMessage& header, const QString& serverId)
-{
-    return {header.from(), header.subject(), header.firstTo(), KeepIdChars(serverId), KeepIdChars(header.messageId())};
-}
-
 MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
                                  const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target,
                                  OdbcConnection targetDatabase)
@@ -71,7 +66,7 @@ void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& t
         return;
     }
     if (importable(*full, texts))
-        importMessage(header, std::move(full).value(), texts, match);
+        importMessage(header, *full, texts, match);
 }
 
 bool MailboxRunSteps::importable(const MailMessage& full, const HeaderTexts& texts)
@@ -97,9 +92,9 @@ bool MailboxRunSteps::importable(const MailMessage& full, const HeaderTexts& tex
 void MailboxRunSteps::startWindow()
 {
     m_savedInWindow.clear();
-    for (const std::vector<HeldMessage>* group : {&m_committing, &m_group}) {
-        for (const HeldMessage& held : *group)
-            m_savedInWindow << held.texts.msgid << held.texts.muid;
+    for (const CommitGroup* group : {&m_committing, &m_group}) {
+        for (const CommitGroup::Member& member : group->members())
+            m_savedInWindow << member.message.texts.msgid << member.message.texts.muid;
     }
 }
 
@@ -202,110 +197,101 @@ QString MailboxRunSteps::describe(const HeaderTexts& header) const
     return FormatMessageInfo(header.from, header.subject, m_run.settings());
 }
 
-void MailboxRunSteps::importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
+void MailboxRunSteps::importMessage(const MailMessage& header, const MailMessage& full, const HeaderTexts& texts,
                                     const JournalMatch& earlier)
 {
     m_savedInWindow << texts.msgid << texts.muid;
     QStringList inFlight;
-    for (const HeldMessage& held : m_group)
-        inFlight << held.saved.emlPath;
+    for (const CommitGroup::Member& member : m_group.members())
+        inFlight << member.message.saved.emlPath;
     Result<SavedMessage> saved = SaveMessageAndLog(m_run.settings(), full, m_connection, m_account, texts.from,
                                                    texts.subject, texts.to, 0, texts.muid, texts.msgid, earlier, inFlight);
     if (!saved) {
         m_run.markConnectionFailed();
         return;
     }
-    if (!ImportMessage(m_importer, full, m_run.settings(), saved->emlPath)) {
+    if (!m_importer.ready())
+        finishCommitting();  // opening the target again needs its connection to itself
+    Result<RowParameters> row = ImportMessage(m_importer, full, m_run.settings(), saved->emlPath);
+    if (!row) {
         m_run.markConnectionFailed();
-        // Only a failure that closed the target took the held rows with it; otherwise they stay held.
-        const bool rowsLost = m_importer.heldRows() != int(m_group.size());
-        if (rowsLost && !m_importer.lost())
-            rewriteGroup(false);
+        if (!row.error().isEmpty())
+            m_run.log(row.error());
         endIfTargetLost();
         return;
     }
-    if (m_group.empty())
-        m_groupAge.start();
-    m_group.push_back({&header, texts, std::move(saved).value(), std::move(full)});
-    if (int(m_group.size()) >= kMaxGroupRows || m_groupAge.elapsed() >= kMaxGroupTimeMs
-        || m_importer.heldBytes() >= kMaxGroupBytes)
+    m_group.add({&header, texts, std::move(saved).value()}, std::move(row).value());
+    // The next message may read other columns: its row cannot wait in a group with this one.
+    if (m_importer.target().rereadsColumnsPerMessage())
+        commitGroup();
+    else if (int(m_group.size()) >= kMaxGroupRows || m_group.ageMs() >= kMaxGroupTimeMs
+             || m_group.bytes() >= kMaxGroupBytes)
         commitGroup(true);
 }
 
-void MailboxRunSteps::rewriteGroup(bool refusedTogether)
-{
-    std::vector<HeldMessage> group = std::exchange(m_group, {});
-    bool allWritten = true;
-    for (auto held = group.begin(); held != group.end(); ++held) {
-        const bool imported = !m_importer.lost()
-                              && ImportMessage(m_importer, held->full, m_run.settings(), held->saved.emlPath);
-        if (m_importer.lost()) {
-            // Not held any more: left for the caller's end of the run, and for the next run.
-            std::move(held, group.end(), std::back_inserter(m_group));
-            return;
-        }
-        if (!imported) {
-            m_run.markConnectionFailed();
-            allWritten = false;
-            continue;
-        }
-        m_group.push_back(std::move(*held));
-        allWritten = commitGroup() && allWritten;
-    }
-    // Rows it takes one by one but not together: the target does not know INSERTs of several rows.
-    if (refusedTogether && allWritten)
-        m_importer.writeRowsSingly();
-}
-
-bool MailboxRunSteps::commitGroup(bool overlap)
+void MailboxRunSteps::commitGroup(bool overlap)
 {
     // One group in flight at a time; an empty group leaves the one in flight running. A group that will
     // follow the one in flight saves its journal rows and copies while that one is still being committed,
     // so that the target's thread does not wait for them.
-    const bool saveFirst = overlap && m_importer.commitInFlight() && !m_importer.target().rereadsColumnsPerMessage();
-    if (saveFirst && !m_group.empty() && !saveGroup())
-        return false;
+    if (overlap && m_importer.commitInFlight() && !m_group.empty() && !saveGroup(m_group))
+        return;
     if (!overlap || !m_group.empty())
         finishCommitting();
-    if (m_group.empty())
-        return true;
-    if (!saveGroup())
-        return false;
-    std::vector<int> rows;
-    for (const HeldMessage& held : m_group)
-        rows.push_back(held.saved.rowId);
-    // Nothing between the target's commit and the journal's count: a process killed there imports the
-    // group again on the next run.
-    AppSettings& settings = m_run.settings();
-    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
-    auto count = [&settings, rows, pending] { return CountImports(settings, rows, pending); };
-    if (overlap && !m_importer.target().rereadsColumnsPerMessage()) {
-        m_importer.startCommit(count);
-        m_committing = std::exchange(m_group, {});
-        return true;
+    if (m_group.empty() || !saveGroup(m_group))
+        return;
+    if (const Status ready = m_importer.makeReady(); !ready) {
+        // The group's rows wait for a connection that a failure of the commit before it closed.
+        m_run.markConnectionFailed();
+        m_run.log(ready.error());
+        if (m_importer.lost())
+            endIfTargetLost();
+        else
+            dropMessages(std::exchange(m_group, {}).size(), ready.error());
+        return;
     }
-    TargetImporter::Committed done;
-    done.committed = m_importer.commitRows();
-    done.refused = m_importer.rowsRefused();
-    if (done.committed)
-        done.afterCommit = count();
-    return concludeGroup(done);
+    const CommitGroup::AfterCommit count = countAfterCommit(m_group);
+    if (overlap) {
+        m_committing = std::exchange(m_group, {});
+        m_importer.startCommit(m_committing, count);
+        return;
+    }
+    CommitGroup group = std::exchange(m_group, {});
+    const CommitGroup::Outcome outcome = m_importer.commitNow(group, count);
+    conclude(std::move(group), outcome);
+    if (!m_group.empty())
+        commitGroup();  // the members put back, on a fresh connection
 }
 
-bool MailboxRunSteps::saveGroup()
+CommitGroup::AfterCommit MailboxRunSteps::countAfterCommit(const CommitGroup& group) const
+{
+    std::vector<int> rowIds;
+    for (const CommitGroup::Member& member : group.members())
+        rowIds.push_back(member.message.saved.rowId);
+    AppSettings& settings = m_run.settings();
+    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
+    return [&settings, rowIds = std::move(rowIds), pending](const std::vector<size_t>& members) {
+        std::vector<int> rows;
+        for (const size_t member : members)
+            rows.push_back(rowIds[member]);
+        return CountImports(settings, rows, pending);
+    };
+}
+
+bool MailboxRunSteps::saveGroup(CommitGroup& group)
 {
     // The journal rows, then the copies they name (synced), are written before the target's rows are
     // committed: a process killed at any point leaves no copy the journal does not know.
     std::vector<SavedMessage*> saved;
-    for (HeldMessage& held : m_group) {
-        if (held.saved.entry || (held.saved.copy && !held.saved.copy->placed()))
-            saved.push_back(&held.saved);
+    for (CommitGroup::Member& member : group.members()) {
+        SavedMessage& message = member.message.saved;
+        if (message.entry || (message.copy && !message.copy->placed()))
+            saved.push_back(&message);
     }
     if (saved.empty())
         return true;
     if (const Status written = WriteSavedMessages(m_run.settings(), saved); !written) {
-        m_importer.discardRows();
-        dropGroup(written.error());
+        dropMessages(std::exchange(group, {}).size(), written.error());
         return false;
     }
     return true;
@@ -315,55 +301,54 @@ void MailboxRunSteps::finishCommitting()
 {
     if (!m_importer.commitInFlight())
         return;
-    const TargetImporter::Committed done = m_importer.finishCommit();
-    // The group that was collected meanwhile waits, with its rows, until the committed one is concluded.
-    std::vector<HeldMessage> collecting = std::exchange(m_group, std::exchange(m_committing, {}));
-    std::vector<RowParameters> collectingRows = m_importer.setRowsAside();
-    concludeGroup(done);
-    m_group = std::move(collecting);
-    if (m_importer.ready()) {
-        m_importer.restoreRows(std::move(collectingRows));
-        return;
-    }
-    // The failure closed the target, which the rows held meanwhile were collected for: they are written again.
-    if (!m_importer.lost() && !m_group.empty())
-        rewriteGroup(false);
-    endIfTargetLost();
+    const CommitGroup::Outcome outcome = m_importer.finishCommit();
+    conclude(std::exchange(m_committing, {}), outcome);
 }
 
-bool MailboxRunSteps::concludeGroup(const TargetImporter::Committed& done)
+void MailboxRunSteps::conclude(CommitGroup group, const CommitGroup::Outcome& outcome)
 {
-    if (!done.committed && done.refused && !m_importer.lost() && m_group.size() > 1) {
-        m_run.markConnectionFailed();
-        rewriteGroup(true);  // which row was refused is not known: each is written alone
-        endIfTargetLost();
-        return false;
-    }
-    if (!done.committed) {
-        if (done.refused && m_group.size() == 1) {
-            m_run.markConnectionFailed();
-            m_group.clear();  // its row's line is written
-        } else {
-            dropGroup(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(done.committed.error()));
-        }
-        endIfTargetLost();
-        return false;
-    }
+    if (outcome.onlySingleRows)
+        m_importer.writeRowsSingly();
     // The rows are in the target now. A journal that cannot count them fails the run (a run that keeps
     // them on the server imports them again next time); the messages are still treated as imported, so
     // deleting or moving them keeps the next run from importing them again.
-    if (!done.afterCommit) {
+    if (!outcome.afterCommit) {
         m_run.markConnectionFailed();
-        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(done.afterCommit.error()));
+        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(outcome.afterCommit.error()));
     }
-    for (const HeldMessage& held : m_group) {
-        m_run.log(lang(1422) + describe(held.texts));
-        ++m_imported;
-        m_run.countImported();
-        m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}, true});
+    std::vector<const QString*> refusals(group.size(), nullptr);
+    for (const CommitGroup::Outcome::Refusal& refusal : outcome.refused)
+        refusals[refusal.member] = &refusal.error;
+    std::vector<bool> committed(group.size(), false);
+    for (const size_t member : outcome.committed)
+        committed[member] = true;
+    for (size_t i = 0; i < group.size(); ++i) {
+        const HeldMessage& held = group.members()[i].message;
+        if (refusals[i]) {
+            m_run.markConnectionFailed();
+            m_run.log(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(*refusals[i]) + QStringLiteral(" SQL: ")
+                      + m_importer.insertSql());
+        } else if (committed[i]) {
+            m_run.log(lang(1422) + describe(held.texts));
+            ++m_imported;
+            m_run.countImported();
+            m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}, true});
+        }
     }
-    m_group.clear();
-    return true;
+    std::vector<CommitGroup::Member> again;
+    size_t dropped = 0;
+    for (const size_t member : group.remaining(outcome)) {
+        CommitGroup::Member& left = group.members()[member];
+        if (outcome.rest.kind() == ErrorKind::ConnectionLost && !left.writtenAgain)
+            again.push_back(std::move(left));
+        else
+            ++dropped;
+    }
+    if (dropped > 0)
+        dropMessages(dropped, lang(1420) + QLatin1Char(' ') + FlattenWhitespace(outcome.rest.error()));
+    // A target that cannot be opened again says so in one line, and the members stay not imported.
+    m_group.putBack(std::move(again));
+    endIfTargetLost();
 }
 
 void MailboxRunSteps::endIfTargetLost()
@@ -373,23 +358,22 @@ void MailboxRunSteps::endIfTargetLost()
     if (!m_importer.timedOut()) {
         // The refused open said why in its line; the messages held stay on the server for the next run.
         m_run.markConnectionFailed();
-        m_group.clear();
+        m_group = {};
         return;
     }
-    dropGroup(QStringLiteral("the target database did not answer"));
+    dropMessages(std::exchange(m_group, {}).size(), QStringLiteral("the target database did not answer"));
     if (!m_timeoutLogged)
         m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
                                  "with the next connection."));
     m_timeoutLogged = true;
 }
 
-void MailboxRunSteps::dropGroup(const QString& why)
+void MailboxRunSteps::dropMessages(size_t count, const QString& why)
 {
     m_run.markConnectionFailed();
-    if (!m_group.empty())
+    if (count > 0)
         m_run.log(formatText(QStringLiteral("ERROR: %d messages were not imported: %s"),
-                             {int(m_group.size()), FlattenWhitespace(why)}));
-    m_group.clear();
+                             {int(count), FlattenWhitespace(why)}));
 }
 
 std::vector<const MailMessage*> HeadersInRange(const MessageBundle& bundle, int first, int last)

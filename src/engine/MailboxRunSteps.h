@@ -1,13 +1,14 @@
 #pragma once
 
 #include "base/Result.h"
+#include "engine/CommitGroup.h"
+#include "engine/HeaderTexts.h"
 #include "engine/Journal.h"
 #include "engine/MessageFilter.h"
 #include "engine/TargetImporter.h"
 #include "mail/MailMessage.h"
 #include "store/OldMessageRule.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 
@@ -19,18 +20,6 @@ class RunContext;
 class CTAVROLIN_ACCOUNTS;
 class CTAVROLIN_CONNECTS;
 class MessageBundle;
-
-// The header texts a mailbox run works with for one message.
-struct HeaderTexts
-{
-    QString from;
-    QString subject;
-    QString to;
-    QString muid;   // the server's id, reduced to id characters
-    QString msgid;  // the Message-ID, reduced to id characters
-
-    static HeaderTexts of(const MailMessage& header, const QString& serverId);
-};
 
 // What a run does with a message on the server: the connection's rule, for the journal row that
 // records it as pending until it is done.
@@ -56,8 +45,8 @@ struct DueMessage
 // one target transaction, then their journal counts written in one statement, with nothing in between,
 // so that a process killed there imports at most that group again. A group is the messages of one
 // fetch window (no network wait inside a target transaction), ended earlier after kMaxGroupRows rows,
-// kMaxGroupTimeMs or kMaxGroupBytes of values. A row the target rejects takes the transaction with it:
-// the group's messages are then written again one by one, so the rejected one fails alone. Before a step on the server that
+// kMaxGroupTimeMs or kMaxGroupBytes of values (see CommitGroup for a row the target refuses). A target
+// that rereads its columns for every message commits each message alone. Before a step on the server that
 // cannot be undone (expunge, QUIT after DELE, the delete half of a move) the run calls makeDurable(), so
 // that the rows, journal entries and copies of those messages are on the disk.
 class MailboxRunSteps
@@ -116,41 +105,29 @@ public:
     QString describe(const HeaderTexts& header) const;
 
 private:
-    // A message of the open group: its row is held by the target until the group is committed.
-    struct HeldMessage
-    {
-        const MailMessage* header = nullptr;
-        HeaderTexts texts;
-        SavedMessage saved;  // its journal row and copy, written at the group's commit
-        MailMessage full;    // kept for a rewrite after a failure, as long as its window is
-    };
-
     std::optional<ServerStep> stepOf(const JournalMatch& match) const;
     // False (logged, the connection failed) for a fetched message whose row could not hold what it is.
     bool importable(const MailMessage& full, const HeaderTexts& texts);
     void noteUnavailable(const JournalMatch& match);
-    // Saves and inserts a fetched message into the open group; earlier is what the journal held of it.
-    void importMessage(const MailMessage& header, MailMessage full, const HeaderTexts& texts,
+    // Saves a fetched message and adds its row to the open group; earlier is what the journal held of it.
+    void importMessage(const MailMessage& header, const MailMessage& full, const HeaderTexts& texts,
                        const JournalMatch& earlier);
-    // False when the group was not imported. overlap: the target's part runs while the run goes on, and
-    // finishCommitting() ends it.
-    bool commitGroup(bool overlap = false);
+    // Commits the open group. overlap: the target's part runs while the run goes on, and
+    // finishCommitting() ends it; otherwise every group is committed on return.
+    void commitGroup(bool overlap = false);
     // Writes the group's journal rows and syncs its copies (those not written yet); false when the group
     // was dropped.
-    bool saveGroup();
+    bool saveGroup(CommitGroup& group);
+    // The journal's count of the members a commit took, with nothing in between.
+    CommitGroup::AfterCommit countAfterCommit(const CommitGroup& group) const;
     void finishCommitting();
-    // Logs and counts the open group's messages after its commit, or writes them again one by one after a
-    // refused INSERT; false when they were not imported.
-    bool concludeGroup(const TargetImporter::Committed& done);
-    // After a failed row: the group's messages are written again, each committed on its own. After an
-    // INSERT of several rows that the target refused, a target that then takes every row alone is given
-    // one INSERT for each row from then on.
-    void rewriteGroup(bool refusedTogether);
-    // The target gave up the rows it held (a failure closed the connection): they stay not imported.
-    void dropGroup(const QString& why);
+    // Logs and counts the members the target took and logs the refused ones. The rest are put back into
+    // the open group once when their link broke (a fresh one is opened for them), else dropped.
+    void conclude(CommitGroup group, const CommitGroup::Outcome& outcome);
     // A target past its deadline or refusing to open: the messages still held stay not imported, and the
     // run says so once.
     void endIfTargetLost();
+    void dropMessages(size_t count, const QString& why);
 
     RunContext& m_run;
     const CTAVROLIN_CONNECTS& m_connection;
@@ -162,9 +139,8 @@ private:
     bool m_journalUnavailableLogged = false;
     bool m_timeoutLogged = false;
     QSet<QString> m_savedInWindow;  // ids of the messages the window's look-ups may not know as imported
-    std::vector<HeldMessage> m_group;
-    std::vector<HeldMessage> m_committing;  // the group whose commit runs while the next is collected
-    QElapsedTimer m_groupAge;
+    CommitGroup m_group;
+    CommitGroup m_committing;  // the group whose commit runs while the next is collected
     std::vector<DueMessage> m_due;
 };
 

@@ -38,22 +38,13 @@ TargetImporter::~TargetImporter()
 {
     if (m_inFlight.valid())
         m_inFlight.wait();
-    closeTarget();
+    closeConnection();
 }
 
 void TargetImporter::closeConnection()
 {
     m_inserts.clear();  // the statement handles go before their connection
     m_connection.close();
-}
-
-void TargetImporter::closeTarget()
-{
-    closeConnection();
-    m_writtenRows = 0;  // an open transaction ends with its connection
-    m_ready = false;
-    m_held.clear();
-    m_heldBytes = 0;
 }
 
 Status TargetImporter::openTarget()
@@ -116,45 +107,49 @@ Result<OdbcStatement*> TargetImporter::insertFor(int rows)
     return insert.get();
 }
 
-bool TargetImporter::InsertRecord(const FieldValues& values, const MessageParts& parts)
+Status TargetImporter::makeReady()
 {
-    if (!m_ready) {
-        if (m_inFlight.valid())
-            return false;  // the caller finishes the commit in flight first
-        if (!m_connection.isOpen()) {
-            if (const Status opened = openTarget(); !opened) {
-                appSettings().AddLogLine(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString)
-                                         + QStringLiteral(" E: ") + FlattenWhitespace(opened.error()));
-                m_timedOut = m_connection.timedOut();
-                m_openRefused = true;
-                closeTarget();
-                return false;
-            }
-        }
-        if (const Status prepared = prepareColumns(); !prepared) {
-            appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(prepared.error())
-                                     + QStringLiteral(" SQL: ") + m_insertSql);
-            return false;
-        }
-        m_ready = true;
-    }
-    const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
-    m_held.push_back(CollectRowParameters(m_target.fields, m_paramNumbers, buffers, parts));
-    m_heldBytes += BoundBytes(m_held.back());
-    // The next message may read other columns: its row cannot wait for this one's.
-    if (m_target.rereadsColumnsPerMessage()) {
-        const std::vector<RowParameters> rows = std::exchange(m_held, {});
-        m_heldBytes = 0;
-        if (!writeRows(rows, m_writtenRows)) {
-            closeTarget();
-            return false;
+    if (m_ready)
+        return Status::success();
+    if (!m_connection.isOpen()) {
+        if (const Status opened = openTarget(); !opened) {
+            m_timedOut = m_connection.timedOut();
+            m_openRefused = true;
+            closeConnection();
+            m_ready = false;
+            return Status::failure(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString)
+                                       + QStringLiteral(" E: ") + FlattenWhitespace(opened.error()),
+                                   m_timedOut ? ErrorKind::TimedOut : ErrorKind::ConnectionLost);
         }
     }
-    return true;
+    if (const Status prepared = prepareColumns(); !prepared) {
+        return Status::failure(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(prepared.error())
+                                   + QStringLiteral(" SQL: ") + m_insertSql,
+                               ErrorKind::Refused);
+    }
+    m_ready = true;
+    return Status::success();
 }
 
-Status TargetImporter::writeRows(const std::vector<RowParameters>& rows, int& written)
+RowParameters TargetImporter::makeRow(const FieldValues& values, const MessageParts& parts) const
 {
+    const std::vector<ParameterBuffer> buffers = PrepareValues(m_target.fields, values.values, parts);
+    return CollectRowParameters(m_target.fields, m_paramNumbers, buffers, parts);
+}
+
+Status TargetImporter::closeUnlessRefused(Status failed)
+{
+    if (failed.kind() == ErrorKind::TimedOut || m_connection.timedOut())
+        m_timedOut = true;
+    if (failed.kind() != ErrorKind::Refused)
+        closeConnection();
+    return failed;
+}
+
+Status TargetImporter::writeRows(const std::vector<const RowParameters*>& rows)
+{
+    if (m_inserts.empty())
+        return Status::failure(QStringLiteral("The target connection is not open."), ErrorKind::ConnectionLost);
     const int rowCount = int(rows.size());
     for (int next = 0; next < rowCount;) {
         const int count = std::min(rowCount - next, std::max(1, m_rowsPerInsert));
@@ -164,106 +159,56 @@ Status TargetImporter::writeRows(const std::vector<RowParameters>& rows, int& wr
             OdbcStatement& statement = *insert.value();
             statement.resetParameters();
             for (int r = 0; r < count; ++r)
-                BindRow(statement, m_target.fields, rows[size_t(next + r)], uint32_t(r * m_columns.size()));
+                BindRow(statement, m_target.fields, *rows[size_t(next + r)], uint32_t(r * m_columns.size()));
             done = statement.execute();
             statement.resetParameters();  // the values go now, not with the next group
         }
-        if (!done) {
-            // The row at fault is known when one row was written; of several, the caller writes each again.
-            if (rowCount == 1)
-                appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(done.error())
-                                         + QStringLiteral(" SQL: ") + m_insertSql);
-            m_timedOut = m_connection.timedOut();
-            // A failed INSERT may mean a broken connection, and a driver may roll back the whole
-            // transaction: the rows written go with it, and the next message opens a fresh connection.
-            closeConnection();
-            written = 0;
-            return done;
-        }
+        if (!done)
+            return closeUnlessRefused(done);
         next += count;
-        written += count;
     }
     return Status::success();
 }
 
-TargetImporter::Committed TargetImporter::commit(const std::vector<RowParameters>& rows, int written,
-                                                 const std::function<Status()>& afterCommit)
-{
-    Committed result;
-    if (rows.empty() && written == 0)
-        return result;
-    if (m_inserts.empty()) {
-        result.committed = Status::failure(QStringLiteral("The target connection is not open."));
-        return result;
-    }
-    if (Status inserted = writeRows(rows, written); !inserted) {
-        result.committed = inserted;
-        result.refused = true;
-        return result;
-    }
-    // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
-    // so only a commit in flight leaves its outcome open.
-    result.committed = m_connection.commit();
-    if (!result.committed) {
-        m_timedOut = m_connection.timedOut();
-        closeConnection();
-        return result;
-    }
-    if (afterCommit)
-        result.afterCommit = afterCommit();
-    return result;
-}
-
 Status TargetImporter::commitRows()
 {
-    const std::vector<RowParameters> rows = std::exchange(m_held, {});
-    m_heldBytes = 0;
-    const Committed done = commit(rows, std::exchange(m_writtenRows, 0), {});
-    m_rowsRefused = done.refused;
-    if (!done.committed)
-        closeTarget();
-    return done.committed;
+    if (!m_connection.isOpen())
+        return Status::failure(QStringLiteral("The target connection is not open."), ErrorKind::ConnectionLost);
+    // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
+    // so only a commit in flight leaves its outcome open.
+    if (Status committed = m_connection.commit(); !committed)
+        return closeUnlessRefused(committed);
+    return Status::success();
 }
 
-void TargetImporter::startCommit(std::function<Status()> afterCommit)
+Status TargetImporter::discardRows()
 {
-    // The thread has the connection to itself: the run's thread collects rows without touching it.
-    m_inFlight = m_committer.run([this, rows = std::exchange(m_held, {}), afterCommit = std::move(afterCommit)] {
-        return commit(rows, 0, afterCommit);
-    });
-    m_heldBytes = 0;
+    if (Status rolledBack = m_connection.rollback(); !rolledBack) {
+        closeConnection();
+        return rolledBack;
+    }
+    return Status::success();
 }
 
-TargetImporter::Committed TargetImporter::finishCommit()
+void TargetImporter::startCommit(const CommitGroup& group, CommitGroup::AfterCommit afterCommit)
+{
+    m_inFlight = m_committer.run([this, &group, afterCommit = std::move(afterCommit)] {
+        return group.commit(*this, afterCommit);
+    });
+}
+
+CommitGroup::Outcome TargetImporter::finishCommit()
 {
     if (!m_inFlight.valid())
         return {};
-    Committed done = m_inFlight.get();
-    m_rowsRefused = done.refused;
-    if (!done.committed)
-        m_ready = false;  // its connection was closed: the next row opens a fresh one
-    return done;
+    CommitGroup::Outcome outcome = m_inFlight.get();
+    m_ready = m_ready && !m_inserts.empty();  // a failure closed the connection: the next row opens a fresh one
+    return outcome;
 }
 
-std::vector<RowParameters> TargetImporter::setRowsAside()
+CommitGroup::Outcome TargetImporter::commitNow(const CommitGroup& group, const CommitGroup::AfterCommit& afterCommit)
 {
-    m_heldBytes = 0;
-    return std::exchange(m_held, {});
-}
-
-void TargetImporter::restoreRows(std::vector<RowParameters> rows)
-{
-    for (RowParameters& row : rows) {
-        m_heldBytes += BoundBytes(row);
-        m_held.push_back(std::move(row));
-    }
-}
-
-void TargetImporter::discardRows()
-{
-    m_held.clear();
-    m_heldBytes = 0;
-    if (m_writtenRows > 0 && !m_connection.rollback().ok())
-        closeTarget();
-    m_writtenRows = 0;
+    CommitGroup::Outcome outcome = group.commit(*this, afterCommit);
+    m_ready = m_ready && !m_inserts.empty();
+    return outcome;
 }

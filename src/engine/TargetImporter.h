@@ -4,7 +4,9 @@
 #include "base/TaskThread.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
+#include "engine/CommitGroup.h"
 #include "engine/RecordInserter.h"
+#include "engine/RowSink.h"
 #include "engine/TargetSettings.h"
 
 #include <QString>
@@ -12,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -21,20 +22,19 @@ class AppSettings;
 struct FieldValues;
 struct MessageParts;
 
-// Writes the rows of one connection run into its target table. Owns the target connection. The rows of a
-// group are held and written at its commit with INSERTs of several rows each, in one transaction: a
-// server database then takes a group in a few round trips instead of two for every row. The commit may run
-// on a thread of its own (startCommit()) while the next group's rows are collected, so the target's work
-// overlaps the run's. A target that rereads its columns for every message writes each row at once instead.
-// A failed INSERT closes the connection (the rows being written are then gone), so that the next message
-// opens and prepares afresh (a target that went away and came back is picked up within the run); a target
-// that cannot be opened then is lost for the run.
-class TargetImporter
+// Writes the rows of one connection run into its target table. Owns the target connection. A commit
+// group's rows are written with INSERTs of several rows each, in one transaction: a server database then
+// takes a group in a few round trips instead of two for every row. While a group is committed on a thread
+// of its own, the run's thread only makes rows (which touches neither the connection nor the statements).
+// A failure other than the target's refusal of the rows closes the connection, so that the next group
+// opens and prepares afresh (a target that went away and came back is picked up within the run); a
+// target that cannot be opened then is lost for the run.
+class TargetImporter : public RowSink
 {
 public:
-    // An open connection given here is used until it fails; otherwise the first row opens the target.
+    // An open connection given here is used until it fails; otherwise makeReady() opens the target.
     explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {}, OdbcConnection opened = {});
-    ~TargetImporter();
+    ~TargetImporter() override;
     TargetImporter(const TargetImporter&) = delete;
     TargetImporter& operator=(const TargetImporter&) = delete;
 
@@ -49,41 +49,31 @@ public:
     // target cannot be opened); the INSERT is prepared anew for them.
     void ReloadColumns(const AppSettings& settings);
 
-    // Holds one row for its group's commit. A target that cannot be opened and a statement the target
-    // refuses are logged; false then, and the rows held before are gone. Opens and prepares only after
-    // the commit in flight, if any, was finished.
-    bool InsertRecord(const FieldValues& values, const MessageParts& parts);
-    // Writes the held rows and commits them together. On failure they are rolled back. A refused INSERT of
-    // a single held row is logged with its statement; of several rows it is not, as the row at fault is
-    // not known: rowsRefused() says so, and the caller writes them again one by one. Not while a commit
-    // is in flight.
-    Status commitRows();
-    bool rowsRefused() const { return m_rowsRefused; }
-    // Rolls the held rows back.
-    void discardRows();
-
-    // commitRows() of the held rows on a thread of its own, then afterCommit there when the commit
-    // succeeded, with nothing in between. The rows held from now on are the next group's. One at a time.
-    void startCommit(std::function<Status()> afterCommit);
-    bool commitInFlight() const { return m_inFlight.valid(); }
-    // Open and prepared: rows held now can be written without opening the target again.
+    // Open and prepared as the run's thread last knew it (a commit running on its thread may close the
+    // connection): rows can be made.
     bool ready() const { return m_ready; }
-    struct Committed
-    {
-        Status committed = Status::success();
-        bool refused = false;  // as rowsRefused()
-        Status afterCommit = Status::success();
-    };
-    // Waits for the commit in flight.
-    Committed finishCommit();
-    // The held rows taken out and put back, while the rows of a group whose commit failed are written again
-    // one by one.
-    std::vector<RowParameters> setRowsAside();
-    void restoreRows(std::vector<RowParameters> rows);
+    // Opens the target if needed and prepares the INSERT, after the commit in flight, if any, ended (see
+    // finishCommit()). The failure's text is the line to log: of kind Refused when the INSERT could not be
+    // prepared, else the target could not be opened and is lost for the run.
+    Status makeReady();
+    // The row of one message, for a ready importer.
+    RowParameters makeRow(const FieldValues& values, const MessageParts& parts) const;
+    // The one-row INSERT, for the line of a refused row.
+    const QString& insertSql() const { return m_insertSql; }
 
-    // The rows held since the last commit, and the bytes of their values.
-    int heldRows() const { return int(m_held.size()) + m_writtenRows; }
-    qint64 heldBytes() const { return m_heldBytes; }
+    Status writeRows(const std::vector<const RowParameters*>& rows) override;
+    Status commitRows() override;
+    Status discardRows() override;
+
+    // Commits the group on the importer's thread while the run makes the next group's rows; the group
+    // stays untouched until finishCommit() gave its outcome. One at a time.
+    void startCommit(const CommitGroup& group, CommitGroup::AfterCommit afterCommit);
+    bool commitInFlight() const { return m_inFlight.valid(); }
+    // Waits for the commit in flight; an empty outcome without one.
+    CommitGroup::Outcome finishCommit();
+    // Commits the group on the calling thread, with no commit in flight.
+    CommitGroup::Outcome commitNow(const CommitGroup& group, const CommitGroup::AfterCommit& afterCommit);
+
     // From now on every row has an INSERT of its own: for a target that refused an INSERT of several rows
     // whose rows it then took one by one.
     void writeRowsSingly() { m_rowsPerInsert = 1; }
@@ -101,12 +91,9 @@ private:
     Status beginWriting();
     Status prepareColumns();
     Result<OdbcStatement*> insertFor(int rows);
-    // Writes rows into the open transaction, counting them in written; closes the connection on failure.
-    Status writeRows(const std::vector<RowParameters>& rows, int& written);
-    // Writes the rows after the ones already written into the open transaction and commits them all.
-    Committed commit(const std::vector<RowParameters>& rows, int written, const std::function<Status()>& afterCommit);
+    // A failure that is not the target's answer to the rows ends the connection.
+    Status closeUnlessRefused(Status failed);
     void closeConnection();
-    void closeTarget();
 
     TargetSettings m_target;
     OdbcConnectOptions m_options;
@@ -114,20 +101,14 @@ private:
     QString m_sqliteFile;
     std::atomic<bool> m_timedOut = false;
     bool m_openRefused = false;  // only the run's thread opens the target
-    bool m_rowsRefused = false;
-    // Connection open and INSERT prepared, as the run's thread last knew it: while it is, collecting a row
-    // touches neither, so a commit in flight has them to itself.
-    bool m_ready = false;
+    bool m_ready = false;  // only the run's thread changes it
     int m_rowsPerInsert = 0;  // 0 until the columns are known
-    std::vector<RowParameters> m_held;
-    int m_writtenRows = 0;  // written into the open transaction, not committed yet
-    qint64 m_heldBytes = 0;
-    std::future<Committed> m_inFlight;
     // The prepared INSERT for each number of rows (index rows - 1); the first is prepared with the columns.
     std::vector<std::unique_ptr<OdbcStatement>> m_inserts;
     QStringList m_columns;
     QString m_insertSql;  // the one-row INSERT, for the log
     // Per field the number of its parameter marker in the INSERT, 0 when it is not in it.
     std::vector<uint32_t> m_paramNumbers;
+    std::future<CommitGroup::Outcome> m_inFlight;
     TaskThread m_committer;  // last: its task uses everything above
 };

@@ -7,6 +7,7 @@
 #include "base/LanguageTexts.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
+#include "engine/CommitGroup.h"
 #include "engine/FieldMap.h"
 #include "engine/TargetImporter.h"
 #include "engine/ImportMessage.h"
@@ -16,6 +17,7 @@
 #include "store/ConfigDatabase.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/CredentialCipher.h"
+#include "store/MessageTextHelpers.h"
 #include "store/StoredText.h"
 
 #include <QRegularExpression>
@@ -161,10 +163,31 @@ inline TargetSettings targetOf(const QString& connect, const QString& table, con
     return TargetSettings::of(ConnectionRecord(connect, table, fields).record());
 }
 
+// Makes the message's row into the group; a failure is logged as a run logs it.
+inline bool addRow(TargetImporter& importer, CommitGroup& group, const MailMessage& message)
+{
+    Result<RowParameters> row = ImportMessage(importer, message, appSettings(), QString());
+    if (!row) {
+        if (!row.error().isEmpty())
+            appSettings().AddLogLine(row.error());
+        return false;
+    }
+    group.add({}, std::move(row).value());
+    return true;
+}
+
+// One message imported on its own, its refused row logged as a run logs it.
 inline bool import(const QString& connect, const QString& table, const QString& fields, const MailMessage& message)
 {
     TargetImporter importer(targetOf(connect, table, fields));
-    return ImportMessage(importer, message, appSettings(), QString()) && importer.commitRows().ok();
+    CommitGroup group;
+    if (!addRow(importer, group, message))
+        return false;
+    const CommitGroup::Outcome outcome = importer.commitNow(group, {});
+    for (const CommitGroup::Outcome::Refusal& refusal : outcome.refused)
+        appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(refusal.error) + QStringLiteral(" SQL: ")
+                                 + importer.insertSql());
+    return outcome.allCommitted(group.size());
 }
 
 // The columns 0 to 18 of the full test row (see the SELECTs of the insert tests) after importing message().
@@ -249,15 +272,15 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
     const QString table = QStringLiteral("orders");
     TargetImporter importer(targetOf(connect, table, fieldsFor(connect, table)));
     constexpr int kCount = 17;
+    CommitGroup group;
     for (int i = 1; i <= kCount; ++i) {
         MessageValues v;
         v.quantity = QString::number(i);
         v.name = QStringLiteral("Name %1").arg(i);
         v.attachment = i % 5 == 0;
-        ASSERT_TRUE(ImportMessage(importer, message(v), appSettings(), QString()));
+        ASSERT_TRUE(addRow(importer, group, message(v)));
     }
-    EXPECT_EQ(importer.heldRows(), kCount);
-    ASSERT_TRUE(importer.commitRows().ok()) << takeLogLines().join('\n').toStdString();
+    ASSERT_TRUE(importer.commitNow(group, {}).allCommitted(kCount)) << takeLogLines().join('\n').toStdString();
     EXPECT_EQ(rowCount(db, table), kCount);
     using K = SqlValue::Kind;
     for (int i = 1; i <= kCount; ++i) {

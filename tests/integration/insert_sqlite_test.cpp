@@ -93,36 +93,41 @@ TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsSt
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
 }
 
-// Rows are held until they are committed together and then written with INSERTs of several rows; a refused
-// INSERT closes the connection with what it held.
-TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndWritesTheHeldRowsTogetherAtTheCommit)
+// A group's rows are written together at its commit over the connection the run keeps open; rows the
+// target refuses together are written again each alone, so that only the refused one fails.
+TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndCommitsAGroupTogetherOrEachRowAlone)
 {
     const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
     TargetImporter importer(targetOf(connect(), QStringLiteral("orders"), fields));
-    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    CommitGroup first;
+    EXPECT_TRUE(addRow(importer, first, message()));
     EXPECT_TRUE(importer.connection().isOpen());  // kept for the next message
     const void* handle = importer.connection().handle();
-    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    EXPECT_TRUE(addRow(importer, first, message()));
     EXPECT_EQ(importer.connection().handle(), handle);  // the same connection, not a new one
-    EXPECT_EQ(importer.heldRows(), 2);
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
-    ASSERT_TRUE(importer.commitRows().ok());
+    EXPECT_TRUE(importer.commitNow(first, {}).allCommitted(2));
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
 
-    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
+    CommitGroup second;
+    EXPECT_TRUE(addRow(importer, second, message()));
     MessageValues tooLong;
     tooLong.name = QStringLiteral("A name of more than twenty characters");
-    EXPECT_TRUE(ImportMessage(importer, message(tooLong), appSettings(), QString()));  // refused when written
-    EXPECT_FALSE(importer.commitRows().ok());
-    EXPECT_TRUE(importer.rowsRefused());
-    EXPECT_TRUE(takeLogLines().isEmpty()) << "which of the two rows was refused is not known";
-    EXPECT_FALSE(importer.connection().isOpen());  // after a failure the next message opens a fresh connection
-    EXPECT_EQ(importer.heldRows(), 0);             // and the row held before went with it
-    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
-    EXPECT_TRUE(ImportMessage(importer, message(), appSettings(), QString()));
-    ASSERT_TRUE(importer.commitRows().ok());
-    EXPECT_FALSE(importer.rowsRefused());
-    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+    EXPECT_TRUE(addRow(importer, second, message(tooLong)));  // refused when written
+    EXPECT_TRUE(addRow(importer, second, message()));
+    std::vector<size_t> counted;
+    const CommitGroup::Outcome outcome = importer.commitNow(second, [&](const std::vector<size_t>& members) {
+        counted.insert(counted.end(), members.begin(), members.end());
+        return Status::success();
+    });
+    EXPECT_EQ(outcome.committed, (std::vector<size_t>{0, 2}));
+    ASSERT_EQ(outcome.refused.size(), 1u);
+    EXPECT_EQ(outcome.refused[0].member, 1u);
+    EXPECT_TRUE(outcome.rest.ok());
+    EXPECT_EQ(counted, outcome.committed);
+    EXPECT_TRUE(importer.connection().isOpen());  // a refused row leaves the connection as it was
+    EXPECT_EQ(importer.connection().handle(), handle);
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 4);
 }
 
 TEST_F(SqliteInsert, ATableNameWithAQuoteIsQuotedAndAPasswordIsNeverLogged)

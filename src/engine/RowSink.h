@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/Result.h"
+#include "engine/RecordInserter.h"
+
+#include <vector>
+
+// Where a commit group's rows go: the open transaction of a target.
+class RowSink
+{
+public:
+    virtual ~RowSink() = default;
+
+    // Writes the rows into the open transaction. A failure of kind Refused leaves the link usable once
+    // discardRows() ended the transaction; after any other kind the link is gone, with what it held.
+    virtual Status writeRows(const std::vector<const RowParameters*>& rows) = 0;
+    // A Refused commit is the target's answer to the rows; any other failure leaves their fate unknown.
+    virtual Status commitRows() = 0;
+    // Rolls back what was written since the last commit; a failure means the link is gone.
+    virtual Status discardRows() = 0;
+};
