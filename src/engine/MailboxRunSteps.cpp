@@ -220,13 +220,44 @@ void MailboxRunSteps::importMessage(const MailMessage& header, const MailMessage
         endIfTargetLost();
         return;
     }
-    m_group.add({&header, texts, std::move(saved).value()}, std::move(row).value());
+    HeldMessage held{&header, texts, std::move(saved).value()};
+    if (earlier.rowId != 0 && inTargetAlready(held, *row))
+        return;
+    m_group.add(std::move(held), std::move(row).value());
     // The next message may read other columns: its row cannot wait in a group with this one.
     if (m_importer.target().rereadsColumnsPerMessage())
         commitGroup();
     else if (int(m_group.size()) >= kMaxGroupRows || m_group.ageMs() >= kMaxGroupTimeMs
              || m_group.bytes() >= kMaxGroupBytes)
         commitGroup(true);
+}
+
+bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& row)
+{
+    // Only a message with a Message-ID: the journal knows it by that id, so no other message of the
+    // connection with this id was counted, and a row with its identifying values is its own.
+    if (held.texts.msgid.isEmpty() || !m_importer.identifiesMessages())
+        return false;
+    finishCommitting();  // the look-up needs the connection to itself
+    if (!m_importer.ready() && !m_importer.makeReady())
+        return false;
+    const Result<int> rows = m_importer.countRowsLike(row);
+    if (!rows || rows.value() == 0)
+        return false;  // not there, or the target cannot tell: imported again, never lost
+    std::vector<SavedMessage*> saved{&held.saved};
+    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
+    Status counted = WriteSavedMessages(m_run.settings(), saved);
+    if (counted)
+        counted = CountImports(m_run.settings(), {held.saved.rowId}, pending);
+    if (!counted) {
+        dropMessages(1, counted.error());
+        return true;
+    }
+    m_run.log(QStringLiteral("The message's row is in the target already (a run ended before it recorded it); it "
+                             "is not imported again.")
+              + describe(held.texts));
+    m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}, true});
+    return true;
 }
 
 void MailboxRunSteps::commitGroup(bool overlap)

@@ -112,6 +112,9 @@ private:
     // Saves a fetched message and adds its row to the open group; earlier is what the journal held of it.
     void importMessage(const MailMessage& header, const MailMessage& full, const HeaderTexts& texts,
                        const JournalMatch& earlier);
+    // A message an earlier run saved but did not record as imported, whose row the target already holds
+    // (found by the values that identify a message): recorded now and due for its step, not imported again.
+    bool inTargetAlready(HeldMessage& held, const RowParameters& row);
     // Commits the open group. overlap: the target's part runs while the run goes on, and
     // finishCommitting() ends it; otherwise every group is committed on return.
     void commitGroup(bool overlap = false);

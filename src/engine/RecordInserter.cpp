@@ -60,6 +60,26 @@ QString BuildInsertSql(const QString& quote, const QString& table, const QString
            + QLatin1Char(';');
 }
 
+QString BuildCountSql(const QString& quote, const QString& table, const QStringList& columns)
+{
+    QStringList conditions;
+    for (const QString& column : columns)
+        conditions << QuoteIdentifier(quote, withoutLeadingSpace(column)) + QStringLiteral(" = ?");
+    return QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(quote, table) + QStringLiteral(" WHERE ")
+           + conditions.join(QStringLiteral(" AND "));
+}
+
+bool FieldIdentifiesMessage(const FieldMapEntry& field)
+{
+    const int mode = field.rule.mode;
+    if (mode == FieldMode::MimeText || mode == FieldMode::MimeBytes)
+        return true;
+    const QString marker = field.rule.startMarker.trimmed();
+    return FieldMode::isTextMode(mode)
+           && (marker.compare(QLatin1String("EML-Folder-Path:"), Qt::CaseInsensitive) == 0
+               || marker.compare(QLatin1String("EML-Save-Path:"), Qt::CaseInsensitive) == 0);
+}
+
 OdbcParamType ParameterTypeFor(const FieldColumn& column)
 {
     OdbcParamType type;

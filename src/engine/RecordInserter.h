@@ -27,6 +27,13 @@ QString QuoteIdentifier(const QString& quote, const QString& name);
 // space of each name removed, trailing kept); with more rows, one list of markers for each.
 QString BuildInsertSql(const QString& quote, const QString& table, const QStringList& columns, int rows = 1);
 
+// "SELECT COUNT(*) FROM <table> WHERE <column> = ? AND ...": the rows that hold these columns' values.
+QString BuildCountSql(const QString& quote, const QString& table, const QStringList& columns);
+
+// Whether a field's value tells one message's row from every other message's: the MIME source, as text
+// or bytes, or a text field cut from the line that names the message's .eml copy.
+bool FieldIdentifiesMessage(const FieldMapEntry& field);
+
 // SQL type, column size and decimal digits a field's parameter is bound with.
 OdbcParamType ParameterTypeFor(const FieldColumn& column);
 

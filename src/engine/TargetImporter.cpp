@@ -137,6 +137,43 @@ RowParameters TargetImporter::makeRow(const FieldValues& values, const MessagePa
     return CollectRowParameters(m_target.fields, m_paramNumbers, buffers, parts);
 }
 
+bool TargetImporter::identifiesMessages() const
+{
+    const std::vector<FieldMapEntry>& fields = m_target.fields.m_fields;
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const FieldMapEntry& field) { return FieldTakesPart(field) && FieldIdentifiesMessage(field); });
+}
+
+Result<int> TargetImporter::countRowsLike(const RowParameters& row)
+{
+    QStringList columns;
+    std::vector<const RowParameter*> values;
+    for (const RowParameter& parameter : row) {
+        if (FieldIdentifiesMessage(m_target.fields.m_fields.at(size_t(parameter.field)))) {
+            columns << m_columns.at(qsizetype(parameter.number) - 1);
+            values.push_back(&parameter);
+        }
+    }
+    if (values.empty())
+        return Result<int>::failure(QStringLiteral("The field map has no column that identifies a message."));
+    OdbcStatement count(m_connection);
+    Status done = count.prepare(BuildCountSql(m_connection.identifierQuoteChar(), m_target.table, columns));
+    for (size_t i = 0; i < values.size() && done; ++i)
+        done = count.bind(int(i + 1), values[i]->value, values[i]->type);
+    if (done)
+        done = count.execute();
+    Result<bool> fetched = done ? count.fetch() : Result<bool>(done);
+    if (!fetched || !fetched.value())
+        return Result<int>::failure(fetched ? QStringLiteral("No count came back.") : fetched.error(), fetched.kind());
+    const Result<SqlValue> rows = count.value(1, SqlValue::Kind::Int64);
+    if (!rows)
+        return rows.status();
+    // The look-up is no part of the rows' transaction.
+    if (const Status ended = m_connection.rollback(); !ended)
+        return ended;
+    return int(rows->toInt64());
+}
+
 Status TargetImporter::closeUnlessRefused(Status failed)
 {
     if (failed.kind() == ErrorKind::TimedOut || m_connection.timedOut())

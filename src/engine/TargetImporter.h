@@ -58,6 +58,11 @@ public:
     Status makeReady();
     // The row of one message, for a ready importer.
     RowParameters makeRow(const FieldValues& values, const MessageParts& parts) const;
+    // Whether the map writes a value that tells a message's row from any other's (FieldIdentifiesMessage).
+    bool identifiesMessages() const;
+    // The rows of the table holding the identifying values of this row, for a ready importer with no
+    // commit in flight.
+    Result<int> countRowsLike(const RowParameters& row);
     // The one-row INSERT, for the line of a refused row.
     const QString& insertSql() const { return m_insertSql; }
 

@@ -523,6 +523,55 @@ TEST_F(RunEndToEnd, ARejectedGroupCommittedWhileTheNextWindowIsCollectedFailsOnl
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
 }
 
+// A run killed after the target's commit and before the journal counted the rows: the journal rows are
+// left uncounted (as such a kill leaves them). A map whose values identify the message (its MIME source or
+// its .eml name) finds its row and records it without importing it again; a map without such a value
+// imports it again, a duplicate but never a loss. Two different messages with the same mapped values both
+// end in the target either way.
+struct UncountedCase
+{
+    const char* name;
+    std::vector<ConfigSeed::Field> fields;
+    int rowsAfter;
+    bool foundInTarget;
+};
+
+class RunEndToEndUncounted : public RunEndToEnd, public ::testing::WithParamInterface<UncountedCase>
+{
+};
+
+TEST_P(RunEndToEndUncounted, AnUncountedRowIsFoundByTheValuesThatIdentifyAMessage)
+{
+    const UncountedCase& c = GetParam();
+    ASSERT_TRUE(SqlProbe::execute(m_target, "ALTER TABLE orders ADD COLUMN eml VARCHAR(300)").ok());
+    // Two messages with one order number: only their Message-IDs and sources differ.
+    QByteArray twin = orderMessage(1501);
+    twin.replace("<order-1501@", "<order-1501-twin@");
+    const QString user = mailbox({orderMessage(1501), twin});
+    connection("uncounted", account(user, 0, {}, 10), [&c](ConfigSeed::Connection& connection) {
+        connection.fields = c.fields;
+    });
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    ASSERT_EQ(targetRows(), 2);
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(journal, "UPDATE TAVROLIN_EML SET RECORDS = 0").ok());
+
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), c.rowsAfter) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(DISTINCT order_number) FROM orders"), 1);
+    EXPECT_EQ(log().count("in the target already"), c.foundInTarget ? 2 : 0) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 2);
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), c.rowsAfter) << "counted now";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, RunEndToEndUncounted,
+    ::testing::Values(UncountedCase{"MimeSource", {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}}, 2, true},
+                      UncountedCase{"EmlName", {{"order_number", 1000, "Order number:", {}}, {"eml", 1000, "EML-Folder-Path:", {}}}, 2, true},
+                      UncountedCase{"NothingIdentifying", {{"order_number", 1000, "Order number:", {}}}, 4, false}),
+    [](const ::testing::TestParamInfo<UncountedCase>& info) { return std::string(info.param.name); });
+
 // The journal refuses to count the imported rows: the run says so and ends as failed, so that a scheduler
 // sees it (a run that keeps the messages on the server imports them again next time).
 TEST_F(RunEndToEnd, AJournalThatCannotCountTheRowsFailsTheRun)
