@@ -34,7 +34,7 @@ public:
         : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
           m_steps(run, connection, account, target, std::move(targetDatabase))
     {
-        m_account.configure(m_session, kRunTimeoutMs, TlsOptionsOf(run.settings()), MailDeadlineMsOf(run.settings()));
+        m_account.configure(m_session, kRunTimeoutMs, run.options().tls, run.options().mailDeadlineMs);
     }
 
     bool hasStartMarker() const { return m_steps.hasStartMarker(); }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/LogSink.h"
+#include "engine/EngineOptions.h"
+
 #include <QString>
 
 #include <atomic>
@@ -7,19 +10,21 @@
 
 class AppSettings;
 
-// What a run hands down to the connections it processes: the settings, the stop request that the
-// worker polls before each connection, batch and message, and the count of imported messages.
+// What a run hands down to the connections it processes: the settings and the options read from them as
+// the run starts, the stop request that the worker polls before each connection, batch and message, the
+// count of imported messages, and the run's log.
 class RunContext
 {
 public:
     using ImportedListener = std::function<void(int importedSoFar)>;
 
     explicit RunContext(AppSettings& settings, ImportedListener onImported = {})
-        : m_settings(settings), m_onImported(std::move(onImported))
+        : m_settings(settings), m_options(EngineOptions::of(settings)), m_onImported(std::move(onImported))
     {
     }
 
     AppSettings& settings() const { return m_settings; }
+    const EngineOptions& options() const { return m_options; }
 
     bool stopRequested() const { return m_stopRequested; }
     void requestStop() { m_stopRequested = true; }
@@ -38,11 +43,17 @@ public:
     void markConnectionFailed() { m_connectionFailed = true; }
     bool connectionFailed() const { return m_connectionFailed; }
 
-    // A line of the activity log.
+    // A line of the activity log: every line of the run goes this way.
     void log(const QString& text) const;
+    // log() for code below the run that takes a log.
+    LogLine logger() const
+    {
+        return [this](const QString& text) { log(text); };
+    }
 
 private:
     AppSettings& m_settings;
+    const EngineOptions m_options;
     ImportedListener m_onImported;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<int> m_imported{0};
