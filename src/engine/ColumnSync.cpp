@@ -1,6 +1,7 @@
 #include "engine/ColumnSync.h"
 
 #include "db/OdbcConnection.h"
+#include "engine/EngineOptions.h"
 #include "engine/TableColumns.h"
 #include "engine/TargetSettings.h"
 #include "store/ConfigDatabase.h"
@@ -8,7 +9,8 @@
 
 namespace {
 
-bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target, const OdbcConnectOptions& options)
+bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target, const EngineOptions& options,
+                   const LogLine& log)
 {
     if (!db.open())
         return false;
@@ -17,14 +19,14 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
     const QString table = GetConnectionTable(connectionId, db);
     if (stored.isEmpty() || connect.isEmpty() || table.isEmpty())
         return false;
-    if (!target.isOpen() && !OpenTargetConnection(target, connect, options))
+    if (!target.isOpen() && !OpenTargetConnection(target, connect, options.target))
         return false;
     const TableColumnsRead read = DescribeTargetTable(target, table);
     if (!read.selected) {
         target.close();  // whatever failed (a deadline, a dropped server), the table test opens afresh
         return false;
     }
-    const QString fields = MergeColumnsWithStored(read.columns, stored);
+    const QString fields = MergeColumnsWithStored(read.columns, stored, options.fieldLocale, log);
     if (fields == stored)
         return false;
     SetConnectionFields(connectionId, fields, db);
@@ -33,20 +35,21 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
 
 }  // namespace
 
-bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db, OdbcConnection& target)
+bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId, ConfigDatabase& db,
+                             OdbcConnection& target)
 {
-    return refreshFields(connectionId, db, target, TargetConnectOptions(settings));
+    return refreshFields(connectionId, db, target, options, log);
 }
 
-bool RefreshConnectionFields(const AppSettings& settings, int connectionId, ConfigDatabase& db)
+bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId, ConfigDatabase& db)
 {
     OdbcConnection target;
-    OdbcConnectOptions options = TargetConnectOptions(settings);
-    options.readOnly = true;  // it only describes the table
-    return refreshFields(connectionId, db, target, options);
+    EngineOptions readOnly = options;
+    readOnly.target.readOnly = true;  // it only describes the table
+    return refreshFields(connectionId, db, target, readOnly, log);
 }
 
-bool RefreshConnectionFields(const AppSettings& settings, int connectionId)
+bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId)
 {
-    return RefreshConnectionFields(settings, connectionId, configDatabase());
+    return RefreshConnectionFields(options, log, connectionId, configDatabase());
 }

@@ -1,6 +1,5 @@
 #include "engine/ConnectionProcessor.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "db/ConnectString.h"
 #include "db/OdbcStatement.h"
@@ -35,21 +34,21 @@ QString missingFileNote(const QString& connectString)
     return QStringLiteral(" (the database file does not exist: ") + path + QLatin1Char(')');
 }
 
-void logWithError(AppSettings& settings, int slot, const QString& error)
+void logWithError(const RunContext& run, int slot, const QString& error)
 {
-    settings.AddLogLine(lang(slot) + ' ' + FlattenWhitespace(error));
+    run.log(lang(slot) + ' ' + FlattenWhitespace(error));
 }
 
 }  // namespace
 
-bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcConnection& database)
+bool TestTargetTable(const RunContext& run, const TargetSettings& target, OdbcConnection& database)
 {
     if (!database.isOpen()) {
-        const Status opened = OpenTargetConnection(database, target.connectString, TargetConnectOptions(settings));
+        const Status opened = OpenTargetConnection(database, target.connectString, run.options().target);
         if (!opened) {
-            logWithError(settings, 1440, opened.error() + missingFileNote(target.connectString));
+            logWithError(run, 1440, opened.error() + missingFileNote(target.connectString));
             if (target.connectString.contains(QLatin1String("Excel")) || target.connectString.contains(QLatin1String("Access")))
-                settings.AddLogLine(lang(1442));
+                run.log(lang(1442));
             return false;
         }
     }
@@ -58,16 +57,15 @@ bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcCo
     const Status selected = statement.execute(QStringLiteral("SELECT * FROM ") + database.quoteIdentifier(target.table)
                                               + QStringLiteral(" WHERE 1=0"));
     if (!selected)
-        logWithError(settings, 1440, selected.error());
+        logWithError(run, 1440, selected.error());
     return selected.ok();
 }
 
 void ProcessConnection(RunContext& run, int connectionId)
 {
-    AppSettings& settings = run.settings();
     // One login to the target serves the column sync, the table test and the import.
     OdbcConnection targetDatabase;
-    RefreshConnectionFields(settings, connectionId, configDatabase(), targetDatabase);
+    RefreshConnectionFields(run.options(), run.logger(), connectionId, configDatabase(), targetDatabase);
     if (!OpenConfigDatabase()) {
         run.markConnectionFailed();
         return;
@@ -78,18 +76,18 @@ void ProcessConnection(RunContext& run, int connectionId)
         return;
     connection.Close();
 
-    settings.AddLogLine(lang(1402) + ' ' + connection.m_NAME);
+    run.log(lang(1402) + ' ' + connection.m_NAME);
     if (connection.m_ENABLED != 1) {
-        settings.AddLogLine(lang(1441));
+        run.log(lang(1441));
         return;
     }
-    settings.AddLogLine(lang(connection.keepsEmlCopy() ? 1446 : 1447));
+    run.log(lang(connection.keepsEmlCopy() ? 1446 : 1447));
     if (connection.m_ACCOUNTID == -1) {
-        settings.AddLogLine(lang(1444));
+        run.log(lang(1444));
         return;
     }
     if (connection.m_TABLE.isEmpty()) {
-        settings.AddLogLine(lang(1445));
+        run.log(lang(1445));
         return;
     }
 
@@ -99,8 +97,8 @@ void ProcessConnection(RunContext& run, int connectionId)
     account.Close();
 
     // Read once for the whole run: the target test and every message use the same settings.
-    const TargetSettings target = TargetSettings::of(connection);
-    if (!TestTargetTable(target, settings, targetDatabase)) {
+    const TargetSettings target = TargetSettings::of(connection, run.options().fieldLocale, run.logger());
+    if (!TestTargetTable(run, target, targetDatabase)) {
         run.markConnectionFailed();
         return;
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-class AppSettings;
 class OdbcConnection;
 class RunContext;
 struct TargetSettings;
@@ -11,4 +10,4 @@ void ProcessConnection(RunContext& run, int connectionId);
 
 // True when the target database opens and the target table can be described (no row is read). database:
 // the run's connection to the target, opened here when it is closed.
-bool TestTargetTable(const TargetSettings& target, AppSettings& settings, OdbcConnection& database);
+bool TestTargetTable(const RunContext& run, const TargetSettings& target, OdbcConnection& database);

@@ -1,6 +1,5 @@
 #include "engine/FieldColumnText.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/FieldMap.h"
 
@@ -8,16 +7,6 @@
 #include <utility>
 
 namespace {
-
-QChar thousandsSeparator()
-{
-    return appSettings().values().m_bGerman ? QLatin1Char('.') : QLatin1Char(',');
-}
-
-QChar decimalSeparator()
-{
-    return appSettings().values().m_bGerman ? QLatin1Char(',') : QLatin1Char('.');
-}
 
 // Counts one below a power of two that are shown as that power.
 uint64_t roundedUpCount(uint64_t v)
@@ -78,12 +67,12 @@ const char* plainTypeName(int sqlType, int& label)
     }
 }
 
-QString describeType(const FieldColumn& column)
+QString describeType(const FieldColumn& column, const FieldLocale& locale)
 {
     int label = 0;
     if (const char* name = sizedTypeName(column.sqlType, label))
         return lang(label) + QStringLiteral(": ") + QLatin1String(name) + QStringLiteral(" (")
-               + FormatByteSize(column.precision) + QLatin1Char(')');
+               + FormatByteSize(column.precision, locale) + QLatin1Char(')');
     if (column.sqlType == 2 || column.sqlType == 3)
         return lang(261) + (column.sqlType == 2 ? QStringLiteral(": SQL_NUMERIC(") : QStringLiteral(": SQL_DECIMAL("))
                + QString::number(column.precision) + QLatin1Char(',') + QString::number(column.scale)
@@ -95,11 +84,11 @@ QString describeType(const FieldColumn& column)
 
 }  // namespace
 
-QString DescribeField(const FieldColumn& column)
+QString DescribeField(const FieldColumn& column, const FieldLocale& locale)
 {
     if (column.autoIncrement != 0)
         return lang(264);
-    return describeType(column).remove(QStringLiteral("SQL_"));
+    return describeType(column, locale).remove(QStringLiteral("SQL_"));
 }
 
 QString NullableText(const FieldColumn& column)
@@ -111,7 +100,7 @@ QString DescribeField(const FieldMap& map, int index)
 {
     if (index < 0 || index >= map.fieldCount())
         return {};
-    return DescribeField(map.m_fields[static_cast<size_t>(index)].column);
+    return DescribeField(map.m_fields[static_cast<size_t>(index)].column, map.locale());
 }
 
 QString NullableText(const FieldMap& map, int index)
@@ -121,23 +110,23 @@ QString NullableText(const FieldMap& map, int index)
     return NullableText(map.m_fields[static_cast<size_t>(index)].column);
 }
 
-QString FormatUInt64(uint64_t number)
+QString FormatUInt64(uint64_t number, const FieldLocale& locale)
 {
     const QString digits = QString::number(number);
     QString grouped;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.append(thousandsSeparator());
+            grouped.append(locale.thousandsSeparator);
         grouped.append(digits.at(i));
     }
     return grouped;
 }
 
-QString FormatByteSize(uint64_t bytes)
+QString FormatByteSize(uint64_t bytes, const FieldLocale& locale)
 {
     const uint64_t v = roundedUpCount(bytes);
     if (v < 1024)
-        return FormatUInt64(v) + QStringLiteral(" B");
+        return FormatUInt64(v, locale) + QStringLiteral(" B");
     static const std::array<std::pair<int, const char*>, 5> kUnits{
         {{10, " KB"}, {20, " MB"}, {30, " GB"}, {40, " TB"}, {50, " PB"}}};
     size_t unit = 0;
@@ -146,8 +135,8 @@ QString FormatByteSize(uint64_t bytes)
     const int shift = kUnits[unit].first;
     const uint64_t whole = v >> shift;
     const auto fraction = static_cast<unsigned>(((static_cast<unsigned __int128>(v) * 100) >> shift) % 100);
-    QString text = FormatUInt64(whole);
+    QString text = FormatUInt64(whole, locale);
     if (fraction != 0)
-        text += decimalSeparator() + QString::number(fraction).rightJustified(2, QLatin1Char('0'));
+        text += locale.decimalSeparator + QString::number(fraction).rightJustified(2, QLatin1Char('0'));
     return text + QLatin1String(kUnits[unit].second);
 }

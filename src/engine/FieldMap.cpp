@@ -1,6 +1,5 @@
 #include "engine/FieldMap.h"
 
-#include "app/AppSettings.h"
 #include "engine/FieldMapTokens.h"
 #include "engine/ValueConvert.h"
 #include "store/TaggedText.h"
@@ -33,6 +32,16 @@ FieldRule readRule(const QString& fields, int i)
     return rule;
 }
 
+// The column name of stored entry i, decoded; a warning about it goes to log.
+QString readName(const QString& fields, int i, const LogLine& log)
+{
+    const QString stored = XmlGetElement(fields, tag("TNAME", i));
+    QString name = DecodeMarkerTokens(stored);
+    if (const QString warning = LeadingBlankWarning(stored, name); !warning.isEmpty() && log)
+        log(warning);
+    return name;
+}
+
 // Name forms tried by the marker proposal, in order.
 QStringList nameForms(const QString& name)
 {
@@ -44,17 +53,12 @@ QStringList nameForms(const QString& name)
 
 }  // namespace
 
-QString FieldMap::lineEndToken()
-{
-    return appSettings().values().m_bGerman ? QStringLiteral("[ZEILENENDE]") : QStringLiteral("[ENDOFLINE]");
-}
-
 void FieldMap::Clear()
 {
     m_fields.clear();
 }
 
-void FieldMap::Load(const QString& fields)
+void FieldMap::Load(const QString& fields, const LogLine& log)
 {
     Clear();
     const int count = std::min(ParseLeadingInt(XmlGetElement(fields, kCountTag)), kMaxFields);
@@ -65,22 +69,22 @@ void FieldMap::Load(const QString& fields)
         entry.column.scale = XmlGetInt(fields, tag("TSCAL", i));
         entry.column.sqlType = XmlGetInt(fields, tag("TSQLT", i));
         entry.column.autoIncrement = XmlGetInt(fields, tag("TAUTO", i));
-        entry.column.name = DecodeMarkerTokens(XmlGetElement(fields, tag("TNAME", i)));
+        entry.column.name = readName(fields, i, log);
         entry.rule = readRule(fields, i);
         if (entry.rule.endMarker.isEmpty())
-            entry.rule.endMarker = lineEndToken();
+            entry.rule.endMarker = m_locale.lineEndToken;
         m_fields.push_back(std::move(entry));
     }
 }
 
-void FieldMap::MergeStored(const QString& fields)
+void FieldMap::MergeStored(const QString& fields, const LogLine& log)
 {
     const int count = std::min(XmlGetInt(fields, kCountTag), kMaxFields);
     for (int k = 0; k < count; ++k) {
         if (XmlGetInt(fields, tag("TAUTO", k)) != 0)
             continue;  // rules of auto-increment columns are never carried over
         const FieldRule rule = readRule(fields, k);
-        QString name = DecodeMarkerTokens(XmlGetElement(fields, tag("TNAME", k)));
+        QString name = readName(fields, k, log);
         for (FieldMapEntry& field : m_fields) {
             bool match = field.column.name == name;
             if (!match && field.column.name.trimmed() == name.trimmed()) {
@@ -120,7 +124,7 @@ void FieldMap::AppendColumn(const FieldColumn& column)
     entry.column = column;
     entry.rule.mode = FieldMode::Text;
     if (column.autoIncrement == 0)
-        entry.rule.endMarker = lineEndToken();
+        entry.rule.endMarker = m_locale.lineEndToken;
     m_fields.push_back(std::move(entry));
 }
 

@@ -1,6 +1,5 @@
 #include "engine/FieldMapTokens.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 
 namespace {
@@ -31,7 +30,12 @@ QString DecodeMarkerTokens(const QString& text)
     s.replace(kSpaceToken, QStringLiteral(" "));
     s.replace(kTabToken, QStringLiteral("\t"));
     s.replace(kNbspToken, QString(kNbspUnit));
-    if (!s.isEmpty() && s.at(0).isSpace())
-        appSettings().AddLogLine(lang(1451) + QLatin1Char(' ') + text + lang(1452) + QLatin1Char(' ') + s.trimmed());
     return s;
+}
+
+QString LeadingBlankWarning(const QString& stored, const QString& decoded)
+{
+    if (decoded.isEmpty() || !decoded.at(0).isSpace())
+        return {};
+    return lang(1451) + QLatin1Char(' ') + stored + lang(1452) + QLatin1Char(' ') + decoded.trimmed();
 }

@@ -1,6 +1,5 @@
 #include "engine/RecordInserter.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"
@@ -17,10 +16,10 @@ QString withoutLeadingSpace(const QString& name)
     return name.mid(i);
 }
 
-void logBindFailure(const FieldColumn& column)
+void logBindFailure(const FieldMap& map, int field, const LogLine& log)
 {
-    appSettings().AddLogLine(lang(1421) + QStringLiteral(" FIELD: ") + column.name + QStringLiteral(" TYPE: ")
-                             + DescribeField(column));
+    const FieldColumn& column = map.m_fields.at(static_cast<size_t>(field)).column;
+    log(lang(1421) + QStringLiteral(" FIELD: ") + column.name + QStringLiteral(" TYPE: ") + DescribeField(map, field));
 }
 
 }  // namespace
@@ -147,10 +146,11 @@ qint64 BoundBytes(const RowParameters& row)
     return bytes;
 }
 
-void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset)
+void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset,
+             const LogLine& log)
 {
     for (const RowParameter& parameter : row) {
         if (!statement.bind(static_cast<int>(offset + parameter.number), parameter.value, parameter.type).ok())
-            logBindFailure(map.m_fields.at(static_cast<size_t>(parameter.field)).column);
+            logBindFailure(map, parameter.field, log);
     }
 }

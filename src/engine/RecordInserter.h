@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LogSink.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMapEntry.h"
 #include "engine/MessageParts.h"
@@ -55,5 +56,6 @@ RowParameters CollectRowParameters(const FieldMap& map, const std::vector<uint32
 qint64 BoundBytes(const RowParameters& row);
 
 // Binds a row's values after `offset` parameters of the rows before it; a value that cannot be bound is
-// logged with its field and skipped.
-void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset = 0);
+// logged on log with its field and skipped.
+void BindRow(OdbcStatement& statement, const FieldMap& map, const RowParameters& row, uint32_t offset = 0,
+             const LogLine& log = addLogLine);

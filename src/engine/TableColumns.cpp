@@ -1,5 +1,6 @@
 #include "engine/TableColumns.h"
 
+#include "app/AppSettings.h"
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/FieldMap.h"
@@ -55,12 +56,13 @@ TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& 
     return DescribeTargetTable(connection, table);
 }
 
-QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields)
+QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields,
+                               const FieldLocale& locale, const LogLine& log)
 {
-    FieldMap fresh;
+    FieldMap fresh(locale);
     for (const FieldColumn& column : columns)
         fresh.AppendColumn(column);
-    fresh.MergeStored(storedFields);
+    fresh.MergeStored(storedFields, log);
     return fresh.Save();
 }
 
@@ -70,5 +72,5 @@ QString ReadTableColumns(const AppSettings& settings, const QString& connectStri
     const TableColumnsRead read = ReadTargetColumns(connectString, table, TargetConnectOptions(settings));
     if (!read.opened)
         return {};
-    return MergeColumnsWithStored(read.columns, storedFields);
+    return MergeColumnsWithStored(read.columns, storedFields, FieldLocale::of(settings.values().m_bGerman), {});
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/LogSink.h"
 #include "db/OdbcConnection.h"
 #include "engine/FieldColumn.h"
+#include "engine/FieldLocale.h"
 
 #include <QString>
 
@@ -24,9 +26,12 @@ TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& 
                                    OdbcConnectOptions options = {});
 
 // The FIELDS text of a fresh map of the table's columns with the stored rules merged in; empty when the
-// target cannot be opened, a map without fields when the table cannot be selected.
+// target cannot be opened, a map without fields when the table cannot be selected. The stored names were
+// reported when the run read its map: their warnings are not repeated here.
 QString ReadTableColumns(const AppSettings& settings, const QString& connectString, const QString& table,
                          const QString& storedFields);
 
-// The fresh map's FIELDS text: the columns with default rules, the stored rules merged in.
-QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields);
+// The fresh map's FIELDS text: the columns with the locale's default rules, the stored rules merged in
+// (warnings about their names on log).
+QString MergeColumnsWithStored(const std::vector<FieldColumn>& columns, const QString& storedFields,
+                               const FieldLocale& locale, const LogLine& log);

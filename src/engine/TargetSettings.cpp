@@ -6,13 +6,11 @@
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 
-TargetSettings TargetSettings::of(const CTAVROLIN_CONNECTS& connection)
+TargetSettings TargetSettings::of(const CTAVROLIN_CONNECTS& connection, const FieldLocale& locale, const LogLine& log)
 {
-    TargetSettings target;
-    target.connectString = DecryptText(LoadTextFromBinary(connection.m_ODBC));
-    target.table = connection.m_TABLE;
-    target.storedFields = LoadTextFromBinary(connection.m_FIELDS);
-    target.fields.Load(target.storedFields);
+    TargetSettings target{DecryptText(LoadTextFromBinary(connection.m_ODBC)), connection.m_TABLE,
+                          LoadTextFromBinary(connection.m_FIELDS), FieldMap(locale)};
+    target.fields.Load(target.storedFields, log);
     return target;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LogSink.h"
 #include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
 
@@ -17,7 +18,7 @@ OdbcConnectOptions TargetConnectOptions(const AppSettings& settings);
 Status OpenTargetConnection(OdbcConnection& connection, const QString& connectString, const OdbcConnectOptions& options);
 
 // What a connection run needs of its target, read from the connection row once per run: the
-// decrypted connect string, the table and the parsed field map.
+// decrypted connect string, the table and the parsed field map (in the run's locale, warnings on log).
 struct TargetSettings
 {
     QString connectString;
@@ -25,7 +26,7 @@ struct TargetSettings
     QString storedFields;  // FIELDS as stored, merged into columns read again
     FieldMap fields;
 
-    static TargetSettings of(const CTAVROLIN_CONNECTS& connection);
+    static TargetSettings of(const CTAVROLIN_CONNECTS& connection, const FieldLocale& locale, const LogLine& log);
 
     // Excel sheets gain columns freely: their columns are read again for every message.
     bool rereadsColumnsPerMessage() const { return connectString.contains(QStringLiteral("*.xls")); }

@@ -8,6 +8,7 @@
 #include "app/OnlineUpdate.h"
 #include "base/LanguageTexts.h"
 #include "engine/ColumnSync.h"
+#include "engine/EngineOptions.h"
 #include "pages/AccountRecords.h"
 #include "pages/PageContext.h"
 #include "store/AccountRecords.h"
@@ -96,7 +97,8 @@ void PageCommandDispatcher::addConnectionCommands()
         pageWhen(imported.ok());
     });
     add(QStringLiteral("editconnect"), [this](const CommandLink& link) {
-        RefreshConnectionFields(m_settings, *link.id);
+        const auto log = [this](const QString& line) { m_settings.AddLogLine(line); };
+        RefreshConnectionFields(EngineOptions::of(m_settings), log, *link.id);
         m_context.ShowConnectionPage(*link.id);
     });
     add(QStringLiteral("copyconnect"), [this, withName](const CommandLink& link) {

@@ -26,7 +26,7 @@ Result<QString> fieldMapText(const Connection& connection)
     if (!read.opened || !read.selected)
         return Result<QString>::failure(QStringLiteral("cannot read the columns of ") + connection.table);
     FieldMap map;
-    map.Load(MergeColumnsWithStored(read.columns, QString()));
+    map.Load(MergeColumnsWithStored(read.columns, QString(), map.locale(), {}));
     for (const Field& field : connection.fields) {
         bool found = false;
         for (FieldMapEntry& entry : map.m_fields) {

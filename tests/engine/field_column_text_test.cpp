@@ -1,7 +1,7 @@
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"
+#include "support/ParamName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +31,19 @@ TEST(ByteSize, FormatsWithUnitsAndTheLanguageSeparators)
         {(uint64_t(1) << 50) * 1500, "1,500 PB", "1.500 PB"},
         {UINT64_MAX, "16,383.99 PB", "16.383,99 PB"},
     };
+    const FieldLocale english = FieldLocale::of(false);
+    const FieldLocale german = FieldLocale::of(true);
     for (const Case& c : cases) {
-        appSettings().change([](SettingsValues& v) { v.m_bGerman = false; });
-        EXPECT_EQ(FormatByteSize(c.bytes), QString::fromUtf8(c.english)) << c.bytes;
-        appSettings().change([](SettingsValues& v) { v.m_bGerman = true; });
-        EXPECT_EQ(FormatByteSize(c.bytes), QString::fromUtf8(c.german)) << c.bytes;
+        EXPECT_EQ(FormatByteSize(c.bytes, english), QString::fromUtf8(c.english)) << c.bytes;
+        EXPECT_EQ(FormatByteSize(c.bytes, german), QString::fromUtf8(c.german)) << c.bytes;
     }
-    appSettings().change([](SettingsValues& v) { v.m_bGerman = true; });
-    EXPECT_EQ(FormatUInt64(1234567), QStringLiteral("1.234.567"));
-    appSettings().change([](SettingsValues& v) { v.m_bGerman = false; });
-    EXPECT_EQ(FormatUInt64(1234567), QStringLiteral("1,234,567"));
-    EXPECT_EQ(FormatUInt64(123), QStringLiteral("123"));
+    EXPECT_EQ(FormatUInt64(1234567, german), QStringLiteral("1.234.567"));
+    EXPECT_EQ(FormatUInt64(1234567, english), QStringLiteral("1,234,567"));
+    EXPECT_EQ(FormatUInt64(123, english), QStringLiteral("123"));
 }
 
 TEST(ColumnDescription, ShowsTypeAndSizeWithoutThePrefix)
 {
-    appSettings().change([](SettingsValues& v) { v.m_bGerman = false; });
     for (int slot : {256, 257, 258, 259, 260, 261, 262, 264, 275})
         languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
     auto describe = [](int sqlType, uint32_t precision = 0, int scale = 0, int autoIncrement = 0) {
@@ -55,7 +52,7 @@ TEST(ColumnDescription, ShowsTypeAndSizeWithoutThePrefix)
         c.precision = precision;
         c.scale = scale;
         c.autoIncrement = autoIncrement;
-        return DescribeField(c);
+        return DescribeField(c, FieldLocale::of(false));
     };
     EXPECT_EQ(describe(1, 255), QStringLiteral("#259: CHAR (255 B)"));
     EXPECT_EQ(describe(-9, 2048), QStringLiteral("#259: WVARCHAR (2 KB)"));
@@ -76,5 +73,38 @@ TEST(ColumnDescription, ShowsTypeAndSizeWithoutThePrefix)
     nullable.nullable = 0;
     EXPECT_EQ(NullableText(nullable), QStringLiteral("#257"));
 }
+
+// The line of a value that cannot be bound describes its column through the map: in the map's locale.
+struct MapLanguage
+{
+    const char* name;
+    bool german;
+    const char* underAKilobyte;
+    const char* overAKilobyte;
+};
+
+class MapColumnDescription : public ::testing::TestWithParam<MapLanguage>
+{
+};
+
+TEST_P(MapColumnDescription, UsesTheSeparatorsOfTheMapsLocale)
+{
+    languageTexts().setText(259, QStringLiteral("#259"));
+    FieldMap map(FieldLocale::of(GetParam().german));
+    for (const uint32_t size : {1023u, 1536u}) {
+        FieldMapEntry entry;
+        entry.column.sqlType = 12;
+        entry.column.precision = size;
+        map.m_fields.push_back(entry);
+    }
+    EXPECT_EQ(DescribeField(map, 0), QString::fromUtf8(GetParam().underAKilobyte));
+    EXPECT_EQ(DescribeField(map, 1), QString::fromUtf8(GetParam().overAKilobyte));
+    EXPECT_EQ(DescribeField(map, 2), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MapColumnDescription,
+                         ::testing::Values(MapLanguage{"English", false, "#259: VARCHAR (1,023 B)", "#259: VARCHAR (1.50 KB)"},
+                                           MapLanguage{"German", true, "#259: VARCHAR (1.023 B)", "#259: VARCHAR (1,50 KB)"}),
+                         ParamNameOfField());
 
 }  // namespace

@@ -1,7 +1,9 @@
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/FieldMap.h"
 #include "engine/FieldMapTokens.h"
+#include "support/ParamName.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -12,14 +14,15 @@ class FieldMapStore : public ::testing::Test
 protected:
     void SetUp() override
     {
-        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
-        appSettings().activityLog().clearList();
         languageTexts().setText(1451, QStringLiteral("#1451"));
         languageTexts().setText(1452, QStringLiteral("#1452"));
     }
-    void TearDown() override { appSettings().change([](SettingsValues& v) { v.m_bGerman = false; }); }
 
-    static QStringList logLines() { return appSettings().activityLog().listLines(); }
+    LogLine log()
+    {
+        return [this](const QString& line) { m_lines << line; };
+    }
+    QStringList logLines() const { return m_lines; }
 
     static FieldMapEntry entry(const QString& name, int mode, int autoIncrement = 0)
     {
@@ -29,6 +32,9 @@ protected:
                            QStringLiteral("def & <x>"), QStringLiteral("Jump:")};
         return e;
     }
+
+private:
+    QStringList m_lines;
 };
 
 TEST_F(FieldMapStore, ModeCodesMapBothWays)
@@ -120,11 +126,11 @@ TEST_F(FieldMapStore, MissingAndDamagedElementsReadAsDefaults)
     EXPECT_EQ(missing.rule.mode, 1000);
     EXPECT_EQ(missing.rule.endMarker, QStringLiteral("[ENDOFLINE]"));
 
-    appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
-    map.Load(QStringLiteral("<TAVROLIN_NOF>1</TAVROLIN_NOF><SMODE0>3017</SMODE0>"));
-    EXPECT_EQ(map.m_fields[0].rule.endMarker, QStringLiteral("[ZEILENENDE]"));
-    EXPECT_EQ(map.m_fields[0].rule.mode, 3017);
-    EXPECT_TRUE(map.Save().contains(QStringLiteral("<SMODE0>3017</SMODE0>")));
+    FieldMap german(FieldLocale::of(true));
+    german.Load(QStringLiteral("<TAVROLIN_NOF>1</TAVROLIN_NOF><SMODE0>3017</SMODE0>"));
+    EXPECT_EQ(german.m_fields[0].rule.endMarker, QStringLiteral("[ZEILENENDE]"));
+    EXPECT_EQ(german.m_fields[0].rule.mode, 3017);
+    EXPECT_TRUE(german.Save().contains(QStringLiteral("<SMODE0>3017</SMODE0>")));
 }
 
 TEST_F(FieldMapStore, ColumnNamesKeepTheirBlanksAndALeadingBlankIsReported)
@@ -136,7 +142,7 @@ TEST_F(FieldMapStore, ColumnNamesKeepTheirBlanksAndALeadingBlankIsReported)
     EXPECT_TRUE(saved.contains(QStringLiteral("<TNAME0>[SPACE]Order[SPACE]No</TNAME0>")));
 
     FieldMap loaded;
-    loaded.Load(saved);
+    loaded.Load(saved, log());
     EXPECT_EQ(loaded.m_fields[0].column.name, QStringLiteral(" Order No"));
     EXPECT_EQ(loaded.m_fields[1].column.name, QStringLiteral("Total "));
     EXPECT_EQ(loaded.m_fields[2].column.name, QStringLiteral("Literal Token"));
@@ -167,7 +173,7 @@ TEST_F(FieldMapStore, MergeCarriesRulesOntoMatchingColumnsOnly)
         fresh.AppendColumn(column);
     }
     fresh.m_fields[3].rule.defaultValue = QStringLiteral("own rule");
-    fresh.MergeStored(storedText);
+    fresh.MergeStored(storedText, log());
 
     EXPECT_EQ(fresh.m_fields[0].rule.mode, 1003);
     EXPECT_EQ(fresh.m_fields[0].rule.startMarker, QStringLiteral("Name:"));
@@ -189,10 +195,11 @@ TEST_F(FieldMapStore, NewColumnsGetTheLanguagesEndMarkerExceptAutoIncrement)
     FieldColumn column;
     column.name = QStringLiteral("a");
     map.AppendColumn(column);
-    appSettings().change([&](SettingsValues& v) { v.m_bGerman = true; });
-    map.AppendColumn(column);
+    FieldMap german(FieldLocale::of(true));
+    german.AppendColumn(column);
     column.autoIncrement = 1;
-    map.AppendColumn(column);
+    german.AppendColumn(column);
+    map.m_fields.insert(map.m_fields.end(), german.m_fields.begin(), german.m_fields.end());
     EXPECT_EQ(map.m_fields[0].rule.endMarker, QStringLiteral("[ENDOFLINE]"));
     EXPECT_EQ(map.m_fields[1].rule.endMarker, QStringLiteral("[ZEILENENDE]"));
     EXPECT_EQ(map.m_fields[2].rule.endMarker, QString());
@@ -201,5 +208,56 @@ TEST_F(FieldMapStore, NewColumnsGetTheLanguagesEndMarkerExceptAutoIncrement)
         EXPECT_TRUE(f.rule.startMarker.isEmpty() && f.rule.defaultValue.isEmpty() && f.rule.jumpMarker.isEmpty());
     }
 }
+
+TEST_F(FieldMapStore, MergeReportsAStoredNameWithALeadingBlankOnItsLog)
+{
+    FieldMap stored;
+    stored.m_fields = {entry(QStringLiteral(" Total"), 1000), entry(QStringLiteral(" Id"), 1000, 1)};
+    FieldColumn total;
+    total.name = QStringLiteral("Total");
+    FieldMap fresh;
+    fresh.AppendColumn(total);
+    fresh.MergeStored(stored.Save(), log());
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 1);  // auto-increment entries are not read
+    EXPECT_EQ(lines[0], QStringLiteral("#1451 [SPACE]Total#1452 Total"));
+    // Without a log the map is read the same.
+    FieldMap quiet;
+    quiet.Load(stored.Save());
+    EXPECT_EQ(quiet.m_fields[0].column.name, QStringLiteral(" Total"));
+}
+
+// The line end a field gets when it has none comes from the locale the map was made with.
+struct MapLanguage
+{
+    const char* name;
+    bool german;
+    const char* lineEnd;
+};
+
+class FieldMapLanguage : public ::testing::TestWithParam<MapLanguage>
+{
+};
+
+TEST_P(FieldMapLanguage, FieldsWithoutAnEndMarkerGetTheLineEndOfTheMapsLocale)
+{
+    const QString lineEnd = QString::fromUtf8(GetParam().lineEnd);
+    FieldMap map(FieldLocale::of(GetParam().german));
+    map.Load(QStringLiteral("<TAVROLIN_NOF>2</TAVROLIN_NOF><TNAME0>a</TNAME0><SEND1>x</SEND1>"));
+    ASSERT_EQ(map.fieldCount(), 2);
+    EXPECT_EQ(map.m_fields[0].rule.endMarker, lineEnd);
+    EXPECT_EQ(map.m_fields[1].rule.endMarker, QStringLiteral("x"));
+    map.AppendColumn(FieldColumn{});
+    EXPECT_EQ(map.m_fields[2].rule.endMarker, lineEnd);
+    // A run that reads its columns again loads them into its copy of the map.
+    FieldMap reloaded = map;
+    reloaded.Load(QStringLiteral("<TAVROLIN_NOF>1</TAVROLIN_NOF>"));
+    EXPECT_EQ(reloaded.m_fields[0].rule.endMarker, lineEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FieldMapLanguage,
+                         ::testing::Values(MapLanguage{"English", false, "[ENDOFLINE]"},
+                                           MapLanguage{"German", true, "[ZEILENENDE]"}),
+                         ParamNameOfField());
 
 }  // namespace

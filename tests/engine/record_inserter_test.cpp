@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "db/OdbcConnection.h"
 #include "engine/FieldMap.h"
@@ -99,10 +98,8 @@ TEST(InsertStatement, ParameterSizesFollowTheColumnType)
 
 TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
 {
-    appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
     for (int slot : {259, 275, 1421})
         languageTexts().setText(slot, QStringLiteral("#%1").arg(slot));
-    appSettings().activityLog().clearList();
 
     FieldMap map;
     map.m_fields = {field(FieldMode::Text, "A:"), field(FieldMode::Text), field(FieldMode::AttachmentData + 1)};
@@ -112,15 +109,13 @@ TEST(InsertStatement, AFieldThatCannotBeBoundIsLoggedAndBindingGoesOn)
     const std::vector<ParameterBuffer> buffers = PrepareValues(map, QStringList{"", "", ""}, parts);
     OdbcConnection closed;  // every bind on it fails
     OdbcStatement statement(closed);
-    BindRow(statement, map, CollectRowParameters(map, {1, 0, 2}, buffers, parts));
+    QStringList lines;
+    BindRow(statement, map, CollectRowParameters(map, {1, 0, 2}, buffers, parts), 0,
+            [&lines](const QString& line) { lines << line; });
 
-    const QStringList lines = appSettings().activityLog().listLines();
     ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" #1421 FIELD:  a b TYPE: #259: VARCHAR (20 B)")))
-        << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" #1421 FIELD: data TYPE: #275: LONGVARBINARY (300 B)")))
-        << lines[1].toStdString();
-    appSettings().activityLog().clearList();
+    EXPECT_EQ(lines[0], QStringLiteral("#1421 FIELD:  a b TYPE: #259: VARCHAR (20 B)"));
+    EXPECT_EQ(lines[1], QStringLiteral("#1421 FIELD: data TYPE: #275: LONGVARBINARY (300 B)"));
 }
 
 TEST(InsertStatement, QualifyingAttachmentsFillThirtySlotsInMessageOrder)

@@ -157,10 +157,16 @@ private:
     CTAVROLIN_CONNECTS m_record;
 };
 
+// The run's log: the settings' activity log.
+inline void logToSettings(const QString& line)
+{
+    appSettings().AddLogLine(line);
+}
+
 // The importer a run makes for the connection.
 inline TargetSettings targetOf(const QString& connect, const QString& table, const QString& fields)
 {
-    return TargetSettings::of(ConnectionRecord(connect, table, fields).record());
+    return TargetSettings::of(ConnectionRecord(connect, table, fields).record(), FieldLocale{}, logToSettings);
 }
 
 // Makes the message's row into the group; a failure is logged as a run logs it.

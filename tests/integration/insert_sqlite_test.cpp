@@ -1,6 +1,7 @@
 #include "insert_fixture.h"
 
 #include "engine/ColumnSync.h"
+#include "engine/EngineOptions.h"
 #include "store/ConnectionFields.h"
 #include "support/TempHome.h"
 
@@ -208,10 +209,13 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
         id = record.m_ID;
     }
     ASSERT_GT(id, 0);
+    const auto refresh = [&] {
+        return RefreshConnectionFields(EngineOptions::of(appSettings()), logToSettings, id, config);
+    };
     // Never written: left alone.
     SetConnectionOdbc(id, connect(), config);
     SetConnectionTable(id, QStringLiteral("orders"), config);
-    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_FALSE(refresh());
     EXPECT_EQ(GetConnectionFields(id, config), QString());
 
     // A stored map with a rule on a kept column and on a dropped one.
@@ -224,7 +228,7 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
     stored.m_fields[1].rule.startMarker = QStringLiteral("Gone:");
     SetConnectionFields(id, stored.Save(), config);
 
-    EXPECT_TRUE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_TRUE(refresh());
     FieldMap refreshed;
     refreshed.Load(GetConnectionFields(id, config));
     ASSERT_EQ(refreshed.fieldCount(), 20);
@@ -239,12 +243,12 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
 
     // Unchanged: nothing is written.
     const QString once = GetConnectionFields(id, config);
-    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_FALSE(refresh());
     EXPECT_EQ(GetConnectionFields(id, config), once);
 
     // A new column appears with the defaults.
     ASSERT_TRUE(m_db.execute(QStringLiteral("ALTER TABLE orders ADD COLUMN added VARCHAR(30)")).ok());
-    EXPECT_TRUE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_TRUE(refresh());
     refreshed.Load(GetConnectionFields(id, config));
     ASSERT_EQ(refreshed.fieldCount(), 21);
     EXPECT_EQ(refreshed.m_fields[20].column.name, QStringLiteral("added"));
@@ -254,10 +258,10 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
     // An unreachable target or a missing table leaves FIELDS as it is.
     const QString before = GetConnectionFields(id, config);
     SetConnectionTable(id, QStringLiteral("no_such_table"), config);
-    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_FALSE(refresh());
     SetConnectionTable(id, QStringLiteral("orders"), config);
     SetConnectionOdbc(id, QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"), config);
-    EXPECT_FALSE(RefreshConnectionFields(appSettings(), id, config));
+    EXPECT_FALSE(refresh());
     EXPECT_EQ(GetConnectionFields(id, config), before);
     EXPECT_TRUE(takeLogLines().isEmpty());
 }
