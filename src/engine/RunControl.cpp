@@ -75,15 +75,15 @@ void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<
     if (m_dataFolderLock == DataFolderLock::HeldByCaller || dataFolder.held()) {
         RunQueue(*context, queue);
     } else if (lockError.isEmpty()) {
-        m_settings.AddLogLine(QStringLiteral("Another import uses the data folder; this run is skipped."));
+        context->log(QStringLiteral("Another import uses the data folder; this run is skipped."));
     } else {
         context->markConnectionFailed();
-        m_settings.AddLogLine(QStringLiteral("The data folder cannot be used: ") + lockError);
+        context->log(QStringLiteral("The data folder cannot be used: ") + lockError);
     }
     dataFolder.release();
     if (context->stopRequested())
-        m_settings.AddLogLine(lang(1404));
-    m_settings.AddLogLine(lang(1403));
+        context->log(lang(1404));
+    context->log(lang(1403));
     m_lastRun = QDateTime::currentSecsSinceEpoch();
     const int imported = context->imported();
     if (imported > 0)
@@ -96,7 +96,7 @@ void RunControl::RunQueue(RunContext& context, const std::vector<unsigned>& queu
 {
     const SettingsValues values = m_settings.values();
     if (const int removed = RemoveStrayEmlTempFiles(values.m_strEmlFolder, GetComputerNameString()))
-        m_settings.AddLogLine(formatText(QStringLiteral("Removed %d temporary .eml file(s) of an interrupted run."), {removed}));
+        context.log(formatText(QStringLiteral("Removed %d temporary .eml file(s) of an interrupted run."), {removed}));
     for (const unsigned id : queue) {
         if (context.stopRequested())
             break;
