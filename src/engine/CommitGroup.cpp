@@ -1,5 +1,6 @@
 #include "engine/CommitGroup.h"
 
+#include "engine/CommitRecord.h"
 #include "engine/RowSink.h"
 
 #include <numeric>
@@ -40,34 +41,41 @@ std::vector<size_t> CommitGroup::remaining(const Outcome& outcome) const
     return left;
 }
 
-Status CommitGroup::commitMembers(RowSink& sink, const std::vector<size_t>& members, const AfterCommit& afterCommit,
+Status CommitGroup::commitMembers(RowSink& sink, const std::vector<size_t>& members, CommitRecord* record,
                                   Outcome& outcome) const
 {
     std::vector<const RowParameters*> rows;
-    for (const size_t member : members)
+    std::vector<int> rowIds;
+    for (const size_t member : members) {
         rows.push_back(&m_members[member].row);
-    Status done = sink.writeRows(rows);
-    if (done)
-        done = sink.commitRows();
-    if (!done)
-        return done;
-    // Nothing between the commit and its record: a process killed there imports these rows again.
-    if (afterCommit) {
-        if (Status recorded = afterCommit(members); !recorded && outcome.afterCommit)
-            outcome.afterCommit = std::move(recorded);
+        rowIds.push_back(m_members[member].message.saved.rowId);
     }
+    if (Status written = sink.writeRows(rows); !written)
+        return written;
+    // The record is written before the commit and confirmed right after it: a process killed between
+    // the two imports these rows again, one killed before the commit finds them not recorded.
+    Status recorded = record ? record->prepare(rowIds) : Status::success();
+    if (Status committed = sink.commitRows(); !committed) {
+        if (record && recorded)
+            record->drop();
+        return committed;
+    }
+    if (record && recorded)
+        recorded = record->confirm();
+    if (!recorded && outcome.recorded)
+        outcome.recorded = std::move(recorded);
     outcome.committed.insert(outcome.committed.end(), members.begin(), members.end());
-    return done;
+    return Status::success();
 }
 
-CommitGroup::Outcome CommitGroup::commit(RowSink& sink, const AfterCommit& afterCommit) const
+CommitGroup::Outcome CommitGroup::commit(RowSink& sink, CommitRecord* record) const
 {
     Outcome outcome;
     if (m_members.empty())
         return outcome;
     std::vector<size_t> all(m_members.size());
     std::iota(all.begin(), all.end(), size_t(0));
-    const Status together = commitMembers(sink, all, afterCommit, outcome);
+    const Status together = commitMembers(sink, all, record, outcome);
     if (together || together.kind() != ErrorKind::Refused) {
         outcome.rest = together;
         return outcome;
@@ -81,14 +89,14 @@ CommitGroup::Outcome CommitGroup::commit(RowSink& sink, const AfterCommit& after
         return outcome;
     }
     // Which row the target refused is not known: each is written alone.
-    commitEachAlone(sink, afterCommit, outcome);
+    commitEachAlone(sink, record, outcome);
     return outcome;
 }
 
-void CommitGroup::commitEachAlone(RowSink& sink, const AfterCommit& afterCommit, Outcome& outcome) const
+void CommitGroup::commitEachAlone(RowSink& sink, CommitRecord* record, Outcome& outcome) const
 {
     for (size_t member = 0; member < m_members.size(); ++member) {
-        const Status alone = commitMembers(sink, {member}, afterCommit, outcome);
+        const Status alone = commitMembers(sink, {member}, record, outcome);
         if (alone)
             continue;
         if (alone.kind() != ErrorKind::Refused) {

@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
+class CommitRecord;
 class RowSink;
 
 // The messages whose rows go to the target in one transaction, each held with its row. Committed whole:
@@ -25,8 +25,6 @@ public:
         bool writtenAgain = false;  // put back once after its link broke
     };
 
-    // The members whose rows the target took, given right after each commit and before anything else.
-    using AfterCommit = std::function<Status(const std::vector<size_t>& members)>;
 
     struct Outcome
     {
@@ -40,7 +38,7 @@ public:
         // What ended the remaining members (neither committed nor refused): a lost link, a time-out or
         // another failure; success when there are none.
         Status rest = Status::success();
-        Status afterCommit = Status::success();  // the first failure of an afterCommit call
+        Status recorded = Status::success();  // the first failure to record committed members
         // Refused together and taken one by one: the target does not know INSERTs of several rows.
         bool onlySingleRows = false;
 
@@ -60,13 +58,13 @@ public:
     // The members not in outcome.committed nor refused, in order.
     std::vector<size_t> remaining(const Outcome& outcome) const;
 
-    Outcome commit(RowSink& sink, const AfterCommit& afterCommit) const;
+    // The record (none: nothing recorded) takes the journal rows of the members of each commit.
+    Outcome commit(RowSink& sink, CommitRecord* record) const;
 
 private:
-    // Writes and commits the members, then calls afterCommit; the failed call's status otherwise.
-    Status commitMembers(RowSink& sink, const std::vector<size_t>& members, const AfterCommit& afterCommit,
-                         Outcome& outcome) const;
-    void commitEachAlone(RowSink& sink, const AfterCommit& afterCommit, Outcome& outcome) const;
+    // Writes and commits the members with their record; the failed call's status otherwise.
+    Status commitMembers(RowSink& sink, const std::vector<size_t>& members, CommitRecord* record, Outcome& outcome) const;
+    void commitEachAlone(RowSink& sink, CommitRecord* record, Outcome& outcome) const;
 
     std::vector<Member> m_members;
     qint64 m_bytes = 0;

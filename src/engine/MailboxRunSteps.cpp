@@ -16,15 +16,6 @@
 
 #include <algorithm>
 
-MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
-                                 const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target,
-                                 OdbcConnection targetDatabase)
-    : m_run(run), m_connection(connection), m_account(account),
-      m_filter(MessageFilter::fromRecords(account, connection)),
-      m_importer(target, run.options().target, std::move(targetDatabase))
-{
-}
-
 namespace {
 
 PendingStep pendingOf(OldMessageRule rule)
@@ -41,6 +32,17 @@ PendingStep pendingOf(OldMessageRule rule)
 }
 
 }  // namespace
+
+MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& connection,
+                                 const CTAVROLIN_ACCOUNTS& account, const TargetSettings& target,
+                                 OdbcConnection targetDatabase)
+    : m_run(run), m_connection(connection), m_account(account),
+      m_filter(MessageFilter::fromRecords(account, connection)),
+      m_importer(target, run.options().target, std::move(targetDatabase)),
+      m_counter(run.settings(), pendingOf(connection.oldMessageRule()))
+{
+}
+
 
 void MailboxRunSteps::runMessage(const MailMessage& header, const HeaderTexts& texts, JournalMatch match,
                                  const std::function<Result<MailMessage>()>& fetch)
@@ -262,11 +264,8 @@ bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& ro
 
 void MailboxRunSteps::commitGroup(bool overlap)
 {
-    // One group in flight at a time; an empty group leaves the one in flight running. A group that will
-    // follow the one in flight saves its journal rows and copies while that one is still being committed,
-    // so that the target's thread does not wait for them.
-    if (overlap && m_importer.commitInFlight() && !m_group.empty() && !saveGroup(m_group))
-        return;
+    // One group in flight at a time; an empty group leaves the one in flight running. The group's journal
+    // rows are written after the commit in flight ended: its count holds the journal's write lock until then.
     if (!overlap || !m_group.empty())
         finishCommitting();
     if (m_group.empty() || !saveGroup(m_group))
@@ -281,32 +280,16 @@ void MailboxRunSteps::commitGroup(bool overlap)
             dropMessages(std::exchange(m_group, {}).size(), ready.error());
         return;
     }
-    const CommitGroup::AfterCommit count = countAfterCommit(m_group);
     if (overlap) {
         m_committing = std::exchange(m_group, {});
-        m_importer.startCommit(m_committing, count);
+        m_importer.startCommit(m_committing, &m_counter);
         return;
     }
     CommitGroup group = std::exchange(m_group, {});
-    const CommitGroup::Outcome outcome = m_importer.commitNow(group, count);
+    const CommitGroup::Outcome outcome = m_importer.commitNow(group, &m_counter);
     conclude(std::move(group), outcome);
     if (!m_group.empty())
         commitGroup();  // the members put back, on a fresh connection
-}
-
-CommitGroup::AfterCommit MailboxRunSteps::countAfterCommit(const CommitGroup& group) const
-{
-    std::vector<int> rowIds;
-    for (const CommitGroup::Member& member : group.members())
-        rowIds.push_back(member.message.saved.rowId);
-    AppSettings& settings = m_run.settings();
-    const PendingStep pending = pendingOf(m_connection.oldMessageRule());
-    return [&settings, rowIds = std::move(rowIds), pending](const std::vector<size_t>& members) {
-        std::vector<int> rows;
-        for (const size_t member : members)
-            rows.push_back(rowIds[member]);
-        return CountImports(settings, rows, pending);
-    };
 }
 
 bool MailboxRunSteps::saveGroup(CommitGroup& group)
@@ -343,9 +326,9 @@ void MailboxRunSteps::conclude(CommitGroup group, const CommitGroup::Outcome& ou
     // The rows are in the target now. A journal that cannot count them fails the run (a run that keeps
     // them on the server imports them again next time); the messages are still treated as imported, so
     // deleting or moving them keeps the next run from importing them again.
-    if (!outcome.afterCommit) {
+    if (!outcome.recorded) {
         m_run.markConnectionFailed();
-        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(outcome.afterCommit.error()));
+        m_run.log(QStringLiteral("ERROR: ") + FlattenWhitespace(outcome.recorded.error()));
     }
     std::vector<const QString*> refusals(group.size(), nullptr);
     for (const CommitGroup::Outcome::Refusal& refusal : outcome.refused)

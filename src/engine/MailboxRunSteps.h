@@ -4,6 +4,7 @@
 #include "engine/CommitGroup.h"
 #include "engine/HeaderTexts.h"
 #include "engine/Journal.h"
+#include "engine/JournalCounter.h"
 #include "engine/MessageFilter.h"
 #include "engine/TargetImporter.h"
 #include "mail/MailMessage.h"
@@ -121,8 +122,6 @@ private:
     // Writes the group's journal rows and syncs its copies (those not written yet); false when the group
     // was dropped.
     bool saveGroup(CommitGroup& group);
-    // The journal's count of the members a commit took, with nothing in between.
-    CommitGroup::AfterCommit countAfterCommit(const CommitGroup& group) const;
     void finishCommitting();
     // Logs and counts the members the target took and logs the refused ones. The rest are put back into
     // the open group once when their link broke (a fresh one is opened for them), else dropped.
@@ -138,6 +137,7 @@ private:
     const MessageFilter m_filter;
     // The target stays open between the messages of one run and closes with it.
     TargetImporter m_importer;
+    JournalCounter m_counter;  // the journal's count of each commit's rows
     int m_imported = 0;
     bool m_journalUnavailableLogged = false;
     bool m_timeoutLogged = false;

@@ -227,11 +227,9 @@ Status TargetImporter::discardRows()
     return Status::success();
 }
 
-void TargetImporter::startCommit(const CommitGroup& group, CommitGroup::AfterCommit afterCommit)
+void TargetImporter::startCommit(const CommitGroup& group, CommitRecord* record)
 {
-    m_inFlight = m_committer.run([this, &group, afterCommit = std::move(afterCommit)] {
-        return group.commit(*this, afterCommit);
-    });
+    m_inFlight = m_committer.run([this, &group, record] { return group.commit(*this, record); });
 }
 
 CommitGroup::Outcome TargetImporter::finishCommit()
@@ -243,9 +241,9 @@ CommitGroup::Outcome TargetImporter::finishCommit()
     return outcome;
 }
 
-CommitGroup::Outcome TargetImporter::commitNow(const CommitGroup& group, const CommitGroup::AfterCommit& afterCommit)
+CommitGroup::Outcome TargetImporter::commitNow(const CommitGroup& group, CommitRecord* record)
 {
-    CommitGroup::Outcome outcome = group.commit(*this, afterCommit);
+    CommitGroup::Outcome outcome = group.commit(*this, record);
     m_ready = m_ready && !m_inserts.empty();
     return outcome;
 }

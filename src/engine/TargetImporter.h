@@ -71,13 +71,13 @@ public:
     Status discardRows() override;
 
     // Commits the group on the importer's thread while the run makes the next group's rows; the group
-    // stays untouched until finishCommit() gave its outcome. One at a time.
-    void startCommit(const CommitGroup& group, CommitGroup::AfterCommit afterCommit);
+    // and the record stay untouched until finishCommit() gave its outcome. One at a time.
+    void startCommit(const CommitGroup& group, CommitRecord* record);
     bool commitInFlight() const { return m_inFlight.valid(); }
     // Waits for the commit in flight; an empty outcome without one.
     CommitGroup::Outcome finishCommit();
     // Commits the group on the calling thread, with no commit in flight.
-    CommitGroup::Outcome commitNow(const CommitGroup& group, const CommitGroup::AfterCommit& afterCommit);
+    CommitGroup::Outcome commitNow(const CommitGroup& group, CommitRecord* record);
 
     // From now on every row has an INSERT of its own: for a target that refused an INSERT of several rows
     // whose rows it then took one by one.

@@ -1,4 +1,5 @@
 #include "engine/CommitGroup.h"
+#include "engine/CommitRecord.h"
 #include "engine/RowSink.h"
 
 #include <QSet>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,21 +73,40 @@ private:
 CommitGroup groupOf(const QStringList& names)
 {
     CommitGroup group;
-    for (const QString& name : names)
-        group.add({}, RowParameters{RowParameter{1, SqlValue(name), {}, 0}});
+    for (const QString& name : names) {
+        HeldMessage message;
+        message.saved.rowId = int(group.size());  // journal row = member number, for the checks
+        group.add(std::move(message), RowParameters{RowParameter{1, SqlValue(name), {}, 0}});
+    }
     return group;
 }
 
-struct Counted
+// Records the journal rows of each commit: prepared before it, confirmed after it.
+class Counted : public CommitRecord
 {
-    std::vector<std::vector<size_t>> calls;
-    CommitGroup::AfterCommit record()
+public:
+    std::vector<std::vector<int>> calls;  // the confirmed ones
+    int dropped = 0;
+
+    Status prepare(const std::vector<int>& rowIds) override
     {
-        return [this](const std::vector<size_t>& members) {
-            calls.push_back(members);
-            return Status::success();
-        };
+        m_prepared = rowIds;
+        return Status::success();
     }
+    Status confirm() override
+    {
+        calls.push_back(std::exchange(m_prepared, {}));
+        return Status::success();
+    }
+    void drop() override
+    {
+        ++dropped;
+        m_prepared.clear();
+    }
+    CommitRecord* record() { return this; }
+
+private:
+    std::vector<int> m_prepared;
 };
 
 }  // namespace
@@ -100,7 +121,7 @@ TEST(CommitGroup, AGroupTheTargetTakesIsWrittenAndCountedInOneCommit)
     EXPECT_TRUE(outcome.rest.ok());
     EXPECT_EQ(target.writes, 1);
     EXPECT_EQ(target.commits, 1);
-    EXPECT_EQ(counted.calls, (std::vector<std::vector<size_t>>{{0, 1, 2}}));
+    EXPECT_EQ(counted.calls, (std::vector<std::vector<int>>{{0, 1, 2}}));
     EXPECT_FALSE(outcome.onlySingleRows);
 }
 
@@ -119,7 +140,7 @@ TEST(CommitGroup, ARefusedRowFailsAloneAndTheOthersAreCommittedEachAlone)
     EXPECT_TRUE(outcome.rest.ok());
     EXPECT_TRUE(group.remaining(outcome).empty());
     EXPECT_EQ(target.committed, (QStringList{"a", "c"}));
-    EXPECT_EQ(counted.calls, (std::vector<std::vector<size_t>>{{0}, {2}}));
+    EXPECT_EQ(counted.calls, (std::vector<std::vector<int>>{{0}, {2}}));
     EXPECT_FALSE(outcome.onlySingleRows);
 
     FakeTarget single;
@@ -169,6 +190,7 @@ TEST_P(CommitGroupEnds, TheRowsAfterTheFailureAreNeitherCommittedNorRefused)
     EXPECT_EQ(outcome.rest.kind(), c.kind);
     EXPECT_EQ(group.remaining(outcome).size(), 3 - c.committed.size() - c.refused.size());
     EXPECT_EQ(counted.calls.size(), c.committed.size() == 3 ? 1u : c.committed.size());
+    EXPECT_EQ(counted.dropped, c.commitTimesOut ? 1 : 0) << "a failed commit drops its prepared record";
     EXPECT_FALSE(outcome.onlySingleRows);
 }
 
@@ -194,7 +216,7 @@ TEST(CommitGroup, RowsTakenOnlyAloneAreReported)
         }
     } target;
     const CommitGroup group = groupOf({"a", "b"});
-    const CommitGroup::Outcome outcome = group.commit(target, {});
+    const CommitGroup::Outcome outcome = group.commit(target, nullptr);
     EXPECT_TRUE(outcome.allCommitted(2));
     EXPECT_TRUE(outcome.onlySingleRows);
 }

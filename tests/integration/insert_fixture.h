@@ -189,7 +189,7 @@ inline bool import(const QString& connect, const QString& table, const QString& 
     CommitGroup group;
     if (!addRow(importer, group, message))
         return false;
-    const CommitGroup::Outcome outcome = importer.commitNow(group, {});
+    const CommitGroup::Outcome outcome = importer.commitNow(group, nullptr);
     for (const CommitGroup::Outcome::Refusal& refusal : outcome.refused)
         appSettings().AddLogLine(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(refusal.error) + QStringLiteral(" SQL: ")
                                  + importer.insertSql());
@@ -286,7 +286,7 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
         v.attachment = i % 5 == 0;
         ASSERT_TRUE(addRow(importer, group, message(v)));
     }
-    ASSERT_TRUE(importer.commitNow(group, {}).allCommitted(kCount)) << takeLogLines().join('\n').toStdString();
+    ASSERT_TRUE(importer.commitNow(group, nullptr).allCommitted(kCount)) << takeLogLines().join('\n').toStdString();
     EXPECT_EQ(rowCount(db, table), kCount);
     using K = SqlValue::Kind;
     for (int i = 1; i <= kCount; ++i) {

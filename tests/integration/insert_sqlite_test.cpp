@@ -107,7 +107,7 @@ TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndCommitsAGroupTogetherOrEachRowAlon
     EXPECT_TRUE(addRow(importer, first, message()));
     EXPECT_EQ(importer.connection().handle(), handle);  // the same connection, not a new one
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
-    EXPECT_TRUE(importer.commitNow(first, {}).allCommitted(2));
+    EXPECT_TRUE(importer.commitNow(first, nullptr).allCommitted(2));
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 2);
 
     CommitGroup second;
@@ -116,16 +116,11 @@ TEST_F(SqliteInsert, ARunKeepsTheTargetOpenAndCommitsAGroupTogetherOrEachRowAlon
     tooLong.name = QStringLiteral("A name of more than twenty characters");
     EXPECT_TRUE(addRow(importer, second, message(tooLong)));  // refused when written
     EXPECT_TRUE(addRow(importer, second, message()));
-    std::vector<size_t> counted;
-    const CommitGroup::Outcome outcome = importer.commitNow(second, [&](const std::vector<size_t>& members) {
-        counted.insert(counted.end(), members.begin(), members.end());
-        return Status::success();
-    });
+    const CommitGroup::Outcome outcome = importer.commitNow(second, nullptr);
     EXPECT_EQ(outcome.committed, (std::vector<size_t>{0, 2}));
     ASSERT_EQ(outcome.refused.size(), 1u);
     EXPECT_EQ(outcome.refused[0].member, 1u);
     EXPECT_TRUE(outcome.rest.ok());
-    EXPECT_EQ(counted, outcome.committed);
     EXPECT_TRUE(importer.connection().isOpen());  // a refused row leaves the connection as it was
     EXPECT_EQ(importer.connection().handle(), handle);
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 4);

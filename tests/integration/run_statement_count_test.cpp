@@ -125,8 +125,8 @@ TEST(RunStatementCount, AMessageCostsAboutOneConfigurationStatementAndTheTargetI
               kMessages);
     const double perMessage = double(full.executed - empty.executed) / kMessages;
     // The row's INSERT, and a share of the window's look-up, of the group's transaction (its rows are
-    // committed together) and of the group's count.
-    EXPECT_LE(perMessage, 1.35) << full.executed << " statements, " << empty.executed << " without messages";
+    // committed together) and of the group's count with the transaction it waits in for the target's commit.
+    EXPECT_LE(perMessage, 1.55) << full.executed << " statements, " << empty.executed << " without messages";
     std::cout << "configuration statements: " << full.executed << " for " << kMessages << " messages, "
               << empty.executed << " for none: " << perMessage << " per message\n";
 
