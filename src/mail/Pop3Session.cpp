@@ -67,11 +67,38 @@ Status Pop3Session::ensureSession()
     return openSession();
 }
 
+Status Pop3Session::connect()
+{
+    m_lastError.clear();
+    dropSession();
+    return track(openConnection());
+}
+
+Status Pop3Session::login()
+{
+    m_lastError.clear();
+    return track(authenticate());
+}
+
 Status Pop3Session::openSession()
 {
     // Refused before anything goes on the wire.
+    if (Status safe = refuseUnsafeCredentials(); !safe)
+        return safe;
+    if (Status connected = openConnection(); !connected)
+        return connected;
+    return authenticate();
+}
+
+Status Pop3Session::refuseUnsafeCredentials() const
+{
     if (!isSafeArgument(m_user.toUtf8()) || !isSafeArgument(m_password.toUtf8()))
         return Status::failure(QStringLiteral("Authentication failed. The user name or password contains a line break."));
+    return Status::success();
+}
+
+Status Pop3Session::openConnection()
+{
     m_socket.setTimeouts(m_connectMs, m_readMs, m_exchangeMs);
     if (Status connected = m_socket.connectToHost(m_host, m_port, m_ssl, m_tls); !connected)
         return connected;
@@ -88,7 +115,15 @@ Status Pop3Session::openSession()
         dropSession();
         return capabilities;
     }
-    if (Status loggedIn = login(); !loggedIn) {
+    return Status::success();
+}
+
+Status Pop3Session::authenticate()
+{
+    Status loggedIn = refuseUnsafeCredentials();
+    if (loggedIn)
+        loggedIn = sendCredentials();
+    if (!loggedIn) {
         dropSession();
         return loggedIn;
     }
@@ -117,7 +152,7 @@ Status Pop3Session::readCapabilities()
     return enabled || m_socket.isOpen() ? Status::success() : enabled.status();
 }
 
-Status Pop3Session::login()
+Status Pop3Session::sendCredentials()
 {
     const QByteArray user = m_user.toUtf8();
     const QByteArray password = m_password.toUtf8();

@@ -37,6 +37,10 @@ public:
     // exchangeMs: see MailSocket::setTimeouts.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
 
+    // The first call that needs the server does both; a caller that tells their failures apart calls
+    // them itself. connect: the connection (with TLS), the greeting and CAPA. login: USER and PASS.
+    Status connect();
+    Status login();
     // Number of messages in the mailbox: STAT's count, never more than the UIDL list holds.
     Result<int> checkMail();
     // Header messages (TOP n 2) of the messages first..last, 0-based and inclusive, clamped to the
@@ -67,9 +71,12 @@ public:
 private:
     Status ensureSession();
     Status openSession();
+    Status openConnection();
+    Status authenticate();
+    Status refuseUnsafeCredentials() const;
     // CAPA: PIPELINING noted (RFC 2449); UTF8 enabled when listed (RFC 6856), before the login.
     Status readCapabilities();
-    Status login();
+    Status sendCredentials();
     Result<QByteArray> command(const QByteArray& name, const QByteArray& arguments = {});
     Result<QByteArray> readReply(const QByteArray& name);
     // A multi-line reply. Past maxBytes the reply fails and the session ends; with dropped, the rest is
