@@ -2,13 +2,10 @@
 
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
-#include "engine/MailAccount.h"
 #include "engine/MailErrorText.h"
-#include "engine/MailboxRunSteps.h"
+#include "engine/MailboxRun.h"
 #include "engine/RunContext.h"
-#include "engine/TargetSettings.h"
 #include "mail/ImapSession.h"
-#include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 
 #include <QHash>
@@ -21,72 +18,16 @@
 
 namespace {
 
-constexpr int kRunTimeoutMs = 30000;
-// Bodies fetched with one command: memory holds at most this many messages, whatever the batch size.
-constexpr size_t kBodyWindow = 16;
 const QString kDeleted = QStringLiteral("Deleted");
 
-class ImapRun
+class ImapRun : public MailboxRun
 {
 public:
     ImapRun(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
             const TargetSettings& target, OdbcConnection targetDatabase)
-        : m_run(run), m_connection(connection), m_account(MailAccount::fromRecord(account)),
-          m_steps(run, connection, account, target, std::move(targetDatabase))
+        : MailboxRun(run, connection, account, target, std::move(targetDatabase),
+                     {1407, 1412, BatchEnd::Failed, BatchEnd::Failed})
     {
-        m_account.configure(m_session, kRunTimeoutMs, run.options().tls, run.options().mailDeadlineMs);
-    }
-
-    bool hasStartMarker() const { return m_steps.hasStartMarker(); }
-
-    void run()
-    {
-        if (!m_session.connect(m_account.host)) {
-            logError(1414);
-            return;
-        }
-        if (m_account.wantsIdCommand())
-            m_session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));
-        if (!m_session.login(m_account.user, m_account.password)) {
-            logError(1410);
-            m_session.disconnect();
-            return;
-        }
-        createMoveFolder();
-        if (!selectSourceFolder()) {
-            m_session.disconnect();
-            return;
-        }
-        const int n = m_session.messageCount();
-        m_run.log(formatText(QStringLiteral("%d %s %s"), {n, lang(1406), m_account.email}));
-        if (n == 0) {
-            m_session.disconnect();
-            return;
-        }
-        // 64-bit steps: the largest batch size must not wrap the sequence number around.
-        qint64 last = n;
-        for (qint64 start = 1; start <= last && !m_steps.endsEarly();) {
-            const qint64 end = std::min<qint64>(start + m_account.batchSize - 1, last);
-            const BatchEnd ended = runBatch(int(start), int(end));
-            if (ended == BatchEnd::Failed) {
-                m_session.disconnect();
-                return;
-            }
-            if (ended == BatchEnd::RunEnds)
-                break;
-            // Moved messages left the folder at once: the later ones moved up by as many numbers.
-            start = end + 1 - m_movedInBatch;
-            last -= m_movedInBatch;
-            m_movedBefore += m_movedInBatch;
-            m_movedInBatch = 0;
-        }
-        // The expunge cannot be undone: the marked messages' rows, journal entries and copies go to the disk first.
-        if (m_expunge && !m_expungeRefused && m_steps.makeDurable() && m_session.expungeAndClose()) {
-            m_run.log(lang(1413));
-            m_steps.finishSteps(m_markedRows);
-        }
-        m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
-        m_session.disconnect();
     }
 
 private:
@@ -113,100 +54,52 @@ private:
         return uids;
     }
 
-    QString simplifiedError() const { return SimplifyImapError(m_session.lastErrorText()); }
-    // Every caller reports a failure of the connection.
-    void logError(int slot)
-    {
-        m_run.markConnectionFailed();
-        m_run.log(lang(slot) + ' ' + simplifiedError());
-    }
+    QString simplifiedError() const override { return SimplifyImapError(m_session.lastErrorText()); }
 
     // The folder as it is made is the folder moved to: blanks around the name are not part of it.
     QString moveFolder() const { return m_connection.m_OLDFOLDER.trimmed(); }
 
-    void createMoveFolder()
-    {
-        if (m_connection.oldMessageRule() != OldMessageRule::Move)
-            return;
-        const QString folder = moveFolder();
-        if (folder.isEmpty())
-            return;
-        if (m_session.createMailbox(folder))
-            m_run.log(lang(1409) + ' ' + folder);
-        else
-            m_createAnswer = simplifiedError();  // logged only with a refused move: an existing folder is refused too
-    }
-
-    bool selectSourceFolder()
+    std::optional<int> open() override
     {
         const QString named = NamedSourceFolder(m_connection.sourceFolder());
-        if (!named.isEmpty()) {
+        const bool moving = m_connection.oldMessageRule() == OldMessageRule::Move;
+        const MailboxOpenResult opened = opener().openImap(m_session, named, moving ? moveFolder() : QString());
+        if (opened.folderCreated)
+            m_run.log(lang(1409) + ' ' + moveFolder());
+        m_createAnswer = opened.createRefusal;  // logged only with a refused move: an existing folder is refused too
+        const bool selecting = opened.ok() || opened.failedStep == MailboxOpenStep::Select;
+        if (selecting && !named.isEmpty())
             m_run.log(lang(1428) + ' ' + named);
-            if (!m_session.selectMailbox(named)) {
-                logError(1416);
-                return false;
-            }
-            return true;
-        }
-        if (!m_session.selectMailbox(QStringLiteral("Inbox"))) {
-            logError(1411);
-            return false;
-        }
-        return true;
+        if (opened.ok())
+            return opened.messageCount;
+        const int stepSlots[] = {1414, 1410, named.isEmpty() ? 1411 : 1416};  // Connect, Login, Select
+        logError(stepSlots[int(*opened.failedStep)], opened.error);
+        return std::nullopt;
     }
 
-    // Failed: the batch could not be had, the run ends without the count line. RunEnds: the batch held
-    // no header at all.
-    enum class BatchEnd { Next, RunEnds, Failed };
-    BatchEnd runBatch(int start, int end)
+    Result<MessageBundle> fetchHeaders(int first, int last) override
     {
-        m_run.log(formatText(QStringLiteral("%s %d-%d"), {lang(1407), start, end}));
-        m_batch = {};
-        const Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(start, end - start + 1);
-        if (!bundle) {
-            logError(1412);
-            return BatchEnd::Failed;
-        }
-        if (bundle->messageCount() == 0) {
-            foreignMarkMayFollow(positionOf(end));
-            EndAfterEmptyBatch(m_run, start, end, simplifiedError());
-            return BatchEnd::RunEnds;
-        }
-        const QString headerError = MissingHeaderError(simplifiedError());
-        const std::vector<const MailMessage*> headers = HeadersInRange(*bundle, start, end);
-        // A UID that stands for two messages of the batch is no UID: neither of them is touched.
+        Result<MessageBundle> bundle = m_session.fetchSequenceHeaders(first, last - first + 1);
+        if (bundle && bundle->messageCount() == 0)
+            foreignMarkMayFollow(positionOf(last));
+        return bundle;
+    }
+
+    // A UID that stands for two messages of the batch is no UID: neither of them is touched.
+    void startBatch(const std::vector<const MailMessage*>& headers) override
+    {
         for (const MailMessage* header : headers) {
             if (header && m_seenUids.contains(header->uid()))
                 m_repeatedUids.insert(header->uid());
             if (header)
                 m_seenUids.insert(header->uid());
         }
-        for (size_t first = 0; first < headers.size() && !m_steps.endsEarly(); first += kBodyWindow) {
-            const size_t last = std::min(headers.size(), first + kBodyWindow);
-            Window window = fetchWindow(headers, first, last);
-            bool lost = false;
-            for (size_t i = first; i < last && !m_steps.endsEarly() && !lost; ++i) {
-                if (!headers[i]) {
-                    foreignMarkMayFollow(positionOf(start + int(i)));
-                    m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"),
-                                         {lang(1423), static_cast<int>(i), start, headerError}));
-                    continue;
-                }
-                runMessage(*headers[i], window);
-                lost = !m_session.isConnected() && !window.answeredBeforeLoss(*headers[i]);
-            }
-            // The window's rows are committed from here on while the next window is fetched; with the
-            // connection gone their steps wait for the next run.
-            takeDue(lost);
-            if (lost) {
-                // The step that lost the connection has logged the server's words.
-                m_run.log(QStringLiteral("The connection to the server ended; the run of this connection ends."));
-                return BatchEnd::Failed;
-            }
-        }
-        takeDue(true);  // the batch's steps need all of its rows committed
-        finishBatch();
-        return BatchEnd::Next;
+    }
+
+    void logMissingHeader(int first, size_t index, const QString& why) override
+    {
+        foreignMarkMayFollow(positionOf(first + int(index)));
+        m_run.log(formatText(QStringLiteral("%s %d(%d). E: %s"), {lang(1423), static_cast<int>(index), first, why}));
     }
 
     // The look-ups of a window of headers and the bodies of the messages to import, fetched together.
@@ -225,9 +118,9 @@ private:
         }
     };
 
-    Window fetchWindow(const std::vector<const MailMessage*>& headers, size_t first, size_t last)
+    void fetchWindow(const std::vector<const MailMessage*>& headers, size_t first, size_t last) override
     {
-        Window window;
+        m_window = {};
         m_steps.startWindow();
         std::vector<const MailMessage*> looked;
         std::vector<HeaderTexts> texts;
@@ -241,18 +134,23 @@ private:
         const std::vector<JournalMatch> matches = m_steps.lookUpAll(texts);
         std::set<quint32> uids;
         for (size_t k = 0; k < looked.size(); ++k) {
-            window.matches.insert(looked[k]->uid(), matches[k]);
+            m_window.matches.insert(looked[k]->uid(), matches[k]);
             if (MailboxRunSteps::wantsBody(matches[k]))
                 uids.insert(looked[k]->uid());
         }
         if (!uids.empty()) {
-            window.bodies = m_session.fetchBodies(uids);
-            window.lostInFetch = !m_session.isConnected();
+            m_window.bodies = m_session.fetchBodies(uids);
+            m_window.lostInFetch = !m_session.isConnected();
         }
-        return window;
     }
 
-    void runMessage(const MailMessage& header, Window& window)
+    bool runMessage(const MailMessage& header, size_t /*place*/) override
+    {
+        takeMessage(header);
+        return m_session.isConnected() || m_window.answeredBeforeLoss(header);
+    }
+
+    void takeMessage(const MailMessage& header)
     {
         const HeaderTexts texts = HeaderTexts::of(header, QString::number(header.uid()));
         if (ImapSession::getMailFlag(header, kDeleted)) {
@@ -276,13 +174,13 @@ private:
                       + m_steps.describe(texts));
             return;
         }
-        m_steps.runMessage(header, texts, window.matches.value(header.uid()),
-                           [&] { return window.bodies.take(header); });
+        m_steps.runMessage(header, texts, m_window.matches.value(header.uid()),
+                           [&] { return m_window.bodies.take(header); });
     }
 
     // The messages whose rows were committed go to the batch's flag and move commands. Only an imported
     // message gets what a fetch with BODY[] would have left: one that failed keeps its flags.
-    void takeDue(bool all)
+    void takeDue(bool all) override
     {
         for (const DueMessage& due : m_steps.takeDue(all)) {
             if (due.importedNow)
@@ -301,7 +199,7 @@ private:
         m_batch.marks.push_back({header.uid(), rowId, m_steps.describe(texts), positionOf(header.sequenceNumber())});
     }
 
-    void finishBatch()
+    int finishBatch() override
     {
         // A delete mark or a move takes a message off the server, at once or with any later expunge (another
         // client's too): the batch's rows, journal entries and copies go to the disk first. Without that the
@@ -313,7 +211,20 @@ private:
         storeBatchFlags();
         moveBatch();  // after the flags, so that a moved message keeps them
         m_batch = {};
+        m_movedBefore += m_movedInBatch;
+        return std::exchange(m_movedInBatch, 0);
     }
+
+    // The expunge cannot be undone: the marked messages' rows, journal entries and copies go to the disk first.
+    void finishRun() override
+    {
+        if (m_expunge && !m_expungeRefused && m_steps.makeDurable() && m_session.expungeAndClose()) {
+            m_run.log(lang(1413));
+            m_steps.finishSteps(m_markedRows);
+        }
+    }
+
+    void close() override { m_session.disconnect(); }
 
     // The flags of a batch in one UID STORE, or one for \Seen and one for \Deleted when their messages
     // differ; each marked message then logs its own line.
@@ -412,11 +323,8 @@ private:
         logStepError(QStringLiteral("Messages could not be moved to the folder ") + folder + QStringLiteral(": "), create);
     }
 
-    RunContext& m_run;
-    const CTAVROLIN_CONNECTS& m_connection;
-    MailAccount m_account;
-    MailboxRunSteps m_steps;
     ImapSession m_session;
+    Window m_window;
     bool m_expunge = false;
     Batch m_batch;
     int m_lastForeign = 0;
@@ -437,12 +345,6 @@ private:
 void RunImapConnection(RunContext& run, const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
                        const TargetSettings& target, OdbcConnection targetDatabase)
 {
-    if (run.stopRequested())
-        return;
-    ImapRun mailboxRun(run, connection, account, target, std::move(targetDatabase));
-    if (!mailboxRun.hasStartMarker()) {
-        run.log(lang(426));
-        return;
-    }
-    mailboxRun.run();
+    if (!run.stopRequested())
+        ImapRun(run, connection, account, target, std::move(targetDatabase)).run();
 }

@@ -1,9 +1,8 @@
 #include "engine/SampleLoader.h"
 
-#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "engine/MailAccount.h"
-#include "engine/MailErrorText.h"
+#include "engine/MailboxOpener.h"
 #include "engine/MessageFilter.h"
 #include "mail/ImapSession.h"
 #include "mail/Pop3Session.h"
@@ -15,6 +14,11 @@
 namespace {
 
 constexpr int kSampleTimeoutMs = 5000;
+
+MailboxOpener sampleOpener(const MailAccount& mail, const TlsOptions& tls)
+{
+    return MailboxOpener(mail, {tls, kSampleTimeoutMs});
+}
 
 SampleLoadResult failure(int textSlot, int captionSlot, const QString& simplified)
 {
@@ -28,28 +32,20 @@ bool takes(const MessageFilter& filter, const MailMessage& header)
 
 }  // namespace
 
-SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                                       const TlsOptions& tls)
 {
     const MailAccount mail = MailAccount::fromRecord(account);
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
     ImapSession session;
-    mail.configure(session, kSampleTimeoutMs, TlsOptionsOf(appSettings()));
-    if (!session.connect(mail.host))
-        return failure(411, 410, SimplifyImapError(session.lastErrorText()));
-    if (mail.wantsIdCommand())
-        session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));
-    if (!session.login(mail.user, mail.password)) {
-        SampleLoadResult result = failure(412, 410, SimplifyImapError(session.lastErrorText()));
-        session.disconnect();
-        return result;
-    }
-    const QString named = NamedSourceFolder(connection.sourceFolder());
-    if (!session.selectMailbox(named.isEmpty() ? QStringLiteral("Inbox") : named)) {
-        session.disconnect();
+    const MailboxOpenResult opened =
+        sampleOpener(mail, tls).openImap(session, NamedSourceFolder(connection.sourceFolder()));
+    if (opened.failedStep == MailboxOpenStep::Select)
         return {};
-    }
+    if (!opened.ok())
+        return failure(opened.failedStep == MailboxOpenStep::Connect ? 411 : 412, 410, opened.error);
     // Ranges share their boundary message, so each step asks for up to MAXMSG + 1 headers.
-    for (int last = session.messageCount(); last >= 1; last -= mail.batchSize) {
+    for (int last = opened.messageCount; last >= 1; last -= mail.batchSize) {
         const int first = std::max(1, last - mail.batchSize);
         Result<MessageBundle> bundle = session.fetchSequenceHeaders(first, last - first + 1);
         if (!bundle)
@@ -70,19 +66,16 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
     return {};
 }
 
-SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account)
+SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
+                                       const TlsOptions& tls)
 {
     const MailAccount mail = MailAccount::fromRecord(account);
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
     Pop3Session session;
-    mail.configure(session, kSampleTimeoutMs, TlsOptionsOf(appSettings()));
-    const Result<int> count = session.checkMail();
-    if (!count) {
-        SampleLoadResult result = failure(414, 413, SimplifyPop3Error(session.lastErrorText()));
-        session.endSession();
-        return result;
-    }
-    for (int last = count.value(); last >= 1; last -= mail.batchSize) {
+    const MailboxOpenResult opened = sampleOpener(mail, tls).openPop3(session);
+    if (!opened.ok())
+        return failure(414, 413, opened.error);
+    for (int last = opened.messageCount; last >= 1; last -= mail.batchSize) {
         const int first = std::max(1, last - mail.batchSize);
         Result<MessageBundle> bundle = session.getHeaders(first - 1, last - 1);
         if (!bundle)

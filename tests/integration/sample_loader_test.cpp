@@ -71,8 +71,8 @@ protected:
 
     SampleLoadResult load() const
     {
-        return m_account.m_SERVERTYPE >= 3 ? LoadSampleMessagePop3(m_connection, m_account)
-                                           : LoadSampleMessageImap(m_connection, m_account);
+        return m_account.m_SERVERTYPE >= 3 ? LoadSampleMessagePop3(m_connection, m_account, {})
+                                           : LoadSampleMessageImap(m_connection, m_account, {});
     }
 
     static std::unique_ptr<DovecotServer> s_mail;
