@@ -20,7 +20,19 @@ struct FetchItem
     QStringList flags;
     std::optional<QByteArray> body;
     qint64 droppedBody = 0;  // the section's size when the reader dropped it
+    qint64 size = -1;
+    QByteArray internalDate;
 };
+
+// Servers write a section's field list their own way (quoted, in another letter case): only the part
+// before it is compared.
+bool isSection(const QByteArray& key, const QByteArray& section)
+{
+    const qsizetype list = section.indexOf(" (");
+    if (list < 0)
+        return key.compare(section, Qt::CaseInsensitive) == 0;
+    return key.size() > list && key.at(list) == ' ' && key.left(list).compare(section.left(list), Qt::CaseInsensitive) == 0;
+}
 
 std::optional<FetchItem> parseFetch(const ImapResponse& response, const QByteArray& section)
 {
@@ -47,7 +59,12 @@ std::optional<FetchItem> parseFetch(const ImapResponse& response, const QByteArr
                 if (flag.isAtom())
                     item.flags << QString::fromUtf8(flag.text);
             }
-        } else if (key.text.compare(section, Qt::CaseInsensitive) == 0 && value.isString()) {
+        } else if (key.isAtom("RFC822.SIZE")) {
+            if (const auto size = value.number())
+                item.size = *size;
+        } else if (key.isAtom("INTERNALDATE") && value.isString()) {
+            item.internalDate = value.text;
+        } else if (isSection(key.text, section) && value.isString()) {
             if (value.droppedBytes > 0)
                 item.droppedBody = value.droppedBytes;
             else
@@ -113,6 +130,9 @@ void ImapSession::closeConnection()
     m_reader.reset();
     m_capabilities.clear();
     m_selected = false;
+    m_selectedName.clear();
+    m_uidValidity = 0;
+    m_left.reset();
     m_messageCount = 0;
     m_deletedUids.clear();
 }
@@ -138,6 +158,8 @@ void ImapSession::noteUntagged(const ImapResponse& response)
     if (!response.status.isEmpty()) {
         if (response.codeName() == "CAPABILITY")
             noteCapabilities(response.code.mid(int(sizeof("CAPABILITY")) - 1));
+        else if (response.codeName() == "UIDVALIDITY")
+            m_uidValidity = response.code.mid(int(sizeof("UIDVALIDITY"))).trimmed().toUInt();
         return;
     }
     const QList<ImapValue>& data = response.data;
@@ -335,13 +357,53 @@ QByteArray ImapSession::quotedMailbox(const QString& name)
 
 Status ImapSession::selectMailbox(const QString& name)
 {
+    m_left.reset();
+    return open("SELECT", name);
+}
+
+Status ImapSession::open(const QByteArray& command, const QString& name)
+{
     m_lastError.clear();
+    // A SELECT or EXAMINE closes the mailbox before it without an expunge, also when it fails.
     m_selected = false;
+    m_selectedName.clear();
+    m_uidValidity = 0;
     m_deletedUids.clear();
     m_messageCount = 0;
-    if (Status ok = expectOk(QStringLiteral("SELECT"), execute({"SELECT " + quotedMailbox(name)})); !ok)
+    if (Status ok = expectOk(QString::fromLatin1(command), execute({command + ' ' + quotedMailbox(name)})); !ok)
         return ok;
     m_selected = true;
+    m_selectedName = name;
+    return Status::success();
+}
+
+Status ImapSession::examineMailbox(const QString& name)
+{
+    if (m_selected && !m_left)
+        m_left = Selection{m_selectedName, m_uidValidity, m_messageCount, m_deletedUids};
+    return open("EXAMINE", name);
+}
+
+Status ImapSession::returnToSelected()
+{
+    if (!m_left)
+        return track(Status::failure(QStringLiteral("No mailbox to return to.")));
+    const Selection left = std::move(*m_left);
+    if (Status selected = selectMailbox(left.name); !selected)
+        return selected;
+    if (m_uidValidity != left.uidValidity || m_messageCount < left.messageCount) {
+        m_selected = false;
+        return track(Status::failure(
+            QStringLiteral("The folder %1 changed while another was looked into (UIDVALIDITY %2, before %3; %4 messages, "
+                           "before %5).")
+                .arg(left.name)
+                .arg(m_uidValidity)
+                .arg(left.uidValidity)
+                .arg(m_messageCount)
+                .arg(left.messageCount)));
+    }
+    // The marks stayed on the server: a SELECT does not expunge.
+    m_deletedUids = left.deletedUids;
     return Status::success();
 }
 
@@ -521,6 +583,79 @@ FetchedBodies ImapSession::fetchBodies(const std::set<quint32>& uids)
     const QByteArray command = "UID FETCH " + sequenceSet(uids) + " (UID BODY.PEEK[])";
     fetched.m_status = expectOk(QStringLiteral("FETCH"), execute({command}, collect));
     return fetched;
+}
+
+Result<std::vector<ImapMessageFacts>> ImapSession::fetchFacts(const std::set<quint32>& uids, bool withMessageId)
+{
+    m_lastError.clear();
+    if (uids.empty() || uids.count(0) > 0)
+        return track(Status::failure(QStringLiteral("The message has no UID.")));
+    const QByteArray section = "BODY[HEADER.FIELDS (MESSAGE-ID)]";
+    std::map<quint32, FetchItem> items;
+    // A message may come in several responses (a flag change in between): what each brings is kept.
+    const auto collect = [&](const ImapResponse& response) {
+        auto item = parseFetch(response, section);
+        if (!item || uids.count(item->uid) == 0)
+            return;
+        FetchItem& known = items[item->uid];
+        if (item->size >= 0)
+            known.size = item->size;
+        if (!item->internalDate.isEmpty())
+            known.internalDate = item->internalDate;
+        if (item->body)
+            known.body = std::move(item->body);
+    };
+    const QByteArray command = "UID FETCH " + sequenceSet(uids) + " (UID RFC822.SIZE INTERNALDATE"
+                               + (withMessageId ? " BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])" : ")");
+    if (Status ok = expectOk(QStringLiteral("FETCH"), execute({command}, collect)); !ok)
+        return ok;
+    std::vector<ImapMessageFacts> facts;
+    for (const auto& [uid, item] : items) {
+        ImapMessageFacts fact{uid, item.size, item.internalDate, {}};
+        if (item.body) {
+            if (const Result<MailMessage> header = MailMessage::fromHeaderBytes(*item.body))
+                fact.messageId = header->messageId();
+        }
+        facts.push_back(std::move(fact));
+    }
+    return facts;
+}
+
+Result<std::set<quint32>> ImapSession::searchHeader(const QByteArray& field, const QStringList& values)
+{
+    m_lastError.clear();
+    std::set<quint32> found;
+    for (qsizetype first = 0; first < values.size(); first += kSearchValues) {
+        const Result<std::set<quint32>> part = searchHeaderOnce(field, values.mid(first, kSearchValues));
+        if (!part)
+            return part;
+        found.insert(part->begin(), part->end());
+    }
+    return found;
+}
+
+Result<std::set<quint32>> ImapSession::searchHeaderOnce(const QByteArray& field, const QStringList& values)
+{
+    // OR takes two keys: n values need n - 1 of them in front.
+    QList<QByteArray> pieces{"UID SEARCH"};
+    for (qsizetype i = 1; i < values.size(); ++i)
+        pieces.last() += " OR";
+    for (const QString& value : values) {
+        pieces.last() += " HEADER " + field + ' ';
+        appendAstring(pieces, value.toUtf8());
+    }
+    std::set<quint32> found;
+    const auto collect = [&found](const ImapResponse& response) {
+        if (!response.status.isEmpty() || response.data.isEmpty() || !response.data.at(0).isAtom("SEARCH"))
+            return;
+        for (qsizetype i = 1; i < response.data.size(); ++i) {
+            if (const auto uid = response.data.at(i).number(); uid && *uid > 0)
+                found.insert(*uid);
+        }
+    };
+    if (Status ok = expectOk(QStringLiteral("SEARCH"), execute(pieces, collect)); !ok)
+        return ok;
+    return found;
 }
 
 Result<MailMessage> FetchedBodies::take(const MailMessage& header)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -38,6 +39,15 @@ private:
     };
     std::map<quint32, Body> m_bodies;
     Status m_status = Status::success();
+};
+
+// What a UID FETCH of (UID RFC822.SIZE INTERNALDATE) tells of one message, with its Message-ID where asked.
+struct ImapMessageFacts
+{
+    quint32 uid = 0;
+    qint64 size = -1;
+    QByteArray internalDate;  // as the server writes it
+    QString messageId;
 };
 
 // An IMAP4rev1 client session (RFC 3501) over a plain, implicit-TLS or STARTTLS connection. Calls block
@@ -65,6 +75,13 @@ public:
     Status login(const QString& user, const QString& password);
     Status selectMailbox(const QString& name);
     Status createMailbox(const QString& name);
+    // Opens another mailbox read-only (EXAMINE), which neither expunges nor changes the one selected;
+    // returnToSelected() selects that one again.
+    Status examineMailbox(const QString& name);
+    // Selects again the mailbox selected before examineMailbox(), with this session's delete marks. Fails,
+    // leaving no mailbox selected, when it cannot be selected or is no longer as it was left: another
+    // UIDVALIDITY or fewer messages, so that the numbers and UIDs a caller holds no longer stand for them.
+    Status returnToSelected();
     // Messages in the selected mailbox, as the server last reported.
     int messageCount() const { return m_messageCount; }
 
@@ -84,6 +101,12 @@ public:
     // The whole messages of these UIDs in one UID FETCH with BODY.PEEK[], which leaves \Seen alone.
     // What arrived before a failure is kept; the other UIDs carry the failure.
     FetchedBodies fetchBodies(const std::set<quint32>& uids);
+    // Size and internal date of the messages of these UIDs, and their Message-IDs when withMessageId.
+    Result<std::vector<ImapMessageFacts>> fetchFacts(const std::set<quint32>& uids, bool withMessageId);
+    // The UIDs of the messages whose header field holds one of the values, by the server's rule (RFC 3501:
+    // a substring, letter case ignored), with one UID SEARCH for up to kSearchValues values.
+    static constexpr int kSearchValues = 32;
+    Result<std::set<quint32>> searchHeader(const QByteArray& field, const QStringList& values);
     // Removes the messages marked deleted and leaves the mailbox. With UIDPLUS only the messages that
     // this session marked are removed, so other clients' marks stay.
     Status expungeAndClose();
@@ -100,6 +123,8 @@ private:
     // Each piece but the last ends with a literal announcement; the next piece starts with its bytes.
     Result<ImapResponse> execute(QList<QByteArray> pieces, const Handler& handler = {}, bool loggingOut = false);
     Status expectOk(const QString& name, const Result<ImapResponse>& reply);
+    // SELECT or EXAMINE.
+    Status open(const QByteArray& command, const QString& name);
     void noteUntagged(const ImapResponse& response);
     void noteCapabilities(const QByteArray& list);
     Status readGreeting();
@@ -110,6 +135,16 @@ private:
     static void appendAstring(QList<QByteArray>& pieces, const QByteArray& value);
     static QByteArray quotedMailbox(const QString& name);
     static QByteArray sequenceSet(const std::set<quint32>& uids);
+    Result<std::set<quint32>> searchHeaderOnce(const QByteArray& field, const QStringList& values);
+
+    // The selected mailbox as examineMailbox() left it.
+    struct Selection
+    {
+        QString name;
+        quint32 uidValidity = 0;
+        int messageCount = 0;
+        std::set<quint32> deletedUids;
+    };
 
     quint16 m_port = 143;
     bool m_ssl = false;
@@ -126,6 +161,9 @@ private:
     int m_tagCounter = 0;
     int m_messageCount = 0;
     bool m_selected = false;
+    QString m_selectedName;
+    quint32 m_uidValidity = 0;
+    std::optional<Selection> m_left;
     std::set<quint32> m_deletedUids;
     QString m_lastError;
 };

@@ -9,6 +9,8 @@
 #include <QByteArrayList>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -261,6 +263,65 @@ TEST_F(ImapSessionTest, ExpungeRemovesOnlyOwnMarksWhenTheServerCan)
             EXPECT_TRUE(commands.contains("CLOSE"));
         }
     }
+}
+
+// A look into another folder: its messages' sizes, internal dates and Message-IDs (the field list in the
+// server's own spelling), a search for many values in groups; then the folder left is selected again
+// with this session's marks, which the expunge still takes.
+TEST_F(ImapSessionTest, LooksIntoAnotherFolderAndReturnsWithItsMarks)
+{
+    ScriptedImap::Rules rules{
+        {"CAPABILITY", "* CAPABILITY IMAP4rev1 UIDPLUS UNSELECT\r\nTAG OK\r\n"},
+        {"UID STORE", "TAG OK\r\n"},
+        {"EXAMINE", "* 5 EXISTS\r\nTAG OK [READ-ONLY] examined\r\n"},
+        {"UID SEARCH OR", "* SEARCH 3 4\r\nTAG OK\r\n"},
+        {"UID SEARCH", "* SEARCH 4 5\r\nTAG OK\r\n"},
+        {"UID FETCH 3:5 (UID RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])",
+         "* 1 FETCH (UID 3 RFC822.SIZE 120 INTERNALDATE \"07-Dec-2026 10:00:00 +0000\" "
+         "BODY[HEADER.FIELDS (\"Message-ID\")] {23}\r\nMessage-ID: <a@b.c>\r\n\r\n)\r\n"
+         "* 2 FETCH (UID 4 RFC822.SIZE 99 INTERNALDATE \"08-Dec-2026 10:00:00 +0000\")\r\nTAG OK\r\n"},
+        {"UID EXPUNGE", "TAG OK\r\n"},
+        {"UNSELECT", "TAG OK\r\n"},
+    };
+    rules.insert(rules.end(), kLoginAndSelect.begin(), kLoginAndSelect.end());
+    ScriptedImap server(kGreeting, rules);
+    ImapSession session;
+    openInbox(session, server.port());
+    ASSERT_TRUE(session.storeFlags({7}, {QStringLiteral("Deleted")}, true).ok());
+    ASSERT_TRUE(session.examineMailbox(QStringLiteral("Archive")).ok()) << session.lastErrorText().toStdString();
+    EXPECT_EQ(session.messageCount(), 5);
+
+    QStringList values;
+    for (int i = 0; i <= ImapSession::kSearchValues; ++i)
+        values << QStringLiteral("<%1@b.c>").arg(i);
+    const Result<std::set<quint32>> found = session.searchHeader("MESSAGE-ID", values);
+    ASSERT_TRUE(found.ok()) << found.error().toStdString();
+    EXPECT_EQ(*found, (std::set<quint32>{3, 4, 5}));
+    const Result<std::vector<ImapMessageFacts>> facts = session.fetchFacts(*found, true);
+    ASSERT_TRUE(facts.ok()) << facts.error().toStdString();
+    ASSERT_EQ(facts->size(), 2u);
+    EXPECT_EQ(facts->at(0).uid, 3u);
+    EXPECT_EQ(facts->at(0).size, 120);
+    EXPECT_EQ(facts->at(0).internalDate, "07-Dec-2026 10:00:00 +0000");
+    EXPECT_EQ(facts->at(0).messageId, QStringLiteral("<a@b.c>"));
+    EXPECT_EQ(facts->at(1).size, 99);
+    EXPECT_TRUE(facts->at(1).messageId.isEmpty());
+
+    ASSERT_TRUE(session.returnToSelected().ok()) << session.lastErrorText().toStdString();
+    EXPECT_EQ(session.messageCount(), 2);
+    ASSERT_TRUE(session.expungeAndClose().ok()) << session.lastErrorText().toStdString();
+    const QByteArrayList commands = server.commands();
+    QByteArrayList searches;
+    std::copy_if(commands.begin(), commands.end(), std::back_inserter(searches),
+                 [](const QByteArray& c) { return c.startsWith("UID SEARCH"); });
+    ASSERT_EQ(searches.size(), 2);
+    EXPECT_TRUE(searches[0].startsWith("UID SEARCH" + QByteArray(" OR").repeated(ImapSession::kSearchValues - 1)
+                                       + " HEADER MESSAGE-ID \"<0@b.c>\" HEADER"))
+        << searches[0].toStdString();
+    EXPECT_EQ(searches[1], "UID SEARCH HEADER MESSAGE-ID \"<32@b.c>\"");
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(), [](const QByteArray& c) { return c.startsWith("SELECT "); }), 2);
+    EXPECT_TRUE(commands.contains("UID EXPUNGE 7"));
+    EXPECT_FALSE(commands.contains("CLOSE"));
 }
 
 } // namespace
