@@ -122,6 +122,8 @@ Status DovecotServer::writeConfig()
     line(QStringLiteral("first_valid_uid = 1"));
     line(QStringLiteral("first_valid_gid = 1"));
     line(QStringLiteral("pop3_uidl_format = %08Xu%08Xv"));
+    if (!m_imapCapability.isEmpty())
+        line(QStringLiteral("imap_capability = %1").arg(m_imapCapability));
     if (!asRoot) {
         line(QStringLiteral("default_internal_user = %1").arg(user));
         line(QStringLiteral("default_login_user = %1").arg(user));
@@ -286,7 +288,7 @@ Status DovecotServer::addUser(const QString& user, const QString& password)
 }
 
 Status DovecotServer::addMessages(const QString& user, const QString& mailbox, const QList<QByteArray>& messages,
-                                  const QString& maildirFlags)
+                                  const QString& maildirFlags, const QDateTime& received)
 {
     const QString folder = maildirOf(user, mailbox);
     for (const QString& dir : {folder, folder + QStringLiteral("/cur"), folder + QStringLiteral("/new"),
@@ -308,6 +310,9 @@ Status DovecotServer::addMessages(const QString& user, const QString& mailbox, c
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size())
             return Status::failure(QStringLiteral("cannot write %1").arg(temporary));
+        // A maildir message's internal date is its file's time.
+        if (received.isValid() && !(file.flush() && file.setFileTime(received, QFileDevice::FileModificationTime)))
+            return Status::failure(QStringLiteral("cannot date %1").arg(temporary));
         file.close();
         if (Status owned = ownForMail(temporary); !owned)
             return owned;

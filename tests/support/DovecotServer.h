@@ -3,6 +3,7 @@
 #include "base/Result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +22,9 @@ public:
     DovecotServer& operator=(const DovecotServer&) = delete;
 
     static bool isInstalled();
+    // Before start(): the capabilities IMAP lists after the login in place of Dovecot's own
+    // (imap_capability), e.g. a list without MOVE for a server that lacks it.
+    void setImapCapability(const QString& capabilities) { m_imapCapability = capabilities; }
 
     Status start();
     void stop();
@@ -41,12 +45,13 @@ public:
     Status addUser(const QString& user, const QString& password);
     // Writes messages into a maildir folder of the user ("INBOX" or a folder that exists), in order, so
     // that they get ascending UIDs. maildirFlags are maildir letters, e.g. "S" (seen) or "T" (deleted).
+    // received: their internal date, when not now.
     Status addMessages(const QString& user, const QString& mailbox, const QList<QByteArray>& messages,
-                       const QString& maildirFlags = {});
+                       const QString& maildirFlags = {}, const QDateTime& received = {});
     Status addMessage(const QString& user, const QString& mailbox, const QByteArray& message,
-                      const QString& maildirFlags = {})
+                      const QString& maildirFlags = {}, const QDateTime& received = {})
     {
-        return addMessages(user, mailbox, {message}, maildirFlags);
+        return addMessages(user, mailbox, {message}, maildirFlags, received);
     }
 
     // doveadm with this server's configuration.
@@ -76,4 +81,5 @@ private:
     gid_t m_mailGid = 0;
     pid_t m_pid = 0;
     int m_fileCounter = 0;
+    QString m_imapCapability;
 };
