@@ -4,6 +4,7 @@
 #include "base/TextFormat.h"
 #include "engine/MailErrorText.h"
 #include "engine/MailboxRun.h"
+#include "engine/MoveFolderCopies.h"
 #include "engine/RunContext.h"
 #include "mail/ImapSession.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -45,6 +46,7 @@ private:
         std::set<quint32> seen;
         std::vector<Mark> marks;
         std::vector<Mark> moves;
+        std::vector<PendingMove> earlierMoves;  // moves an interrupted run may have copied already
     };
     static std::set<quint32> uidsOf(const std::vector<Mark>& marks)
     {
@@ -190,6 +192,8 @@ private:
             else if (due.step.rule == OldMessageRule::Move)
                 m_batch.moves.push_back({due.header->uid(), due.step.rowId, m_steps.describe(due.texts),
                                          positionOf(due.header->sequenceNumber())});
+            if (due.step.rule == OldMessageRule::Move && !due.importedNow)
+                m_batch.earlierMoves.push_back({due.header->uid(), due.header->messageId()});
         }
     }
 
@@ -199,7 +203,7 @@ private:
         m_batch.marks.push_back({header.uid(), rowId, m_steps.describe(texts), positionOf(header.sequenceNumber())});
     }
 
-    int finishBatch() override
+    std::optional<int> finishBatch() override
     {
         // A delete mark or a move takes a message off the server, at once or with any later expunge (another
         // client's too): the batch's rows, journal entries and copies go to the disk first. Without that the
@@ -209,8 +213,10 @@ private:
             m_batch.moves.clear();
         }
         storeBatchFlags();
-        moveBatch();  // after the flags, so that a moved message keeps them
+        const bool goesOn = moveBatch();  // after the flags, so that a moved message keeps them
         m_batch = {};
+        if (!goesOn)
+            return std::nullopt;
         m_movedBefore += m_movedInBatch;
         return std::exchange(m_movedInBatch, 0);
     }
@@ -252,23 +258,29 @@ private:
     }
 
     // Moved with one command for the batch: UID MOVE where the server offers it, which leaves nothing
-    // for a later run to copy twice; otherwise UID COPY, then the delete mark for the expunge.
-    void moveBatch()
+    // for a later run to copy twice; otherwise UID COPY of what the move folder does not hold yet, then
+    // the delete mark for the expunge. False when the run cannot go on in its folder.
+    bool moveBatch()
     {
         if (m_batch.moves.empty())
-            return;
+            return true;
         const std::set<quint32> uids = uidsOf(m_batch.moves);
         std::vector<int> rows;
         for (const Mark& move : m_batch.moves)
             rows.push_back(move.rowId);
         const QString folder = moveFolder();
         const bool moving = m_session.hasCapability("MOVE");
-        if (!(moving ? m_session.move(uids, folder) : m_session.copy(uids, folder))) {
+        Result<std::set<quint32>> copying = uids;
+        if (!moving && !m_batch.earlierMoves.empty())
+            copying = UidsStillToCopy(m_run, m_session, folder, uids, m_batch.earlierMoves);
+        if (!copying)
+            return false;
+        if (!(moving ? m_session.move(uids, folder) : copy(*copying, folder))) {
             // Once per run: a folder the server refuses fails every move the same way.
             if (!m_moveRefusalLogged || !m_session.isConnected())
                 logMoveRefusal(folder);
             m_moveRefusalLogged = true;
-            return;
+            return true;
         }
         // Copied: only the delete is left, so a later run does not copy them twice.
         m_steps.finishSteps(rows, moving ? PendingStep::None : PendingStep::Delete);
@@ -276,13 +288,20 @@ private:
             m_run.log(lang(1427) + ' ' + folder + move.description);
         if (moving) {
             m_movedInBatch = int(uids.size());
-            return;
+            return true;
         }
         if (!m_session.storeFlags(uids, {kDeleted}, true)) {
             logStepError(QStringLiteral("The message could not be marked as deleted: "));
-            return;
+            return true;
         }
         noteMarked(m_batch.moves);
+        return true;
+    }
+
+    // Nothing to copy when the folder holds every message already.
+    Status copy(const std::set<quint32>& uids, const QString& folder)
+    {
+        return uids.empty() ? Status::success() : m_session.copy(uids, folder);
     }
 
     // Marked messages wait for the expunge at the end; it runs when no foreign mark came after them.

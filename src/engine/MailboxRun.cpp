@@ -100,6 +100,9 @@ MailboxRun::BatchEnd MailboxRun::runBatch(int start, int end, int& moved)
         }
     }
     takeDue(true);  // the batch's steps need all of its rows committed
-    moved = finishBatch();
+    const std::optional<int> movedOut = finishBatch();
+    if (!movedOut)
+        return BatchEnd::Failed;
+    moved = *movedOut;
     return BatchEnd::Next;
 }

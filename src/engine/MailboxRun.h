@@ -65,8 +65,8 @@ protected:
     // The server steps of the messages whose rows were committed (all: every group committed first).
     virtual void takeDue(bool all) = 0;
     // After a batch that went through: its steps on the server. How many messages left the folder with
-    // them, so that the later ones moved up by as many numbers.
-    virtual int finishBatch() { return 0; }
+    // them, so that the later ones moved up by as many numbers; none when the run cannot go on in its folder.
+    virtual std::optional<int> finishBatch() { return 0; }
     // Before the count line of a run that went through all of its batches.
     virtual void finishRun() {}
     virtual void close() = 0;

@@ -64,7 +64,11 @@ protected:
         if (!started)
             s_mail.reset();
     }
-    static void TearDownTestSuite() { s_mail.reset(); }
+    static void TearDownTestSuite()
+    {
+        s_mail.reset();
+        s_mailWithoutMove.reset();
+    }
 
     void SetUp() override
     {
@@ -83,13 +87,25 @@ protected:
 
     QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
 
+    // From here on mailbox() and account() use a server like the first that does not offer MOVE.
+    void useServerWithoutMove()
+    {
+        if (!s_mailWithoutMove) {
+            s_mailWithoutMove = std::make_unique<DovecotServer>();
+            s_mailWithoutMove->setImapCapability(kCapabilitiesWithoutMove);
+            const Status started = s_mailWithoutMove->start();
+            ASSERT_TRUE(started.ok()) << started.error().toStdString();
+        }
+        m_mail = s_mailWithoutMove.get();
+    }
+
     // A new mailbox user holding the messages.
     QString mailbox(const QList<QByteArray>& messages, const QString& flags = {})
     {
         const QString user = QStringLiteral("user%1").arg(++s_users);
-        EXPECT_TRUE(s_mail->addUser(user, "pw-" + user).ok());
+        EXPECT_TRUE(m_mail->addUser(user, "pw-" + user).ok());
         if (!messages.isEmpty()) {
-            EXPECT_TRUE(s_mail->addMessages(user, "INBOX", messages, flags).ok());
+            EXPECT_TRUE(m_mail->addMessages(user, "INBOX", messages, flags).ok());
         }
         return user;
     }
@@ -99,9 +115,9 @@ protected:
         ConfigSeed::Account account;
         account.email = user + "@demo.example";
         account.serverType = serverType;
-        account.host = s_mail->host();
-        const quint16 ports[] = {s_mail->imapPort(), s_mail->imapsPort(), s_mail->imapPort(), s_mail->pop3Port(),
-                                 s_mail->pop3sPort()};
+        account.host = m_mail->host();
+        const quint16 ports[] = {m_mail->imapPort(), m_mail->imapsPort(), m_mail->imapPort(), m_mail->pop3Port(),
+                                 m_mail->pop3sPort()};
         account.port = ports[serverType];
         account.user = user;
         account.password = password.isEmpty() ? "pw-" + user : password;
@@ -172,15 +188,25 @@ protected:
         return files;
     }
 
+    // Dovecot's own list after the login, without MOVE.
+    static constexpr const char* kCapabilitiesWithoutMove =
+        "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES THREAD=REFS "
+        "THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED "
+        "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH LIST-STATUS BINARY "
+        "SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE SAVEDATE LITERAL+ NOTIFY";
+
     static std::unique_ptr<DovecotServer> s_mail;
+    static std::unique_ptr<DovecotServer> s_mailWithoutMove;
     static QString s_startError;
     static int s_users;
+    DovecotServer* m_mail = s_mail.get();
     TempHome m_home;
     ConfigDatabase m_config;
     QString m_target;
 };
 
 std::unique_ptr<DovecotServer> RunEndToEnd::s_mail;
+std::unique_ptr<DovecotServer> RunEndToEnd::s_mailWithoutMove;
 QString RunEndToEnd::s_startError;
 int RunEndToEnd::s_users = 0;
 
@@ -667,6 +693,85 @@ TEST_F(RunEndToEnd, AKilledRunLeavesItsPendingStepsToTheNextRun)
         EXPECT_TRUE(log().contains("Removed 1 temporary .eml file(s) of an interrupted run.")) << log().toStdString();
     }
 }
+
+// What a run killed between its UID COPY and the journal's note of it leaves on a server without MOVE:
+// the messages imported with their moves pending, and their copies in the move folder. The next run
+// copies only what the folder does not hold; a twin there (the Message-ID of another message) is no copy.
+struct InterruptedCopyCase
+{
+    const char* name;
+    QList<QByteArray> inbox;      // imported, their moves pending
+    bool copiedBefore;            // the interrupted run's copies of them are in the move folder
+    QList<QByteArray> alsoThere;  // other messages of the move folder, an hour older
+    int notCopiedAgain;
+    QStringList archived;  // the Message-IDs of the move folder after the next run, sorted
+};
+
+class InterruptedCopy : public RunEndToEnd, public ::testing::WithParamInterface<InterruptedCopyCase>
+{
+};
+
+TEST_P(InterruptedCopy, IsNotMadeTwice)
+{
+    const InterruptedCopyCase& c = GetParam();
+    useServerWithoutMove();
+    if (HasFatalFailure())
+        return;
+    const QString user = mailbox(c.inbox);
+    const int id = connection(c.name, account(user, 0, {}, 10));
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    const QString config = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(config, QStringLiteral("UPDATE TAVROLIN_EML SET INT0 = 2 WHERE CONID = %1").arg(id)).ok());
+    ASSERT_TRUE(SqlProbe::execute(config, QStringLiteral("UPDATE TAVROLIN_CONNECTS SET OLDMSG = 2, OLDFOLDER = 'Archive' "
+                                                         "WHERE ID = %1")
+                                              .arg(id))
+                    .ok());
+    ASSERT_TRUE(m_mail->doveadm({"mailbox", "create", "-u", user, "Archive"}).ok());
+    if (c.copiedBefore) {
+        ASSERT_TRUE(m_mail->doveadm({"copy", "-u", user, "Archive", "mailbox", "INBOX", "all"}).ok());
+    }
+    ASSERT_TRUE(m_mail->addMessages(user, "Archive", c.alsoThere, {}, QDateTime::currentDateTime().addSecs(-3600)).ok());
+
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), c.inbox.size());
+    EXPECT_EQ(m_mail->messageCount(user, "INBOX").valueOr(-1), 0) << log().toStdString();
+    QStringList archived = m_mail->messageIds(user, "Archive").valueOr({"?"});
+    archived.sort();
+    EXPECT_EQ(archived.join(' ').toStdString(), c.archived.join(' ').toStdString()) << log().toStdString();
+    const QString notCopied = QStringLiteral("%1 message(s) copied into the folder Archive by an interrupted run are not "
+                                             "copied again.")
+                                  .arg(c.notCopiedAgain);
+    EXPECT_EQ(log().contains(notCopied), c.notCopiedAgain > 0) << log().toStdString();
+}
+
+QByteArray withoutMessageId(const QByteArray& message)
+{
+    QByteArray stripped = message;
+    const qsizetype start = stripped.indexOf("Message-ID:");
+    return stripped.remove(start, stripped.indexOf("\r\n", start) + 2 - start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptedCopy,
+    ::testing::Values(
+        InterruptedCopyCase{"CopiedBefore", {orderMessage(1601), orderMessage(1602), orderMessage(1603)}, true, {}, 3,
+                            {"<order-1601@webshop.example>", "<order-1602@webshop.example>", "<order-1603@webshop.example>"}},
+        InterruptedCopyCase{"NotCopiedBefore", {orderMessage(1611), orderMessage(1612)}, false, {}, 0,
+                            {"<order-1611@webshop.example>", "<order-1612@webshop.example>"}},
+        InterruptedCopyCase{"TwinOfAnotherSize", {orderMessage(1621), orderMessage(1622)}, false,
+                            {QByteArray(orderMessage(1621)).replace("Jürgen Weiß", "Jo")}, 0,
+                            {"<order-1621@webshop.example>", "<order-1621@webshop.example>", "<order-1622@webshop.example>"}},
+        // Size alone cannot tell it from a copy; a copy keeps the internal date too.
+        InterruptedCopyCase{"TwinOfTheSameSize", {orderMessage(1631), orderMessage(1632)}, false,
+                            {QByteArray(orderMessage(1631)).replace("Order number: 1631", "Order number: 9999")}, 0,
+                            {"<order-1631@webshop.example>", "<order-1631@webshop.example>", "<order-1632@webshop.example>"}},
+        InterruptedCopyCase{"CopiedBeforeBesideATwin", {orderMessage(1641), orderMessage(1642)}, true,
+                            {QByteArray(orderMessage(1641)).replace("Jürgen Weiß", "Jo")}, 2,
+                            {"<order-1641@webshop.example>", "<order-1641@webshop.example>", "<order-1642@webshop.example>"}},
+        // Nothing tells its copy: it is copied again, an extra copy rather than a loss.
+        InterruptedCopyCase{"WithoutMessageId", {withoutMessageId(orderMessage(1651)), orderMessage(1652)}, true, {}, 1,
+                            {"", "", "<order-1652@webshop.example>"}}),
+    [](const ::testing::TestParamInfo<InterruptedCopyCase>& info) { return std::string(info.param.name); });
 
 // What the program did, one system call a line, as `strace -f -y` shows it: the call, the path of its
 // first descriptor, and its first string argument; for a rename the old and the new name.

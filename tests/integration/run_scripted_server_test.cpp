@@ -228,6 +228,12 @@ protected:
     QStringList runConnection(int serverType, quint16 port, int oldMessages, int maxMessages = 100,
                               const QString& oldFolder = {})
     {
+        return runConnection(addConnection(serverType, port, oldMessages, maxMessages, oldFolder));
+    }
+
+    // A connection of a new account on the scripted server.
+    int addConnection(int serverType, quint16 port, int oldMessages, int maxMessages, const QString& oldFolder)
+    {
         ConfigSeed::Account account{"orders@demo.example", serverType, "127.0.0.1", port, "joe", "pw", maxMessages, 0};
         const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
         ConfigSeed::Connection connection;
@@ -240,9 +246,15 @@ protected:
         connection.fields = {{"order_number", 1000, "Order number:", {}}};
         const Result<int> id = ConfigSeed::AddConnection(configDatabase(), connection);
         EXPECT_TRUE(id.ok()) << id.error().toStdString();
+        return id.valueOr(-1);
+    }
+
+    // Runs the connection and gives the log lines of the run (and the runs before it).
+    QStringList runConnection(int id)
+    {
         RunControl runs(appSettings());
         m_runs = &runs;
-        runs.StartRun(id.valueOr(-1));
+        runs.StartRun(id);
         // Generous: a run that does not end here would go on for hours.
         const QDeadlineTimer deadline(60000);
         while (runs.isRunning() && !deadline.hasExpired())
@@ -749,3 +761,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopSignal,
                          ::testing::Values(StopSignalCase{"Term", SIGTERM}, StopSignalCase{"Interrupt", SIGINT},
                                            StopSignalCase{"HangUp", SIGHUP}, StopSignalCase{"TermTwice", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<StopSignalCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Orders 1-3 (UIDs 11-13) to be moved to Archive on a server without MOVE. The first run's UID COPY is
+// refused, so their moves wait for the next run, which looks into Archive for copies first: lookUp
+// answers its commands by their beginnings ("TAG" for the tag), reselect the SELECT that returns from it.
+ScriptedServer::Answer movesLeftPending(const QMap<QByteArray, QByteArray>& lookUp, const QByteArray& reselect)
+{
+    auto selects = std::make_shared<int>(0);
+    auto copies = std::make_shared<int>(0);
+    const ScriptedServer::Answer mailbox = imapMailbox("3", {{1, 11, 1}, {2, 12, 2}, {3, 13, 3}}, {{11, 1}, {12, 2}, {13, 3}});
+    return [=](const QByteArray& line) -> QByteArray {
+        const QByteArray tag = line.left(line.indexOf(' '));
+        const QByteArray command = line.mid(tag.size() + 1);
+        const auto answer = [&tag](QByteArray text) { return text.replace("TAG", tag); };
+        if (command.startsWith("SELECT")) {
+            if (++*selects == 3 && !reselect.isEmpty())
+                return answer(reselect);
+            return answer("* 3 EXISTS\r\n* OK [UIDVALIDITY 7] UIDs valid\r\nTAG OK [READ-WRITE] done\r\n");
+        }
+        if (command.startsWith("UID COPY") && ++*copies == 1)
+            return answer("TAG NO [SERVERBUG] Try again later\r\n");
+        for (auto it = lookUp.begin(); it != lookUp.end(); ++it) {
+            if (command.startsWith(it.key()))
+                return answer(it.value());
+        }
+        return mailbox(line);
+    };
+}
+
+// The look-up's commands as a server that has no copies answers them.
+const QMap<QByteArray, QByteArray> kNoCopies{
+    {"UID FETCH 11:13 (UID RFC822.SIZE INTERNALDATE)",
+     "* 1 FETCH (UID 11 RFC822.SIZE 150 INTERNALDATE \"07-Dec-2026 10:00:00 +0000\")\r\n"
+     "* 2 FETCH (UID 12 RFC822.SIZE 150 INTERNALDATE \"07-Dec-2026 10:00:01 +0000\")\r\n"
+     "* 3 FETCH (UID 13 RFC822.SIZE 150 INTERNALDATE \"07-Dec-2026 10:00:02 +0000\")\r\nTAG OK done\r\n"},
+    {"EXAMINE", "* 0 EXISTS\r\n* OK [UIDVALIDITY 9] UIDs valid\r\nTAG OK [READ-ONLY] done\r\n"},
+    {"UID SEARCH", "* SEARCH\r\nTAG OK done\r\n"},
+};
+
+// A look-up into the move folder that fails: the batch is copied as without one, nothing is lost. A
+// source folder that cannot be selected again as the run found it: nothing is copied or marked by the
+// run's UIDs, whose messages may have changed; the run ends, and the moves wait for the next run.
+struct FailedLookUpCase
+{
+    const char* name;
+    QMap<QByteArray, QByteArray> lookUp;  // in place of kNoCopies' answers
+    QByteArray reselect;                  // the SELECT back to the source folder, when it differs
+    bool copied;
+    const char* logLine;
+};
+
+class FailedLookUp : public ScriptedRun, public ::testing::WithParamInterface<FailedLookUpCase>
+{
+};
+
+TEST_P(FailedLookUp, LosesNothing)
+{
+    const FailedLookUpCase& c = GetParam();
+    QMap<QByteArray, QByteArray> lookUp = kNoCopies;
+    lookUp.insert(c.lookUp);
+    ScriptedServer server(kImapGreeting, movesLeftPending(lookUp, c.reselect));
+    const int id = addConnection(0, server.port(), 2, 10, "Archive");
+    runConnection(id);
+    ASSERT_EQ(rows(), 3);
+    const qsizetype firstRunCommands = server.commands().size();
+    const QString text = joined(runConnection(id));
+
+    EXPECT_EQ(rows(), 3) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.logLine)) << text.toStdString();
+    EXPECT_FALSE(text.contains("No mailbox selected")) << text.toStdString();
+    const QByteArrayList commands = server.commands().mid(firstRunCommands);
+    const int copied = c.copied ? 1 : 0;
+    EXPECT_EQ(countCommands(commands, "UID COPY 11:13 \"Archive\""), copied) << commands.join('\n').toStdString();
+    EXPECT_EQ(countCommands(commands, "UID STORE 11:13 +FLAGS (\\Deleted)"), copied);
+    EXPECT_EQ(countCommands(commands, "UID EXPUNGE 11:13"), copied);
+    EXPECT_EQ(countCommands(commands, "CLOSE"), 0) << "a CLOSE expunges";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedLookUp,
+    ::testing::Values(
+        FailedLookUpCase{"SourceFactsRefused", {{"UID FETCH 11:13 (UID RFC822.SIZE", "TAG NO no sizes today\r\n"}}, {},
+                         true, "could not be looked into for copies of an interrupted run; the messages are copied "
+                               "again: FETCH failed: NO no sizes today"},
+        FailedLookUpCase{"ExamineRefused", {{"EXAMINE", "TAG NO [NOPERM] Permission denied\r\n"}}, {}, true,
+                         "EXAMINE failed: NO [NOPERM] Permission denied"},
+        FailedLookUpCase{"SearchRefused", {{"UID SEARCH", "TAG BAD [CANNOT] Search too complex\r\n"}}, {}, true,
+                         "SEARCH failed: BAD [CANNOT] Search too complex"},
+        FailedLookUpCase{"HitsNotFetched",
+                         {{"UID SEARCH", "* SEARCH 21\r\nTAG OK done\r\n"}, {"UID FETCH 21 ", "TAG NO busy\r\n"}}, {},
+                         true, "FETCH failed: NO busy"},
+        FailedLookUpCase{"SourceGotAnotherUidValidity", {},
+                         "* 3 EXISTS\r\n* OK [UIDVALIDITY 8] UIDs valid\r\nTAG OK [READ-WRITE] done\r\n", false,
+                         "ERROR: After a look into the folder Archive the run cannot go on in its own folder: "
+                         "The folder Inbox changed while another was looked into (UIDVALIDITY 8, before 7; 3 "
+                         "messages, before 3)."},
+        FailedLookUpCase{"SourceLostMessages", {},
+                         "* 2 EXISTS\r\n* OK [UIDVALIDITY 7] UIDs valid\r\nTAG OK [READ-WRITE] done\r\n", false,
+                         "(UIDVALIDITY 7, before 7; 2 messages, before 3)"},
+        FailedLookUpCase{"SourceNotSelectedAgain", {}, "TAG NO [UNAVAILABLE] Try later\r\n", false,
+                         "the run cannot go on in its own folder: SELECT failed: NO [UNAVAILABLE] Try later"}),
+    [](const ::testing::TestParamInfo<FailedLookUpCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
