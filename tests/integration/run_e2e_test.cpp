@@ -1195,16 +1195,23 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         int serverType;
         bool postgresTarget;
         int oldMessages;
+        bool withoutMove = false;  // the server moves with UID COPY and the delete mark
     };
-    const Mode modes[] = {{"IMAP SQLite delete", 0, false, 1}, {"IMAP SQLite move", 0, false, 2},
-                          {"IMAP SQLite keep", 0, false, 0},   {"POP3 SQLite delete", 3, false, 1},
-                          {"POP3 SQLite keep", 3, false, 0},   {"IMAP PostgreSQL delete", 0, true, 1},
-                          {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1}};
+    const Mode modes[] = {{"IMAP SQLite delete", 0, false, 1},  {"IMAP SQLite move", 0, false, 2},
+                          {"IMAP SQLite keep", 0, false, 0},    {"POP3 SQLite delete", 3, false, 1},
+                          {"POP3 SQLite keep", 3, false, 0},    {"IMAP PostgreSQL delete", 0, true, 1},
+                          {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1},
+                          {"IMAP SQLite move without MOVE", 0, false, 2, true}};
     int kills = 0;
     long long duplicates = 0;
     int phaseKills[kPhases] = {};
     for (const Mode& mode : modes) {
         SCOPED_TRACE(mode.name);
+        m_mail = s_mail.get();
+        if (mode.withoutMove)
+            useServerWithoutMove();
+        if (HasFatalFailure())
+            return;
         const bool imap = mode.serverType == 0;
         const bool moves = mode.oldMessages == 2;
         int number = int(&mode - modes + 1) * 100000;
@@ -1217,7 +1224,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
                 const ContentKey key = contentKeyOf(messages.last());
                 sent.insert(key.first, key.second);
             }
-            ASSERT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
+            ASSERT_TRUE(m_mail->addMessages(user, "INBOX", messages).ok());
         };
         send(kFirstMessages);
         const QString table = "orders_" + user;
@@ -1283,7 +1290,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         duplicates += modeDuplicates;
         EXPECT_EQ(lost, 0) << "lost";
         EXPECT_EQ(wrong, 0) << "rows with a body that is not their message's";
-        const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
+        const int left = m_mail->messageCount(user, "INBOX").valueOr(-1);
         if (mode.oldMessages != 0) {
             EXPECT_EQ(left, 0) << "left behind";
         }
@@ -1293,8 +1300,9 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
                   << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
         if (moves) {
-            // The server offers MOVE: a message is in one folder or the other, never copied twice.
-            const Result<QStringList> moved = s_mail->messageIds(user, "Archive");
+            // A message is in one folder or the other, never copied twice: with MOVE in one step, without it
+            // by a copy that a run cut off before its journal knew of it does not repeat.
+            const Result<QStringList> moved = m_mail->messageIds(user, "Archive");
             ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
             QSet<QByteArray> there;
             for (const QString& messageId : moved.value())
