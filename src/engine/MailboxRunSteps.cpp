@@ -38,7 +38,7 @@ MailboxRunSteps::MailboxRunSteps(RunContext& run, const CTAVROLIN_CONNECTS& conn
                                  OdbcConnection targetDatabase)
     : m_run(run), m_connection(connection), m_account(account),
       m_filter(MessageFilter::fromRecords(account, connection)),
-      m_importer(target, run.options().target, std::move(targetDatabase)),
+      m_importer(target, run.options().target, std::move(targetDatabase), run.logger()),
       m_counter(run.settings(), pendingOf(connection.oldMessageRule()))
 {
 }

@@ -15,8 +15,9 @@
 
 #include <algorithm>
 
-TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options, OdbcConnection opened)
-    : m_target(std::move(target)), m_options(options), m_sqliteFile(SqliteDatabasePath(m_target.connectString))
+TargetImporter::TargetImporter(TargetSettings target, OdbcConnectOptions options, OdbcConnection opened, LogLine log)
+    : m_target(std::move(target)), m_options(options), m_log(std::move(log)),
+      m_sqliteFile(SqliteDatabasePath(m_target.connectString))
 {
     if (!opened.isOpen())
         return;
@@ -65,7 +66,7 @@ void TargetImporter::ReloadColumns(const AppSettings& settings)
 {
     const QString fields = ReadTableColumns(settings, m_target.connectString, m_target.table, m_target.storedFields);
     // Each message starts from the stored map when the columns cannot be read.
-    m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields);
+    m_target.fields.Load(fields.isEmpty() ? m_target.storedFields : fields, m_log);
     m_inserts.clear();
     m_ready = false;
 }
@@ -196,7 +197,7 @@ Status TargetImporter::writeRows(const std::vector<const RowParameters*>& rows)
             OdbcStatement& statement = *insert.value();
             statement.resetParameters();
             for (int r = 0; r < count; ++r)
-                BindRow(statement, m_target.fields, *rows[size_t(next + r)], uint32_t(r * m_columns.size()));
+                BindRow(statement, m_target.fields, *rows[size_t(next + r)], uint32_t(r * m_columns.size()), m_log);
             done = statement.execute();
             statement.resetParameters();  // the values go now, not with the next group
         }

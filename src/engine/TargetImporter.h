@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/LogSink.h"
 #include "base/Result.h"
 #include "base/TaskThread.h"
 #include "db/OdbcConnection.h"
@@ -32,8 +33,10 @@ struct MessageParts;
 class TargetImporter : public RowSink
 {
 public:
-    // An open connection given here is used until it fails; otherwise makeReady() opens the target.
-    explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {}, OdbcConnection opened = {});
+    // An open connection given here is used until it fails; otherwise makeReady() opens the target. log
+    // takes the lines of values that cannot be bound and of the field map.
+    explicit TargetImporter(TargetSettings target, OdbcConnectOptions options = {}, OdbcConnection opened = {},
+                            LogLine log = addLogLine);
     ~TargetImporter() override;
     TargetImporter(const TargetImporter&) = delete;
     TargetImporter& operator=(const TargetImporter&) = delete;
@@ -102,6 +105,7 @@ private:
 
     TargetSettings m_target;
     OdbcConnectOptions m_options;
+    LogLine m_log;
     OdbcConnection m_connection;
     QString m_sqliteFile;
     std::atomic<bool> m_timedOut = false;
