@@ -50,6 +50,28 @@ QByteArray orderMessage(int number, const QByteArray& from = "Shop <shop@webshop
            + "Order number: " + QByteArray::number(number) + "\r\nCustomer: Jürgen Weiß\r\n";
 }
 
+// A mode of the kill tests: the mail protocol, the target database and the step imported messages take.
+struct KillMode
+{
+    const char* name;
+    int serverType;
+    bool postgresTarget;
+    int oldMessages;
+    bool withoutMove = false;  // the server moves with UID COPY and the delete mark
+
+    bool imap() const { return serverType == 0; }
+    bool moves() const { return oldMessages == 2; }
+};
+
+// A kill test's target table and the program's arguments for a run of its connection alone.
+struct KillTarget
+{
+    QString odbc;
+    QString table;
+    int connectionId = -1;
+    QStringList arguments;
+};
+
 // One test's private world: XDG home, test language file, configuration database, SQLite target.
 class RunEndToEnd : public ::testing::Test
 {
@@ -194,6 +216,63 @@ protected:
         "THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN NAMESPACE UIDPLUS LIST-EXTENDED "
         "I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES WITHIN CONTEXT=SEARCH LIST-STATUS BINARY "
         "SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE SAVEDATE LITERAL+ NOTIFY";
+
+    // A kill test's connection into a table of the user's own, in an SQLite file of its own or in the
+    // PostgreSQL database, moving to "Archive" where the mode moves.
+    std::optional<KillTarget> killTarget(const KillMode& mode, const QString& user, const QString& postgresOdbc,
+                                         int batchSize, const QString& columns,
+                                         const std::vector<ConfigSeed::Field>& fields)
+    {
+        KillTarget target;
+        target.table = "orders_" + user;
+        target.odbc = mode.postgresTarget ? postgresOdbc
+                                          : SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
+        const Status made =
+            SqlProbe::execute(target.odbc, QStringLiteral("CREATE TABLE %1 (%2)").arg(target.table, columns));
+        if (!made) {
+            ADD_FAILURE() << made.error().toStdString();
+            return std::nullopt;
+        }
+        target.connectionId =
+            connection(mode.name, account(user, mode.serverType, {}, batchSize), [&](ConfigSeed::Connection& c) {
+                c.odbc = target.odbc;
+                c.table = target.table;
+                c.fields = fields;
+                c.oldMessages = mode.oldMessages;
+                c.oldFolder = "Archive";
+            });
+        if (target.connectionId < 0)
+            return std::nullopt;
+        target.arguments = QStringList{"/silent", QStringLiteral("/conid=%1").arg(target.connectionId)};
+        return target;
+    }
+
+    // Every message of the list is in the user's move folder, once; adds the tally to the report line.
+    void expectMovedOnce(const QString& user, const QList<QByteArray>& messageIds) const
+    {
+        const Result<QStringList> moved = m_mail->messageIds(user, "Archive");
+        ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
+        QSet<QByteArray> there;
+        for (const QString& messageId : moved.value())
+            there.insert(messageId.toUtf8());
+        int missing = 0;
+        for (const QByteArray& messageId : messageIds)
+            missing += there.contains(messageId) ? 0 : 1;
+        EXPECT_EQ(missing, 0) << "not in the move folder";
+        EXPECT_EQ(moved->size(), there.size()) << "copied into the move folder twice";
+        std::cout << ", move folder: " << messageIds.size() - missing << " of " << messageIds.size() << " there, "
+                  << moved->size() - there.size() << " extra copies";
+    }
+
+    // Temporary copies that killed runs left and no later run removed.
+    int strayTemporaryCopies() const
+    {
+        QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int strays = 0;
+        for (; temps.hasNext(); temps.next())
+            ++strays;
+        return strays;
+    }
 
     static std::unique_ptr<DovecotServer> s_mail;
     static std::unique_ptr<DovecotServer> s_mailWithoutMove;
@@ -990,13 +1069,18 @@ TEST_F(RunEndToEnd, AConnectionSwitchedFromKeepToDeleteKeepsItsHistory)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 2);
 }
 
-// The kill test's messages: an order whose note line comes from the seeded generator, so that every body
-// differs and a body stored under another message's Message-ID is seen.
-QByteArray notedOrderMessage(int number, std::mt19937& random)
+// The kill tests' messages: an order whose note line comes from the seeded generator, so that every body
+// differs and a body stored under another message's number or Message-ID is seen.
+QByteArray orderNote(std::mt19937& random)
 {
     const quint64 high = random();
     const quint64 note = high << 32 | random();
-    return orderMessage(number) + "Note: " + QByteArray::number(note, 16) + "\r\n";
+    return QByteArray::number(note, 16);
+}
+
+QByteArray notedOrderMessage(int number, const QByteArray& note)
+{
+    return orderMessage(number) + "Note: " + note + "\r\n";
 }
 
 // A message told by its content: its Message-ID and the SHA-256 of its body.
@@ -1168,6 +1252,20 @@ KillOutcome runAndKill(const QString& logPath, const QStringList& arguments, con
 // target's commit and the journal's count, so that is what a kill can import twice.
 constexpr int kMaxDuplicatesPerKill = 16;
 
+// scripts/stress asks for more kills than a CI run.
+int killsPerMode(int ciKills)
+{
+    return qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")
+        ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_KILLS_PER_MODE"))
+        : ciKills;
+}
+
+void printPhases(const int (&phases)[kPhases])
+{
+    for (int p = 0; p < kPhases; ++p)
+        std::cout << (p ? ", " : "") << kPhaseNames[p] << " " << phases[p];
+}
+
 // A seeded fault-injection run: the importer is killed (SIGKILL) in runs in delete, move and keep modes,
 // over IMAP and POP3 (which cannot move), into SQLite and PostgreSQL targets, then run cleanly until nothing
 // is left. Each round adds a few messages, so that every run has work in every phase. Two kills in five come
@@ -1182,67 +1280,46 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     constexpr int kMessagesPerRound = 3;
     constexpr int kBatchSize = 5;
     constexpr int kMaxWatchDelayMs = 10;
-    // scripts/stress asks for more.
-    const int kKillsPerMode = qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")
-        ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_KILLS_PER_MODE"))
-        : 30;
+    const int kKillsPerMode = killsPerMode(30);
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
     std::mt19937 random(20261213);
-    struct Mode
-    {
-        const char* name;
-        int serverType;
-        bool postgresTarget;
-        int oldMessages;
-        bool withoutMove = false;  // the server moves with UID COPY and the delete mark
-    };
-    const Mode modes[] = {{"IMAP SQLite delete", 0, false, 1},  {"IMAP SQLite move", 0, false, 2},
-                          {"IMAP SQLite keep", 0, false, 0},    {"POP3 SQLite delete", 3, false, 1},
-                          {"POP3 SQLite keep", 3, false, 0},    {"IMAP PostgreSQL delete", 0, true, 1},
-                          {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1},
-                          {"IMAP SQLite move without MOVE", 0, false, 2, true}};
+    const KillMode modes[] = {{"IMAP SQLite delete", 0, false, 1},  {"IMAP SQLite move", 0, false, 2},
+                              {"IMAP SQLite keep", 0, false, 0},    {"POP3 SQLite delete", 3, false, 1},
+                              {"POP3 SQLite keep", 3, false, 0},    {"IMAP PostgreSQL delete", 0, true, 1},
+                              {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1},
+                              {"IMAP SQLite move without MOVE", 0, false, 2, true}};
     int kills = 0;
     long long duplicates = 0;
     int phaseKills[kPhases] = {};
-    for (const Mode& mode : modes) {
+    for (const KillMode& mode : modes) {
         SCOPED_TRACE(mode.name);
         m_mail = s_mail.get();
         if (mode.withoutMove)
             useServerWithoutMove();
         if (HasFatalFailure())
             return;
-        const bool imap = mode.serverType == 0;
-        const bool moves = mode.oldMessages == 2;
         int number = int(&mode - modes + 1) * 100000;
         const QString user = mailbox({});
         QHash<QByteArray, QByteArray> sent;  // body hash by Message-ID
         const auto send = [&](int count) {
             QList<QByteArray> messages;
             for (int i = 0; i < count; ++i) {
-                messages << notedOrderMessage(++number, random);
+                messages << notedOrderMessage(++number, orderNote(random));
                 const ContentKey key = contentKeyOf(messages.last());
                 sent.insert(key.first, key.second);
             }
             ASSERT_TRUE(m_mail->addMessages(user, "INBOX", messages).ok());
         };
         send(kFirstMessages);
-        const QString table = "orders_" + user;
-        const QString target = mode.postgresTarget ? postgres.odbcConnectString()
-                                                   : SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
-        ASSERT_TRUE(SqlProbe::execute(target, QStringLiteral("CREATE TABLE %1 (order_number INTEGER, mime %2)")
-                                                  .arg(table, mode.postgresTarget ? "BYTEA" : "BLOB"))
-                        .ok());
-        const int id = connection(mode.name, account(user, mode.serverType, {}, kBatchSize), [&](ConfigSeed::Connection& c) {
-            c.odbc = target;
-            c.table = table;
-            // A run reads the mailbox only for a map with a start marker.
-            c.fields = {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}};
-            c.oldMessages = mode.oldMessages;
-            c.oldFolder = "Archive";
-        });
-        const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
-        const PhaseRule rule{imap, imap && moves, kBatchSize};
+        // A run reads the mailbox only for a map with a start marker.
+        const std::optional<KillTarget> target =
+            killTarget(mode, user, postgres.odbcConnectString(), kBatchSize,
+                       QStringLiteral("order_number INTEGER, mime ") + (mode.postgresTarget ? "BYTEA" : "BLOB"),
+                       {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}});
+        ASSERT_TRUE(target);
+        const QStringList& only = target->arguments;
+        const PhaseRule rule{mode.imap(), mode.imap() && mode.moves(), kBatchSize};
 
         int modeKills = 0;
         int modePhases[kPhases] = {};
@@ -1272,7 +1349,8 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         for (int clean = 0; clean < 3; ++clean)
             ASSERT_EQ(run(only), 0) << log().toStdString();
 
-        const Result<QList<QByteArray>> sources = SqlProbe::byteColumn(target, "SELECT mime FROM " + table);
+        const Result<QList<QByteArray>> sources =
+            SqlProbe::byteColumn(target->odbc, "SELECT mime FROM " + target->table);
         ASSERT_TRUE(sources.ok()) << sources.error().toStdString();
         QHash<ContentKey, int> stored;
         int wrong = 0;  // a row that is no sent message: a known Message-ID with another body, or none known
@@ -1295,36 +1373,19 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
             EXPECT_EQ(left, 0) << "left behind";
         }
         std::cout << mode.name << ": kills " << modeKills << " (";
-        for (int p = 0; p < kPhases; ++p)
-            std::cout << (p ? ", " : "") << kPhaseNames[p] << " " << modePhases[p];
+        printPhases(modePhases);
         std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
                   << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
-        if (moves) {
-            // A message is in one folder or the other, never copied twice: with MOVE in one step, without it
-            // by a copy that a run cut off before its journal knew of it does not repeat.
-            const Result<QStringList> moved = m_mail->messageIds(user, "Archive");
-            ASSERT_TRUE(moved.ok()) << moved.error().toStdString();
-            QSet<QByteArray> there;
-            for (const QString& messageId : moved.value())
-                there.insert(messageId.toUtf8());
-            int missing = 0;
-            for (auto it = sent.cbegin(); it != sent.cend(); ++it)
-                missing += there.contains(it.key()) ? 0 : 1;
-            EXPECT_EQ(missing, 0) << "not in the move folder";
-            EXPECT_EQ(moved->size(), there.size()) << "copied into the move folder twice";
-            std::cout << ", move folder: " << sent.size() - missing << " of " << sent.size() << " there, "
-                      << moved->size() - there.size() << " extra copies";
-        }
+        // A message is in one folder or the other, never copied twice: with MOVE in one step, without it
+        // by a copy that a run cut off before its journal knew of it does not repeat.
+        if (mode.moves())
+            expectMovedOnce(user, sent.keys());
         std::cout << "\n";
     }
-    QDirIterator temps(dataFolder() + "eml", {".eml-*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    int strays = 0;
-    for (; temps.hasNext(); temps.next())
-        ++strays;
+    const int strays = strayTemporaryCopies();
     EXPECT_EQ(strays, 0) << "stray temporary copies";
     std::cout << "all modes: kills " << kills << " (";
-    for (int p = 0; p < kPhases; ++p)
-        std::cout << (p ? ", " : "") << kPhaseNames[p] << " " << phaseKills[p];
+    printPhases(phaseKills);
     std::cout << "), duplicates " << duplicates << ", stray temporary files " << strays << "\n";
     // The steering follows the log's lines; a phase without kills means they changed under it.
     for (int p = int(RunPhase::Fetch); p < kPhases; ++p)
