@@ -2,6 +2,7 @@
 
 #include "app/ComputerName.h"
 #include "db/OdbcConnection.h"
+#include "engine/FieldRule.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
@@ -29,11 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <utility>
 
 #include <csignal>
@@ -1195,7 +1200,8 @@ struct KillOutcome
 {
     bool killed = false;
     RunPhase phase = RunPhase::Start;
-    qint64 runMs = 0;  // of a run that ended by itself
+    qint64 runMs = 0;      // of a run that ended by itself
+    qint64 watchedMs = 0;  // of a run that ended by itself: from the watched phase on
 };
 
 // Whether the process still runs after waiting up to ms for its end.
@@ -1218,6 +1224,7 @@ KillOutcome runAndKill(const QString& logPath, const QStringList& arguments, con
     }
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer watched;
     const auto kill = [&process] { ::kill(pid_t(process.processId()), SIGKILL); };
     if (!plan.watched) {
         if (stillRuns(process, plan.delayMs))
@@ -1225,6 +1232,7 @@ KillOutcome runAndKill(const QString& logPath, const QStringList& arguments, con
     } else {
         while (stillRuns(process, 1)) {
             if (rule.phaseOf(tail.lines()) == *plan.watched) {
+                watched.start();
                 if (stillRuns(process, plan.delayMs))
                     kill();
                 break;
@@ -1245,6 +1253,7 @@ KillOutcome runAndKill(const QString& logPath, const QStringList& arguments, con
     outcome.killed = process.exitStatus() == QProcess::CrashExit;
     outcome.phase = rule.phaseOf(tail.lines());
     outcome.runMs = clock.elapsed();
+    outcome.watchedMs = watched.isValid() ? watched.elapsed() : 0;
     return outcome;
 }
 
@@ -1394,6 +1403,235 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     // The rate is checked where scripts/stress asks for many kills; the timing of the few kills of every CI
     // run varies too much with the machine's load for a rate.
     if (qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")) {
+        EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
+    }
+}
+
+
+// Duplicate rows as the rounds of a kill measurement bring them: an event is a round whose run added
+// duplicate rows (those of the kill before it), its size how many.
+class DuplicateEvents
+{
+public:
+    // duplicates: all duplicate rows of the table now.
+    void observe(long long duplicates)
+    {
+        if (duplicates > m_seen)
+            ++m_sizes[duplicates - m_seen];
+        m_seen = std::max(m_seen, duplicates);
+    }
+    void add(const DuplicateEvents& other)
+    {
+        for (const auto& [rows, count] : other.m_sizes)
+            m_sizes[rows] += count;
+    }
+    int count() const
+    {
+        int events = 0;
+        for (const auto& entry : m_sizes)
+            events += entry.second;
+        return events;
+    }
+    // "16 rows x35, 3 rows x2", the largest first.
+    std::string sizes() const
+    {
+        std::string text;
+        for (auto it = m_sizes.crbegin(); it != m_sizes.crend(); ++it)
+            text += (text.empty() ? "" : ", ") + std::to_string(it->first) + " rows x" + std::to_string(it->second);
+        return text;
+    }
+
+private:
+    long long m_seen = 0;
+    std::map<long long, int> m_sizes;  // events by their rows
+};
+
+std::string perHundredKills(long long duplicates, int kills)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << (kills ? 100.0 * double(duplicates) / kills : 0.0);
+    return text.str();
+}
+
+// A kill measurement's table read back, its rows told apart by their subject ("Order N").
+struct OrderTally
+{
+    long long rows = 0;
+    long long duplicates = 0;
+    long long lost = 0;
+    long long wrong = 0;  // a subject of no sent message, or an order number or body that is not its message's
+};
+
+// rows: subject, order number, body; notes: each sent message's note by its number.
+OrderTally tallyOrders(const QList<QStringList>& rows, const QHash<int, QByteArray>& notes)
+{
+    OrderTally tally;
+    tally.rows = rows.size();
+    QHash<int, int> stored;
+    for (const QStringList& row : rows) {
+        const QString subject = row.value(0);
+        const int number = subject.startsWith(QLatin1String("Order ")) ? subject.mid(6).toInt() : 0;
+        const bool right = notes.contains(number) && row.value(1) == QString::number(number)
+                           && row.value(2).contains(QString::fromLatin1("Note: " + notes.value(number)));
+        if (right)
+            ++stored[number];
+        else
+            ++tally.wrong;
+    }
+    for (const int copies : std::as_const(stored))
+        tally.duplicates += copies - 1;
+    tally.lost = notes.size() - stored.size();
+    return tally;
+}
+
+// Kills that land mid-import: before each run the mailbox is refilled so that 200 messages wait to be
+// imported, and the run is killed (SIGKILL) at a uniformly random moment of the import, counted from the
+// mailbox's count line over the time an unkilled run took from there, over IMAP and POP3 into SQLite and
+// PostgreSQL, deleting, moving and keeping. The table maps no column that identifies a message (no
+// Message-ID, MIME source or copy name): the order number, the subject, which tells the test the messages
+// apart ("Order N"), and the body text, whose random note line shows a row holding another message's
+// body. Nothing may be lost or wrong; duplicate rows are counted per mode and per event. Their rate is
+// held to at most 8.6 per 100 kills only under TAVROLIN_DUPLICATE_GOAL (scripts/stress sets it);
+// elsewhere it is reported.
+TEST_F(RunEndToEnd, KilledMidImportNothingIsLostOrWrong)
+{
+    constexpr int kWaiting = 200;
+    constexpr int kBatchSize = 100;  // an account's default
+    const int kKillsPerMode = killsPerMode(2);
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    std::mt19937 random(20261214);
+    const KillMode modes[] = {{"IMAP SQLite delete", 0, false, 1}, {"IMAP SQLite keep", 0, false, 0},
+                              {"POP3 SQLite delete", 3, false, 1}, {"IMAP PostgreSQL delete", 0, true, 1},
+                              {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1}};
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    int kills = 0;
+    long long duplicates = 0;
+    DuplicateEvents events;
+    for (const KillMode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const QString user = mailbox({});
+        const std::optional<KillTarget> target =
+            killTarget(mode, user, postgres.odbcConnectString(), kBatchSize,
+                       "order_number INTEGER, subject VARCHAR(100), body TEXT",
+                       {{"order_number", FieldMode::Text, "Order number:", {}},
+                        {"subject", FieldMode::Text, "Header-Subject:", {}},
+                        {"body", FieldMode::BodyText, {}, {}}});
+        ASSERT_TRUE(target);
+        int number = int(&mode - modes + 1) * 100000;
+        QHash<int, QByteArray> notes;  // of every message sent, by its number
+        DuplicateEvents modeEvents;
+        // The messages imported so far (-1 when the table cannot be read); observes the duplicate rows.
+        const auto imported = [&]() -> long long {
+            const Result<QList<QStringList>> counts = SqlProbe::rows(
+                target->odbc, "SELECT COUNT(*), COUNT(DISTINCT subject) FROM " + target->table);
+            if (!counts.ok() || counts->isEmpty()) {
+                ADD_FAILURE() << counts.error().toStdString();
+                return -1;
+            }
+            const long long messages = counts->first().value(1).toLongLong();
+            modeEvents.observe(counts->first().value(0).toLongLong() - messages);
+            return messages;
+        };
+        // Sends what brings the messages waiting to be imported up to kWaiting.
+        const auto refill = [&] {
+            const long long done = imported();
+            if (done < 0)
+                return;
+            QList<QByteArray> messages;
+            for (long long waiting = notes.size() - done; waiting < kWaiting; ++waiting) {
+                const QByteArray note = orderNote(random);
+                notes.insert(++number, note);
+                messages << notedOrderMessage(number, note);
+            }
+            ASSERT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
+        };
+        // Keeping, the mailbox would grow by every import and the runs' walks over the kept messages take
+        // the kills: another client takes away what the journal counts (the in-doubt messages stay).
+        QSet<QString> expunged;
+        const auto expungeCounted = [&] {
+            const Result<QList<QStringList>> counted = SqlProbe::rows(
+                journal, QStringLiteral("SELECT MUID FROM TAVROLIN_EML WHERE CONID=%1 AND RECORDS=1")
+                             .arg(target->connectionId));
+            ASSERT_TRUE(counted.ok()) << counted.error().toStdString();
+            QStringList uids;
+            for (const QStringList& row : counted.value()) {
+                if (!expunged.contains(row.value(0)))
+                    uids << row.value(0);
+            }
+            if (uids.isEmpty())
+                return;
+            const Result<QString> done =
+                s_mail->doveadm({"expunge", "-u", user, "mailbox", "INBOX", "uid", uids.join(',')});
+            ASSERT_TRUE(done.ok()) << done.error().toStdString();
+            expunged.unite(QSet<QString>(uids.cbegin(), uids.cend()));
+        };
+        // A run whose delay counts from the mailbox's count line, where the import begins.
+        const auto round = [&](int delayMs) {
+            if (!mode.oldMessages)
+                expungeCounted();
+            refill();
+            return runAndKill(logPath(), target->arguments, {RunPhase::Fetch, delayMs},
+                              {mode.imap(), mode.imap() && mode.moves(), kBatchSize});
+        };
+        // The length of an import of kWaiting messages, from an unkilled run; measured again every tenth
+        // round, since the machine's load changes it.
+        constexpr int kMeasureEvery = 10;
+        qint64 importMs = 0;
+        std::vector<qint64> measured;
+        int modeKills = 0;
+        int modePhases[kPhases] = {};
+        for (int rounds = 0; modeKills < kKillsPerMode && rounds < 3 * kKillsPerMode; ++rounds) {
+            if (rounds % kMeasureEvery == 0) {
+                importMs = std::max<qint64>(round(120000).watchedMs, 20);
+                measured.push_back(importMs);
+            }
+            const KillOutcome outcome = round(std::uniform_int_distribution<int>(0, int(importMs))(random));
+            if (HasFatalFailure())
+                return;
+            modeKills += outcome.killed ? 1 : 0;
+            modePhases[int(outcome.phase)] += outcome.killed ? 1 : 0;
+        }
+        std::sort(measured.begin(), measured.end());
+        for (int clean = 0; clean < 2; ++clean)
+            ASSERT_EQ(run(target->arguments), 0) << log().toStdString();
+        imported();
+
+        const Result<QList<QStringList>> rows =
+            SqlProbe::rows(target->odbc, "SELECT subject, order_number, body FROM " + target->table);
+        ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+        const OrderTally tally = tallyOrders(rows.value(), notes);
+        EXPECT_EQ(tally.lost, 0) << "lost";
+        EXPECT_EQ(tally.wrong, 0) << "rows with an order number or body that is not their message's";
+        const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
+        if (mode.oldMessages != 0) {
+            EXPECT_EQ(left, 0) << "left behind";
+        }
+        kills += modeKills;
+        duplicates += tally.duplicates;
+        events.add(modeEvents);
+        std::cout << mode.name << ": kills " << modeKills << " (";
+        printPhases(modePhases);
+        std::cout << "), import of " << kWaiting << " " << measured.front() << "-" << measured.back()
+                  << " ms, messages " << notes.size() << ", rows " << tally.rows << ", duplicates "
+                  << tally.duplicates << " (" << perHundredKills(tally.duplicates, modeKills)
+                  << " per 100 kills), events " << modeEvents.count() << " (" << modeEvents.sizes() << "), lost "
+                  << tally.lost << ", wrong " << tally.wrong << ", left on the server " << left;
+        if (mode.moves()) {
+            QList<QByteArray> messageIds;
+            for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+                messageIds << "<order-" + QByteArray::number(it.key()) + "@webshop.example>";
+            expectMovedOnce(user, messageIds);
+        }
+        std::cout << "\n";
+    }
+    const int strays = strayTemporaryCopies();
+    EXPECT_EQ(strays, 0) << "stray temporary copies";
+    std::cout << "all modes: kills " << kills << ", duplicates " << duplicates << " ("
+              << perHundredKills(duplicates, kills) << " per 100 kills), events " << events.count() << " ("
+              << events.sizes() << "), stray temporary files " << strays << "\n";
+    EXPECT_LE(duplicates, kMaxDuplicatesPerKill * kills) << "more duplicates than a commit group per kill";
+    if (qEnvironmentVariableIntValue("TAVROLIN_DUPLICATE_GOAL") == 1) {
         EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
     }
 }
