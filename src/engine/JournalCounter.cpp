@@ -10,7 +10,9 @@ Status JournalCounter::prepare(const std::vector<int>& rowIds)
     const auto guard = m_db.lock();
     if (!m_db.open())
         return Status::failure(QStringLiteral("message journal unavailable: ") + m_db.lastOpenError());
-    if (const Status begun = m_db.connection().setAutoCommit(false); !begun)
+    // The journal's write lock is taken here, before the target's commit, so that the commit after it
+    // waits for nothing.
+    if (const Status begun = m_db.connection().execute(QStringLiteral("BEGIN IMMEDIATE")); !begun)
         return begun;
     const Status counted = Journal(m_db, m_settings).countImports(rowIds, m_pending);
     if (!counted)
@@ -21,12 +23,15 @@ Status JournalCounter::prepare(const std::vector<int>& rowIds)
 Status JournalCounter::confirm()
 {
     const auto guard = m_db.lock();
-    return m_db.connection().commit();
+    const Status committed = m_db.connection().execute(QStringLiteral("COMMIT"));
+    if (!committed)
+        drop();
+    return committed;
 }
 
 void JournalCounter::drop()
 {
     const auto guard = m_db.lock();
-    if (!m_db.connection().rollback())
-        m_db.close();
+    if (!m_db.connection().execute(QStringLiteral("ROLLBACK")))
+        m_db.close();  // a transaction that cannot be ended goes with its connection
 }

@@ -2,6 +2,7 @@
 #include "app/ComputerName.h"
 #include "db/OdbcConnection.h"
 #include "engine/Journal.h"
+#include "engine/JournalCounter.h"
 #include "mail/GMimeInit.h"
 #include "mail/MailMessage.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
@@ -9,6 +10,7 @@
 #include "store/CTAVROLIN_EML.h"
 #include "store/ConfigDatabase.h"
 #include "store/MessageTextHelpers.h"
+#include "support/SqlProbe.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,34 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
     EXPECT_EQ(seven[0].file, emlPath);
     ASSERT_EQ(rows(8).size(), 1u);
     EXPECT_EQ(rows(8)[0].records, 1);
+}
+
+// What a journal call wrote is committed when it returns: another connection (the next process after a
+// kill) sees it. The counter's count is seen only once it is confirmed, and never when it is dropped.
+TEST_F(JournalSqlite, AChangeIsCommittedWhenItsCallReturnsAndACountWhenItIsConfirmed)
+{
+    const QString probe = SqlProbe::sqliteConnectString(m_dbPath);
+    const auto recordsOf = [&](int row) {
+        return SqlProbe::scalar(probe, QStringLiteral("SELECT RECORDS FROM TAVROLIN_EML WHERE ID=%1").arg(row));
+    };
+    const int first = save(7, QStringLiteral("21"), KeepIdChars(QStringLiteral("<c1.2026@example.org>")));
+    const int second = save(7, QStringLiteral("22"), KeepIdChars(QStringLiteral("<c2.2026@example.org>")));
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(SqlProbe::scalar(probe, "SELECT COUNT(*) FROM TAVROLIN_EML"), 2) << "the rows are committed";
+    ASSERT_TRUE(CountImports(appSettings(), {first}).ok());
+    EXPECT_EQ(recordsOf(first), 1);
+
+    JournalCounter counter(appSettings(), PendingStep::Delete);
+    ASSERT_TRUE(counter.prepare({second}).ok());
+    EXPECT_EQ(recordsOf(second), 0) << "not before the target's commit";
+    ASSERT_TRUE(counter.confirm().ok());
+    EXPECT_EQ(recordsOf(second), 1);
+    ASSERT_TRUE(counter.prepare({second}).ok());
+    counter.drop();
+    EXPECT_EQ(recordsOf(second), 1) << "a dropped count is not made";
+    EXPECT_EQ(SqlProbe::scalar(probe, QStringLiteral("SELECT INT0 FROM TAVROLIN_EML WHERE ID=%1").arg(second)),
+              int(PendingStep::Delete));
 }
 
 TEST_F(JournalSqlite, ShortOrMissingMessageIdNeedsTheServerIdToo)
