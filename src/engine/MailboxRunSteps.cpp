@@ -264,8 +264,11 @@ bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& ro
 
 void MailboxRunSteps::commitGroup(bool overlap)
 {
-    // One group in flight at a time; an empty group leaves the one in flight running. The group's journal
-    // rows are written after the commit in flight ended: its count holds the journal's write lock until then.
+    // One group in flight at a time; an empty group leaves the one in flight running. A group that will
+    // follow the one in flight writes its journal rows and copies while that one is still being committed
+    // (waiting for the journal's write lock only while the count around the target's commit holds it).
+    if (overlap && m_importer.commitInFlight() && !m_group.empty() && !saveGroup(m_group))
+        return;
     if (!overlap || !m_group.empty())
         finishCommitting();
     if (m_group.empty() || !saveGroup(m_group))
