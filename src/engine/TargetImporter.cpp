@@ -114,10 +114,9 @@ Status TargetImporter::makeReady()
         return Status::success();
     if (!m_connection.isOpen()) {
         if (const Status opened = openTarget(); !opened) {
-            m_timedOut = m_connection.timedOut();
+            m_timedOut = opened.kind() == ErrorKind::TimedOut;
             m_openRefused = true;
             closeConnection();
-            m_ready = false;
             return Status::failure(lang(1437) + QLatin1Char(' ') + MaskConnectionPasswords(m_target.connectString)
                                        + QStringLiteral(" E: ") + FlattenWhitespace(opened.error()),
                                    m_timedOut ? ErrorKind::TimedOut : ErrorKind::ConnectionLost);
@@ -177,7 +176,7 @@ Result<int> TargetImporter::countRowsLike(const RowParameters& row)
 
 Status TargetImporter::closeUnlessRefused(Status failed)
 {
-    if (failed.kind() == ErrorKind::TimedOut || m_connection.timedOut())
+    if (failed.kind() == ErrorKind::TimedOut)
         m_timedOut = true;
     if (failed.kind() != ErrorKind::Refused)
         closeConnection();

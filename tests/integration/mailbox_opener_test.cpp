@@ -10,6 +10,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/ParamName.h"
 #include "support/ScriptedServer.h"
+#include "in_process_run.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,9 @@ class MailboxOpenerTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ensureCoreApplication();
-        InitMailLibrary();
-        s_mail = std::make_unique<DovecotServer>();
-        s_mail->addUser(kUser, kPassword);
-        if (!s_mail->start())
-            s_mail.reset();
+        s_mail = StartSuiteDovecot();
+        if (s_mail)
+            s_mail->addUser(kUser, kPassword);
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

@@ -12,6 +12,7 @@
 #include "store/TaggedText.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
+#include "in_process_run.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,9 @@ class SampleLoader : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ensureCoreApplication();
-        InitMailLibrary();
-        s_mail = std::make_unique<DovecotServer>();
-        if (!s_mail->start()) {
-            s_mail.reset();
+        s_mail = StartSuiteDovecot();
+        if (!s_mail)
             return;
-        }
         s_mail->addUser("sample", "pw");
         // Message 1 is the newest by date although it came first.
         s_mail->addMessages("sample", "INBOX",

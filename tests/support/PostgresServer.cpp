@@ -111,6 +111,11 @@ qint64 PostgresServer::readPid() const
 
 bool PostgresServer::start()
 {
+    // The PostgreSQL driver writes its communication log as soon as the driver list turns it on, whatever
+    // the connection string says: a test run outside CTest uses the build's quiet list too, and so do the
+    // programs it starts.
+    if (!qEnvironmentVariableIsSet("ODBCSYSINI"))
+        qputenv("ODBCSYSINI", TAVROLIN_BINARY_DIR "/odbc");
     if (!prepareFolder())
         return false;
     if (!run(binary("initdb"), {"-D", m_dataDir, "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8",
