@@ -52,9 +52,13 @@ Status CommitGroup::commitMembers(RowSink& sink, const std::vector<size_t>& memb
     }
     if (Status written = sink.writeRows(rows); !written)
         return written;
+    const Result<QString> mark = record ? sink.commitMark() : Result<QString>(QString());
+    if (!mark)
+        return mark.status();
     // The record is written before the commit and confirmed right after it: a process killed between
-    // the two imports these rows again, one killed before the commit finds them not recorded.
-    Status recorded = record ? record->prepare(rowIds) : Status::success();
+    // the two imports these rows again unless the mark tells that they committed; one killed before the
+    // commit finds them not recorded.
+    Status recorded = record ? record->prepare(rowIds, mark.value()) : Status::success();
     if (Status committed = sink.commitRows(); !committed) {
         if (record && recorded)
             record->drop();

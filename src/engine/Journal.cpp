@@ -52,7 +52,7 @@ QString lookUpSql(bool byMessageId)
     // CROSS JOIN keeps the identities the outer loop, so each is an index search.
     return QStringLiteral(
                "WITH [wanted]([SLOT],[MUID],[MSGID]) AS (VALUES %1) "
-               "SELECT w.[SLOT], e.[ID], e.[RECORDS] > 0, e.[MUID] = w.[MUID], e.[INT0], e.[FILE] "
+               "SELECT w.[SLOT], e.[ID], e.[RECORDS] > 0, e.[MUID] = w.[MUID], e.[INT0], e.[FILE], e.[TEXT1] "
                "FROM [wanted] w CROSS JOIN TAVROLIN_EML e ON e.[CONID] = ? AND e.[MSGID] = w.[MSGID]%2 "
                "WHERE w.[SLOT] < ?")
         .arg(wanted.join(QLatin1Char(',')),
@@ -73,6 +73,9 @@ const QString kCountImports = QStringLiteral(
 const QString kSetPending = QStringLiteral(
     "WITH [pending] AS (SELECT 1) UPDATE TAVROLIN_EML SET [INT0] = ? WHERE [ID] IN (%1) RETURNING [ID]")
     .arg(kRowGroupMarkers);
+const QString kMarkCommit = QStringLiteral(
+    "WITH [marked] AS (SELECT 1) UPDATE TAVROLIN_EML SET [TEXT1] = ? WHERE [ID] IN (%1) RETURNING [ID]")
+    .arg(kRowGroupMarkers);
 const QString kSetFile = QStringLiteral(
     "WITH [copy] AS (SELECT 1) UPDATE TAVROLIN_EML SET [FILE] = ? WHERE [ID] = ? RETURNING [ID]");
 
@@ -91,6 +94,7 @@ struct Candidate
     int sameMuid = -1;
     PendingStep pending = PendingStep::None;
     QString file;
+    QString commitMark;
 };
 
 // The one rule of the look-up: a counted row first, then the one with the message's MUID, then the
@@ -105,13 +109,13 @@ bool preferred(const Candidate& a, const Candidate& b)
 JournalMatch matchOf(const std::optional<Candidate>& row)
 {
     if (!row)
-        return {ImportCheck::NotImported, 0, PendingStep::None, {}};
+        return {ImportCheck::NotImported, 0, PendingStep::None, {}, {}};
     const bool sameMuid = row->sameMuid == 1;
     if (row->counted == 1)
-        return {ImportCheck::Imported, row->rowId, sameMuid ? row->pending : PendingStep::None, {}};
+        return {ImportCheck::Imported, row->rowId, sameMuid ? row->pending : PendingStep::None, {}, {}};
     if (sameMuid)
-        return {ImportCheck::NotImported, row->rowId, PendingStep::None, row->file};
-    return {ImportCheck::NotImported, 0, PendingStep::None, {}};
+        return {ImportCheck::NotImported, row->rowId, PendingStep::None, row->file, row->commitMark};
+    return {ImportCheck::NotImported, 0, PendingStep::None, {}, {}};
 }
 
 // Whether the file holds exactly these bytes; read in pieces, so a large copy costs no second buffer.
@@ -157,13 +161,14 @@ Result<std::pair<int, Candidate>> readCandidate(OdbcStatement& query)
     const Result<SqlValue> sameMuid = query.value(4, SqlValue::Kind::Int32);
     const Result<QString> pending = query.text(5);
     const Result<QString> file = query.text(6);
+    const Result<QString> mark = query.text(7);
     for (const Status& status : {slot.status(), id.status(), counted.status(), sameMuid.status(), pending.status(),
-                                 file.status()}) {
+                                 file.status(), mark.status()}) {
         if (!status)
             return Result<std::pair<int, Candidate>>(status);
     }
     return std::pair(slot->toInt(), Candidate{id->toInt(), rankOf(counted.value()), rankOf(sameMuid.value()),
-                                              pendingOf(pending->toInt()), file.value()});
+                                              pendingOf(pending->toInt()), file.value(), mark.value()});
 }
 
 // The preferred row of each identity of one round (at most kLookUpSlots identities of one kind);
@@ -394,18 +399,23 @@ Status Journal::runUpdate(const QString& sql, const std::vector<SqlValue>& value
 
 Status Journal::countImports(const std::vector<int>& rowIds, PendingStep pending)
 {
-    return updateInGroups(kCountImports, rowIds, pending);
+    return updateInGroups(kCountImports, rowIds, SqlValue(int(pending)));
 }
 
 Status Journal::setPending(const std::vector<int>& rowIds, PendingStep pending)
 {
-    return updateInGroups(kSetPending, rowIds, pending);
+    return updateInGroups(kSetPending, rowIds, SqlValue(int(pending)));
 }
 
-Status Journal::updateInGroups(const QString& sql, const std::vector<int>& rowIds, PendingStep pending)
+Status Journal::markCommit(const std::vector<int>& rowIds, const QString& mark)
+{
+    return updateInGroups(kMarkCommit, rowIds, SqlValue(mark));
+}
+
+Status Journal::updateInGroups(const QString& sql, const std::vector<int>& rowIds, const SqlValue& value)
 {
     for (size_t first = 0; first < rowIds.size(); first += kRowGroup) {
-        std::vector<SqlValue> values{SqlValue(int(pending))};
+        std::vector<SqlValue> values{value};
         for (size_t i = first; i < first + kRowGroup; ++i)
             values.emplace_back(rowIds[std::min(i, rowIds.size() - 1)]);
         if (const Status changed = runUpdate(sql, values); !changed)

@@ -37,6 +37,7 @@ struct JournalMatch
     int rowId = 0;
     PendingStep pending = PendingStep::None;
     QString file;
+    QString commitMark;  // of the earlier try's last commit, if the target gave one
 };
 
 // What a save writes into a new journal row besides the .eml path.
@@ -91,6 +92,8 @@ public:
     // Adds one to RECORDS of rows saveMessage made and records the step still to do on the server, in
     // one statement for up to 64 rows. Failure when the journal cannot be changed or holds no such row.
     Status countImports(const std::vector<int>& rowIds, PendingStep pending = PendingStep::None);
+    // Records the mark of the target's commit about to take the rows (TEXT1), committed at once.
+    Status markCommit(const std::vector<int>& rowIds, const QString& mark);
     // Records the step still to do for imported messages (None once it is done).
     Status setPending(const std::vector<int>& rowIds, PendingStep pending);
 
@@ -101,7 +104,8 @@ private:
     Status writeRows(const std::vector<SavedMessage*>& saved);
     Result<int> addRow(const JournalEntry& entry, const QString& emlPath);
     Result<SavedMessage> copyFailed(const QString& path, const Status& failure);
-    Status updateInGroups(const QString& sql, const std::vector<int>& rowIds, PendingStep pending);
+    // sql sets one value (its first marker) on the rows named by the rest.
+    Status updateInGroups(const QString& sql, const std::vector<int>& rowIds, const SqlValue& value);
     Status setFile(int rowId, const QString& emlPath);
     Status runUpdate(const QString& sql, const std::vector<SqlValue>& values);
 

@@ -5,11 +5,16 @@ JournalCounter::JournalCounter(AppSettings& settings, PendingStep pending) : m_s
     m_db.setConnectString(configDatabase().connectString());
 }
 
-Status JournalCounter::prepare(const std::vector<int>& rowIds)
+Status JournalCounter::prepare(const std::vector<int>& rowIds, const QString& commitMark)
 {
     const auto guard = m_db.lock();
     if (!m_db.open())
         return Status::failure(QStringLiteral("message journal unavailable: ") + m_db.lastOpenError());
+    // The mark is committed on its own, so that it outlives a kill between the two commits.
+    if (!commitMark.isEmpty()) {
+        if (const Status marked = Journal(m_db, m_settings).markCommit(rowIds, commitMark); !marked)
+            return marked;
+    }
     // The journal's write lock is taken here, before the target's commit, so that the commit after it
     // waits for nothing.
     if (const Status begun = m_db.connection().execute(QStringLiteral("BEGIN IMMEDIATE")); !begun)

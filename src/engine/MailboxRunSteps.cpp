@@ -158,7 +158,7 @@ void MailboxRunSteps::finishSteps(const std::vector<int>& rowIds, PendingStep re
 JournalMatch MailboxRunSteps::lookUp(const HeaderTexts& header)
 {
     if (!m_filter.matches(header.from, header.subject, header.to))
-        return {ImportCheck::Imported, 0, PendingStep::None, {}};  // passed over like an imported one
+        return {ImportCheck::Imported, 0, PendingStep::None, {}, {}};  // passed over like an imported one
     const JournalMatch match = LookUpMessage(m_connection.m_ID, m_run.settings(), header.muid, header.msgid);
     noteUnavailable(match);
     return match;
@@ -166,7 +166,7 @@ JournalMatch MailboxRunSteps::lookUp(const HeaderTexts& header)
 
 std::vector<JournalMatch> MailboxRunSteps::lookUpAll(const std::vector<HeaderTexts>& headers)
 {
-    std::vector<JournalMatch> matches(headers.size(), JournalMatch{ImportCheck::Imported, 0, PendingStep::None, {}});
+    std::vector<JournalMatch> matches(headers.size(), JournalMatch{ImportCheck::Imported, 0, PendingStep::None, {}, {}});
     std::vector<JournalIdentity> identities;
     std::vector<size_t> places;
     for (size_t i = 0; i < headers.size(); ++i) {
@@ -223,7 +223,7 @@ void MailboxRunSteps::importMessage(const MailMessage& header, const MailMessage
         return;
     }
     HeldMessage held{&header, texts, std::move(saved).value()};
-    if (earlier.rowId != 0 && inTargetAlready(held, *row))
+    if (earlier.rowId != 0 && inTargetAlready(held, *row, earlier.commitMark))
         return;
     m_group.add(std::move(held), std::move(row).value());
     // The next message may read other columns: its row cannot wait in a group with this one.
@@ -234,17 +234,14 @@ void MailboxRunSteps::importMessage(const MailMessage& header, const MailMessage
         commitGroup(true);
 }
 
-bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& row)
+bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& row, const QString& commitMark)
 {
-    // Only a message with a Message-ID: the journal knows it by that id, so no other message of the
-    // connection with this id was counted, and a row with its identifying values is its own.
-    if (held.texts.msgid.isEmpty() || !m_importer.identifiesMessages())
+    if (commitMark.isEmpty() && !looksUpRows(held))
         return false;
-    finishCommitting();  // the look-up needs the connection to itself
+    finishCommitting();  // the question needs the connection to itself
     if (!m_importer.ready() && !m_importer.makeReady())
         return false;
-    const Result<int> rows = m_importer.countRowsLike(row);
-    if (!rows || rows.value() == 0)
+    if (!foundInTarget(held, row, commitMark))
         return false;  // not there, or the target cannot tell: imported again, never lost
     std::vector<SavedMessage*> saved{&held.saved};
     const PendingStep pending = pendingOf(m_connection.oldMessageRule());
@@ -260,6 +257,25 @@ bool MailboxRunSteps::inTargetAlready(HeldMessage& held, const RowParameters& ro
               + describe(held.texts));
     m_due.push_back({held.header, held.texts, ServerStep{m_connection.oldMessageRule(), held.saved.rowId}, true});
     return true;
+}
+
+bool MailboxRunSteps::looksUpRows(const HeldMessage& held) const
+{
+    // Only a message with a Message-ID: the journal knows it by that id, so no other message of the
+    // connection with this id was counted, and a row with its identifying values is its own.
+    return !held.texts.msgid.isEmpty() && m_importer.identifiesMessages();
+}
+
+bool MailboxRunSteps::foundInTarget(const HeldMessage& held, const RowParameters& row, const QString& commitMark)
+{
+    // The mark names the earlier try's last commit: the target's answer settles it.
+    if (const MarkedCommit outcome = commitMark.isEmpty() ? MarkedCommit::Unknown : m_importer.commitOutcome(commitMark);
+        outcome != MarkedCommit::Unknown)
+        return outcome == MarkedCommit::Committed;
+    if (!looksUpRows(held))
+        return false;
+    const Result<int> rows = m_importer.countRowsLike(row);
+    return rows && rows.value() > 0;
 }
 
 void MailboxRunSteps::commitGroup(bool overlap)

@@ -114,8 +114,12 @@ private:
     void importMessage(const MailMessage& header, const MailMessage& full, const HeaderTexts& texts,
                        const JournalMatch& earlier);
     // A message an earlier run saved but did not record as imported, whose row the target already holds
-    // (found by the values that identify a message): recorded now and due for its step, not imported again.
-    bool inTargetAlready(HeldMessage& held, const RowParameters& row);
+    // (its last commit's mark answered as committed, or found by the values that identify a message):
+    // recorded now and due for its step, not imported again.
+    bool inTargetAlready(HeldMessage& held, const RowParameters& row, const QString& commitMark);
+    // Whether the target can be searched for the message's row by its identifying values.
+    bool looksUpRows(const HeldMessage& held) const;
+    bool foundInTarget(const HeldMessage& held, const RowParameters& row, const QString& commitMark);
     // Commits the open group. overlap: the target's part runs while the run goes on, and
     // finishCommitting() ends it; otherwise every group is committed on return.
     void commitGroup(bool overlap = false);

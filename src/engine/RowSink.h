@@ -3,6 +3,8 @@
 #include "base/Result.h"
 #include "engine/RecordInserter.h"
 
+#include <QString>
+
 #include <vector>
 
 // Where a commit group's rows go: the open transaction of a target.
@@ -18,4 +20,7 @@ public:
     virtual Status commitRows() = 0;
     // Rolls back what was written since the last commit; a failure means the link is gone.
     virtual Status discardRows() = 0;
+    // A mark of the open transaction by which the target can tell later whether it committed (see
+    // TransactionMarks); empty where it cannot. A failure leaves the link as writeRows() would.
+    virtual Result<QString> commitMark() { return QString(); }
 };

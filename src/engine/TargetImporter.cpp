@@ -59,6 +59,7 @@ Status TargetImporter::beginWriting()
 {
     if (QString file = SqliteMainFile(m_connection); !file.isEmpty())
         m_sqliteFile = std::move(file);
+    m_marks.learn(m_connection);
     return m_connection.setAutoCommit(false);
 }
 
@@ -225,6 +226,19 @@ Status TargetImporter::discardRows()
         return rolledBack;
     }
     return Status::success();
+}
+
+Result<QString> TargetImporter::commitMark()
+{
+    Result<QString> mark = m_marks.current(m_connection);
+    if (!mark)
+        return Result<QString>(closeUnlessRefused(mark.status()));
+    return mark;
+}
+
+MarkedCommit TargetImporter::commitOutcome(const QString& mark)
+{
+    return m_marks.outcome(m_connection, mark);
 }
 
 void TargetImporter::startCommit(const CommitGroup& group, CommitRecord* record)

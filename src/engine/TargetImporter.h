@@ -9,6 +9,7 @@
 #include "engine/RecordInserter.h"
 #include "engine/RowSink.h"
 #include "engine/TargetSettings.h"
+#include "engine/TransactionMarks.h"
 
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,10 @@ public:
     Status writeRows(const std::vector<const RowParameters*>& rows) override;
     Status commitRows() override;
     Status discardRows() override;
+    Result<QString> commitMark() override;
+    // What the target says of the commit of an earlier try of a message, for a ready importer with no
+    // commit in flight.
+    MarkedCommit commitOutcome(const QString& mark);
 
     // Commits the group on the importer's thread while the run makes the next group's rows; the group
     // and the record stay untouched until finishCommit() gave its outcome. One at a time.
@@ -108,6 +113,7 @@ private:
     LogLine m_log;
     OdbcConnection m_connection;
     QString m_sqliteFile;
+    TransactionMarks m_marks;
     std::atomic<bool> m_timedOut = false;
     bool m_openRefused = false;  // only the run's thread opens the target
     bool m_ready = false;  // only the run's thread changes it

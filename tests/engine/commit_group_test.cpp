@@ -88,7 +88,7 @@ public:
     std::vector<std::vector<int>> calls;  // the confirmed ones
     int dropped = 0;
 
-    Status prepare(const std::vector<int>& rowIds) override
+    Status prepare(const std::vector<int>& rowIds, const QString& /*commitMark*/) override
     {
         m_prepared = rowIds;
         return Status::success();

@@ -197,11 +197,15 @@ TEST_F(JournalSqlite, AChangeIsCommittedWhenItsCallReturnsAndACountWhenItIsConfi
     EXPECT_EQ(recordsOf(first), 1);
 
     JournalCounter counter(appSettings(), PendingStep::Delete);
-    ASSERT_TRUE(counter.prepare({second}).ok());
+    ASSERT_TRUE(counter.prepare({second}, QStringLiteral("mark 1")).ok());
     EXPECT_EQ(recordsOf(second), 0) << "not before the target's commit";
+    const JournalMatch inDoubt =
+        LookUpMessage(7, appSettings(), QStringLiteral("22"), KeepIdChars(QStringLiteral("<c2.2026@example.org>")));
+    EXPECT_EQ(inDoubt.check, ImportCheck::NotImported);
+    EXPECT_EQ(inDoubt.commitMark, QStringLiteral("mark 1")) << "the mark is committed before the target's commit";
     ASSERT_TRUE(counter.confirm().ok());
     EXPECT_EQ(recordsOf(second), 1);
-    ASSERT_TRUE(counter.prepare({second}).ok());
+    ASSERT_TRUE(counter.prepare({second}, QString()).ok());
     counter.drop();
     EXPECT_EQ(recordsOf(second), 1) << "a dropped count is not made";
     EXPECT_EQ(SqlProbe::scalar(probe, QStringLiteral("SELECT INT0 FROM TAVROLIN_EML WHERE ID=%1").arg(second)),
@@ -501,9 +505,9 @@ protected:
     JournalMatch expected(const LookUpCase& c) const
     {
         if (!c.row)
-            return {c.check, 0, PendingStep::None, {}};
+            return {c.check, 0, PendingStep::None, {}, {}};
         const auto& [id, file] = m_rows.at(c.row);
-        return {c.check, id, c.pending, c.check == ImportCheck::NotImported ? file : QString()};
+        return {c.check, id, c.pending, c.check == ImportCheck::NotImported ? file : QString(), {}};
     }
 
     static JournalIdentity identity(const LookUpCase& c)

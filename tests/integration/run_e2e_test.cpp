@@ -682,6 +682,62 @@ INSTANTIATE_TEST_SUITE_P(
                       UncountedCase{"NothingIdentifying", {{"order_number", 1000, "Order number:", {}}}, 4, false}),
     [](const ::testing::TestParamInfo<UncountedCase>& info) { return std::string(info.param.name); });
 
+// A PostgreSQL target's commits are marked with their transaction, so that where no column identifies a
+// message the server still tells whether an uncounted try committed: a committed one is recorded and not
+// imported again, one refused at its commit is imported, and a mark from another server is not trusted.
+TEST_F(RunEndToEnd, APostgresTargetTellsWhetherAnUncountedCommitHappened)
+{
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString odbc = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(odbc, "CREATE TABLE marked_orders (order_number INTEGER)").ok());
+    const auto rows = [&] { return SqlProbe::scalar(odbc, "SELECT COUNT(*) FROM marked_orders"); };
+    QByteArray twin = orderMessage(1501);
+    twin.replace("<order-1501@", "<order-1501-twin@");
+    const QString user = mailbox({orderMessage(1501), twin});
+    connection("marked", account(user, 0, {}, 10), [&](ConfigSeed::Connection& connection) {
+        connection.odbc = odbc;
+        connection.table = "marked_orders";
+        connection.fields = {{"order_number", 1000, "Order number:", {}}};
+    });
+    const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    const auto uncount = [&](const char* mark) {
+        ASSERT_TRUE(SqlProbe::execute(journal, QStringLiteral("UPDATE TAVROLIN_EML SET RECORDS = 0, TEXT1 = %1").arg(mark))
+                        .ok());
+    };
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    ASSERT_EQ(rows(), 2);
+
+    uncount("TEXT1");
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(rows(), 2) << log().toStdString();
+    EXPECT_EQ(log().count("in the target already"), 2) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 1"), 2);
+
+    uncount("replace(TEXT1, 'postgresql ', 'postgresql 1')");
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(rows(), 4) << "imported again: a duplicate, never a loss";
+    EXPECT_EQ(log().count("in the target already"), 2) << log().toStdString();
+
+    // Refused at its commit: the journal keeps the mark of a transaction that did not commit.
+    ASSERT_TRUE(SqlProbe::execute(odbc, "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                        "'BEGIN RAISE EXCEPTION ''refused at commit''; END'")
+                    .ok());
+    ASSERT_TRUE(SqlProbe::execute(odbc, "CREATE CONSTRAINT TRIGGER refuse AFTER INSERT ON marked_orders DEFERRABLE "
+                                        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse()")
+                    .ok());
+    ASSERT_TRUE(m_mail->addMessages(user, "INBOX", {orderMessage(1601)}).ok());
+    EXPECT_NE(run(), 0) << log().toStdString();
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0 AND TEXT1 LIKE 'postgresql %'"),
+              1);
+    ASSERT_TRUE(SqlProbe::execute(odbc, "DROP TRIGGER refuse ON marked_orders").ok());
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(SqlProbe::scalar(odbc, "SELECT COUNT(*) FROM marked_orders WHERE order_number = 1601"), 1);
+    EXPECT_EQ(log().count("in the target already"), 2) << log().toStdString();
+}
+
 // The journal refuses to count the imported rows: the run says so and ends as failed, so that a scheduler
 // sees it (a run that keeps the messages on the server imports them again next time).
 TEST_F(RunEndToEnd, AJournalThatCannotCountTheRowsFailsTheRun)
