@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -80,6 +81,8 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     for (CStaticMenu* button : {m_connectionsButton, m_accountsButton, m_messageLogButton, m_settingsButton})
         button->setCaptionPixels(captionPixels);
 
+    // A shortcut, not a key handler: the page view takes the keys while it has the focus.
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close, Qt::WindowShortcut);
     connect(m_connectionsButton, &QAbstractButton::clicked, this, [this] { showPage(Page::Connections); });
     connect(m_accountsButton, &QAbstractButton::clicked, this, [this] { showPage(Page::Accounts); });
     connect(m_messageLogButton, &QAbstractButton::clicked, this, [this] { showPage(Page::MessageLog); });
@@ -512,9 +515,6 @@ void CTavrolinDlg::closeEvent(QCloseEvent* event)
 void CTavrolinDlg::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return;  // Enter never ends the window

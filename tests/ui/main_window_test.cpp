@@ -178,6 +178,8 @@ private slots:
     void timerStartsRunsByTheClock();
     void closeDuringARunWaitsForIt();
     void closeWithAnIntervalOnlyHides();
+    void escapeOnTheFocusedPageClosesLikeTheWindow_data();
+    void escapeOnTheFocusedPageClosesLikeTheWindow();
     void autoModeStaysHiddenUntilShown();
     void logListKeepsTheNewestLines();
     void trayAnimatesDuringARunAndBalloonsFollowTheSetting();
@@ -356,6 +358,34 @@ void MainWindowTest::closeWithAnIntervalOnlyHides()
     m_tray->choose(TrayIcon::Command::Exit);
     QCOMPARE(exited.count(), 1);
     QVERIFY(m_tray->deleted);
+}
+
+void MainWindowTest::escapeOnTheFocusedPageClosesLikeTheWindow_data()
+{
+    QTest::addColumn<int>("timerMinutes");
+    QTest::newRow("no timer: exits") << 0;
+    QTest::newRow("timer: hides") << 5;
+}
+
+void MainWindowTest::escapeOnTheFocusedPageClosesLikeTheWindow()
+{
+    QFETCH(int, timerMinutes);
+    setTimerMinutes(timerMinutes);
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QSignalSpy exited(m_window.get(), &CTavrolinDlg::exited);
+    QWidget* page = m_window->pageView()->focusProxy();
+    QVERIFY(page);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, page->height() - 5));
+    QTRY_COMPARE(QApplication::focusWidget(), page);
+    QTest::keyClick(page, Qt::Key_Escape);
+    if (timerMinutes == 0) {
+        QTRY_COMPARE(exited.count(), 1);
+    } else {
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(exited.count(), 0);
+    }
 }
 
 void MainWindowTest::autoModeStaysHiddenUntilShown()
