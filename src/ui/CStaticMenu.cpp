@@ -52,7 +52,9 @@ void CStaticMenu::SetMenuText(const QString& text)
 
 CStaticMenu::Look CStaticMenu::look() const
 {
-    if (!isEnabled() && m_usesDisabledLook)
+    // Only a button disabled itself is the current page's; the whole window disabled (waiting at its
+    // exit) keeps the normal look.
+    if (testAttribute(Qt::WA_ForceDisabled) && m_usesDisabledLook)
         return Look::Current;
     return m_hovering && isEnabled() ? Look::Hover : Look::Normal;
 }

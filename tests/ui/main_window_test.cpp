@@ -315,9 +315,14 @@ void MainWindowTest::closeDuringARunWaitsForIt()
     QTRY_VERIFY(!m_window->stopButton()->isHidden());
     QTRY_VERIFY(listLines().filter(" #1422").size() >= 2);
     QString captionWhileWaiting;
+    qsizetype currentLooksWhileWaiting = -1;
     bool painted = false;
     QTimer::singleShot(20, m_window.get(), [&] {
         captionWhileWaiting = m_window->windowTitle();
+        const QList<CStaticMenu*> buttons = m_window->findChildren<CStaticMenu*>();
+        currentLooksWhileWaiting = std::count_if(buttons.begin(), buttons.end(), [](const CStaticMenu* button) {
+            return button->look() == CStaticMenu::Look::Current;
+        });
         m_window->repaint();
         painted = true;
     });
@@ -326,6 +331,7 @@ void MainWindowTest::closeDuringARunWaitsForIt()
     QVERIFY(!m_runs->isRunning());
     QVERIFY(painted);
     QVERIFY2(captionWhileWaiting.endsWith(" - #1309"), qPrintable(captionWhileWaiting));
+    QCOMPARE(currentLooksWhileWaiting, 1);  // the current page's button only
     QCOMPARE(exited.count(), 1);
     QVERIFY(m_tray->deleted);
     const QStringList lines = appSettings().activityLog().listLines();
