@@ -20,6 +20,13 @@ struct UiFonts
     FontSpec edit;
 };
 
+// What the window knows of the screen, for the choice of fonts; absent in command-line mode.
+struct ScreenFonts
+{
+    int dpi = -1;
+    std::function<bool(const QString& face)> fontExists;
+};
+
 // Screen scale in percent from the dots per inch (-1: unknown, 100 %).
 int ScaleForDpi(int dpi);
 

@@ -6,6 +6,7 @@
 #include "base/UrlOpener.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "ui/PrimaryScreenFonts.h"
 #include "startup/StopSignals.h"
 #include "startup/WindowModule.h"
 #include "ui/CTavrolinDlg.h"
@@ -16,8 +17,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFontDatabase>
-#include <QScreen>
 
 const char tavrolinWindowBuild[] = TAVROLIN_BUILD_MARK;
 
@@ -31,11 +30,7 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     setMessageBoxPresenter(&WidgetMessageBox::present);
     setQuestionPresenter(&WidgetMessageBox::ask);
     setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QStringList families = QFontDatabase::families();
-    ScreenFonts fonts{screen ? int(screen->logicalDotsPerInch()) : -1,
-                      [families](const QString& face) { return families.contains(face); }};
-    if (const auto fatal = LoadSettings(settings, fonts))
+    if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
 
     RunControl runs(settings);

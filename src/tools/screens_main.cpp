@@ -7,6 +7,7 @@
 #include "engine/RunControl.h"
 #include "engine/MailAccount.h"
 #include "startup/LoadSettings.h"
+#include "ui/PrimaryScreenFonts.h"
 #include "store/AccountRecords.h"
 #include "store/ConnectionExport.h"
 #include "store/ConnectionRecords.h"
@@ -141,7 +142,8 @@ int main(int argc, char* argv[])
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
     AppSettings& settings = appSettings();
-    if (const auto fatal = LoadSettings(settings))
+    // The window's own fonts, so that the pictures show what it shows.
+    if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
     RunControl runs(settings);
     SystemTrayIcon tray;
