@@ -75,6 +75,10 @@ bool WindowPageContext::Ask(const QString& text, const QString& caption, Message
 namespace {
 
 // The chosen path; empty when the user cancels.
+// The export file's filters; the import's pattern also takes a name without the dot before its code.
+const QString kExportFilter = QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix);
+const QString kImportFilter = QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix.mid(1));
+
 QString chosenPath(FileChooser& chooser)
 {
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
@@ -86,8 +90,9 @@ QString chosenPath(FileChooser& chooser)
 
 QString WindowPageContext::ChooseExportFile(const QString& title, const QString& suggestedName)
 {
-    FileChooser chooser(&m_window, title, FileChooser::documentsFolder(), QStringLiteral("*") + kExportFileSuffix);
+    FileChooser chooser(&m_window, title, FileChooser::documentsFolder(), kExportFilter);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setDefaultSuffix(kExportFileSuffix.mid(1));  // a name typed without it stays visible to the import
     chooser.selectFile(suggestedName);
     return chosenPath(chooser);
 }
@@ -95,7 +100,7 @@ QString WindowPageContext::ChooseExportFile(const QString& title, const QString&
 QString WindowPageContext::ChooseImportFile(const QString& title)
 {
     const QString folder = m_importFolder.isEmpty() ? FileChooser::documentsFolder() : m_importFolder;
-    FileChooser chooser(&m_window, title, folder, QStringLiteral("*") + kExportFileSuffix);
+    FileChooser chooser(&m_window, title, folder, kImportFilter);
     chooser.setFileMode(QFileDialog::ExistingFile);
     const QString path = chosenPath(chooser);
     if (!path.isEmpty())

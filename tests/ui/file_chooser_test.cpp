@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +81,7 @@ private slots:
     void aChooserOnTheDataFolderKeepsTheDatabaseLocks();
     void qtsOwnTypeGuessingDropsTheDatabaseLocks();
     void choosersStartInTheDocumentsFolderAndImportReturnsToItsLastFolder();
+    void anExportTypedWithoutItsSuffixGetsItAndTheImportListsIt();
 
 private:
     // Opens the chooser of a page command, hands it to the action and waits until it is closed.
@@ -246,6 +248,42 @@ void FileChooserTest::choosersStartInTheDocumentsFolderAndImportReturnsToItsLast
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(startFolder, QDir::cleanPath(elsewhere));
+}
+
+void FileChooserTest::anExportTypedWithoutItsSuffixGetsItAndTheImportListsIt()
+{
+    const int id = AddConnection("orders").valueOr(-1);
+    QVERIFY(id > 0);
+    QString filters;
+    // The export's closing message.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, &confirm, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->accept();
+    });
+    confirm.start(20);
+    QString failure = visitChooser(pageCommand("exportconnect", id), [&](QFileDialog& chooser) {
+        filters = chooser.nameFilters().join('|');
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = chooser.findChild<QDialogButtonBox*>();
+        if (name == nullptr || buttons == nullptr || buttons->button(QDialogButtonBox::Save) == nullptr)
+            return QStringLiteral("the chooser has no name field or save button");
+        name->setText(QStringLiteral("orders"));
+        buttons->button(QDialogButtonBox::Save)->click();
+        return chooser.result() == QDialog::Accepted ? QString() : QStringLiteral("the name was not accepted");
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(filters, QStringLiteral("Tavrolin Export (*.qvex.db)"));
+    const QString documents = FileChooser::documentsFolder();
+    QTRY_VERIFY(QFileInfo::exists(documents + "/orders.qvex.db"));
+    QVERIFY(!QFileInfo::exists(documents + "/orders"));
+
+    failure = visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        filters = chooser.nameFilters().join('|');
+        return QString();
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(filters, QStringLiteral("Tavrolin Export (*qvex.db)"));
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(FileChooserTest)
