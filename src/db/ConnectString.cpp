@@ -63,6 +63,14 @@ bool hasKey(const QString& s, const Attribute& attribute, const QString& key)
     return s.mid(attribute.start, attribute.equals - attribute.start).trimmed().compare(key, Qt::CaseInsensitive) == 0;
 }
 
+QString valueOf(const QString& s, const Attribute& attribute)
+{
+    QString value = s.mid(attribute.equals + 1, attribute.end - attribute.equals - 1).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
+        value = value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+    return value;
+}
+
 QString withAttribute(const QString& s, const QString& attribute)
 {
     QString out = s.trimmed();
@@ -86,14 +94,18 @@ QString withoutKey(QString s, const QString& key)
 QString ConnectStringValue(const QString& s, const QString& key)
 {
     for (const Attribute& attribute : attributesOf(s)) {
-        if (!hasKey(s, attribute, key))
-            continue;
-        QString value = s.mid(attribute.equals + 1, attribute.end - attribute.equals - 1).trimmed();
-        if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}')))
-            value = value.mid(1, value.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
-        return value;
+        if (hasKey(s, attribute, key))
+            return valueOf(s, attribute);
     }
     return {};
+}
+
+QList<std::pair<QString, QString>> ConnectStringAttributes(const QString& s)
+{
+    QList<std::pair<QString, QString>> pairs;
+    for (const Attribute& attribute : attributesOf(s))
+        pairs.append({s.mid(attribute.start, attribute.equals - attribute.start).trimmed(), valueOf(s, attribute)});
+    return pairs;
 }
 
 bool IsSqliteConnectString(const QString& connectString)

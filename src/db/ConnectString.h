@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Reading ODBC connection strings: "KEY=value;..." with keys in any case and {braced} values, in which
 // "}}" is a literal brace.
@@ -10,6 +13,9 @@ qsizetype ConnectStringValueEnd(const QString& connectString, qsizetype pos);
 
 // The value of the first attribute with that key, braces removed; empty when there is none.
 QString ConnectStringValue(const QString& connectString, const QString& key);
+
+// Every attribute in order: its key trimmed, its value as ConnectStringValue gives it.
+QList<std::pair<QString, QString>> ConnectStringAttributes(const QString& connectString);
 
 // For the SQLite driver, the string with "NoCreat=1" unless it sets NoCreat itself: a target or import
 // file that is missing is then an error instead of a new empty database. Other drivers' strings as

@@ -2,11 +2,15 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
+#include "db/ConnectStringRefusal.h"
 #include "db/OdbcInstaller.h"
 #include "db/OdbcStatement.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConfigSchema.h"
+#include "store/CredentialCipher.h"
+#include "store/StoredText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +119,25 @@ Status checkColumns(ConfigDatabase& file)
     return Status::success();
 }
 
+// A target string that would load a library or write a file of the file's choosing at its first use. One
+// that does not decrypt here (another key piece) cannot connect at all and passes.
+Status checkTargetString(const CTAVROLIN_CONNECTS& row)
+{
+    const QString odbc = CredentialCipher(CredentialCipher::processPiece()).decrypt(LoadTextFromBinary(row.m_ODBC));
+    const auto refusal = ConnectStringRefusal::of(odbc, OdbcInstaller::installedDrivers());
+    if (!refusal)
+        return Status::success();
+    switch (refusal->reason) {
+    case ConnectStringRefusal::Reason::UnknownDriver:
+        return importFailure(langFormat(1312, {refusal->key, refusal->value}));
+    case ConnectStringRefusal::Reason::LoadsOrWrites:
+        return importFailure(langFormat(1313, {refusal->key}));
+    case ConnectStringRefusal::Reason::KeyTwice:
+        break;
+    }
+    return importFailure(langFormat(1314, {refusal->key}));
+}
+
 // The id of the first row, once its size is known to be bounded.
 Result<int> firstRowId(ConfigDatabase& file)
 {
@@ -207,6 +230,8 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path)
         return notAnExportFile(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
     if (IsReservedRowName(source.m_NAME))
         return notAnExportFile(QStringLiteral("The connection's name is reserved."));
+    if (Status safe = checkTargetString(source); !safe)
+        return safe;
 
     if (!OpenConfigDatabase())
         return importFailure(configDatabase().lastOpenError());

@@ -5,6 +5,7 @@
 #include "store/ConfigDatabase.h"
 #include "store/ConfigSchema.h"
 #include "store/ConnectionExport.h"
+#include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 #include "store/support/ConfigDbFixture.h"
 #include "support/SqlProbe.h"
@@ -240,5 +241,90 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("INSERT INTO TAVROLIN_EXPORT ([NAME]) VALUES ('%1')").arg(kNewRowPlaceholder)},
                 {}}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A target string as an export file carries it, and what its import comes to.
+struct ImportedTarget
+{
+    const char* name;
+    QString odbc;
+    int refusalSlot;   // 0: imported
+    const char* key;   // the key the refusal names
+    QString piece = {};  // another installation's key piece, when not ours
+};
+
+void PrintTo(const ImportedTarget& t, std::ostream* os)
+{
+    *os << t.name;
+}
+
+class ImportedTargetString : public ConnectionExport, public ::testing::WithParamInterface<ImportedTarget>
+{
+protected:
+    void SetUp() override
+    {
+        ConnectionExport::SetUp();
+        // The key and the value each in brackets, so that the test sees which the text names.
+        for (int slot : {1312, 1313, 1314})
+            languageTexts().setText(slot, QStringLiteral("#%1 [%s] [%s]").arg(slot));
+    }
+
+    // An export file of one connection whose target string is odbc, encrypted with the piece given.
+    void exportConnectionWith(const QString& odbc, const QString& piece)
+    {
+        CTAVROLIN_CONNECTS rs(configDatabase());
+        rs.m_filter = RecordFilter::byId(-1);
+        ASSERT_TRUE(rs.Open().ok());
+        ASSERT_TRUE(rs.AddNew().ok());
+        rs.m_NAME = "orders";
+        rs.m_ODBC = StoreTextInBinary(piece.isEmpty() ? EncryptText(odbc) : CredentialCipher(piece).encrypt(odbc));
+        ASSERT_TRUE(rs.Update().ok());
+        ASSERT_TRUE(ExportConnection(appSettings(), rs.m_ID, exportFile()).ok());
+    }
+};
+
+TEST_P(ImportedTargetString, IsRefusedNamingItsKeyOrImported)
+{
+    const ImportedTarget& row = GetParam();
+    exportConnectionWith(row.odbc, row.piece);
+    const Result<int> imported = ImportConnection(appSettings(), exportFile());
+    if (row.refusalSlot == 0) {
+        EXPECT_TRUE(imported.ok()) << imported.error().toStdString();
+        EXPECT_EQ(connections(), 2);
+        return;
+    }
+    ASSERT_FALSE(imported.ok());
+    const QString named = QStringLiteral("#%1 [%2]").arg(row.refusalSlot).arg(QLatin1String(row.key));
+    EXPECT_TRUE(imported.error().startsWith(named)) << imported.error().toStdString();
+    EXPECT_TRUE(g_shown.isEmpty());  // the caller shows it
+    EXPECT_EQ(connections(), 1);     // nothing stored
+}
+
+const QString kSqlite = QStringLiteral("DRIVER={SQLite3};Database=/srv/orders.db;");
+const QString kLibrary = QStringLiteral("/tmp/library.so");
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, ImportedTargetString,
+    ::testing::Values(
+        ImportedTarget{"DriverPath", "DRIVER=" + kLibrary + ";Database=/srv/orders.db", 1312, "DRIVER"},
+        ImportedTarget{"BracedPathOfAnInstalledDriver", "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so}", 1312, "DRIVER"},
+        ImportedTarget{"UnknownDriverName", "DRIVER={NoSuchName};Database=/srv/orders.db", 1312, "DRIVER"},
+        ImportedTarget{"FileDsn", "FILEDSN=/tmp/orders.dsn", 1313, "FILEDSN"},
+        ImportedTarget{"SaveFile", kSqlite + "SAVEFILE=/tmp/saved.dsn", 1313, "SAVEFILE"},
+        ImportedTarget{"LoadExt", kSqlite + "LoadExt=" + kLibrary, 1313, "LoadExt"},
+        ImportedTarget{"DriverManagerAttribute", kSqlite + "DMConnAttr=[106]=" + kLibrary, 1313, "DMConnAttr"},
+        ImportedTarget{"KeyHiddenInBraces", kSqlite + "PWD={x;LoadExt=" + kLibrary + "}", 1313, "LoadExt"},
+        ImportedTarget{"KeyTwice", kSqlite + "Database=/srv/other.db", 1314, "Database"},
+        ImportedTarget{"KeyInAnotherCase", kSqlite + "loadext=" + kLibrary, 1313, "loadext"},
+        ImportedTarget{"DriverTwiceInAnotherCase", kSqlite + "driver=" + kLibrary, 1314, "driver"},
+        ImportedTarget{"InstalledDriver", kSqlite + "NoCreat=1", 0, ""},
+        ImportedTarget{"InstalledDriverInAnotherCase", "Driver={sqlite3};Database=/srv/orders.db", 0, ""},
+        ImportedTarget{"DataSourceName", "DSN=orders;UID=importer;PWD=secret", 0, ""},
+        ImportedTarget{"NoString", "", 0, ""},
+        ImportedTarget{"UndecryptableString", "DRIVER=" + kLibrary, 0, "", "another installation's piece"}),
+    [](const ::testing::TestParamInfo<ImportedTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace
