@@ -1,5 +1,8 @@
 #include "engine/MailErrorText.h"
 
+#include "base/LanguageTexts.h"
+#include "mail/TlsFailure.h"
+
 namespace {
 
 // Markers our mail layer puts into its error texts, and the web address of its own documentation.
@@ -60,6 +63,33 @@ QString fixedResult(const QString& text)
     return {};
 }
 
+// A failed handshake of a kind a user can act on in words, the library's text after them; empty for
+// any other text.
+QString tlsFailureInWords(const QString& text)
+{
+    const auto failure = ParseTlsFailureText(text);
+    if (!failure)
+        return {};
+    switch (failure->first) {
+    case TlsFailure::NoTls:
+        return lang(1455) + QLatin1Char(' ') + failure->second;
+    case TlsFailure::Untrusted:
+        return lang(1456) + QLatin1Char(' ') + failure->second;
+    case TlsFailure::HostName:
+        return lang(1457) + QLatin1Char(' ') + failure->second;
+    case TlsFailure::Other:
+        break;
+    }
+    return {};
+}
+
+// One of the fixed results or a TLS failure in words; nothing for any other text.
+QString knownResult(const QString& text)
+{
+    const QString tls = tlsFailureInWords(text);
+    return tls.isEmpty() ? fixedResult(text) : tls;
+}
+
 }  // namespace
 
 QString SimplifyPop3Error(const QString& errorText)
@@ -68,8 +98,8 @@ QString SimplifyPop3Error(const QString& errorText)
     keepAfter(text, QStringLiteral("serverResponse:"));
     keepFrom(text, QStringLiteral("Connect function failed."));
     tidy(text);
-    if (const QString fixed = fixedResult(text); !fixed.isEmpty())
-        return fixed;
+    if (const QString known = knownResult(text); !known.isEmpty())
+        return known;
     keepAfter(text, QStringLiteral("PopCmdResp:"));
     text.remove(kKitName);
     return text.trimmed();
@@ -82,8 +112,8 @@ QString SimplifyImapError(const QString& errorText)
     keepAfter(text, QStringLiteral("serverResponse:"));
     keepFrom(text, QStringLiteral("Connect function failed."));
     tidy(text);
-    if (const QString fixed = fixedResult(text); !fixed.isEmpty())
-        return fixed;
+    if (const QString known = knownResult(text); !known.isEmpty())
+        return known;
     text.remove(kKitName);
     return text.trimmed();
 }

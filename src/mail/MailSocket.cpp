@@ -2,6 +2,7 @@
 
 #include "mail/ExtraAuthorities.h"
 #include "mail/HostResolver.h"
+#include "mail/TlsFailure.h"
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>
@@ -22,19 +23,7 @@ constexpr qsizetype kMoveFromBytes = 1024 * 1024;
 // or a date that does not fit, a key or digest too weak) fails the handshake whatever the CA file holds.
 bool onlyUntrustedChain(const QList<QSslError>& errors)
 {
-    return std::all_of(errors.begin(), errors.end(), [](const QSslError& e) {
-        switch (e.error()) {
-        case QSslError::UnableToGetIssuerCertificate:
-        case QSslError::UnableToGetLocalIssuerCertificate:
-        case QSslError::UnableToVerifyFirstCertificate:
-        case QSslError::SelfSignedCertificate:
-        case QSslError::SelfSignedCertificateInChain:
-        case QSslError::CertificateUntrusted:
-            return true;
-        default:
-            return false;
-        }
-    });
+    return std::all_of(errors.begin(), errors.end(), IsUntrustedChainError);
 }
 
 } // namespace
@@ -156,11 +145,12 @@ Status MailSocket::socketFailure(bool connecting)
         text = kClosed;
         break;
     case QAbstractSocket::SslHandshakeFailedError: {
+        const QList<QSslError> errors = m_socket->sslHandshakeErrors();
         QStringList reasons;
-        for (const QSslError& error : m_socket->sslHandshakeErrors())
+        for (const QSslError& error : errors)
             reasons << error.errorString();
-        text = QStringLiteral("TLS handshake failed: %1")
-                   .arg(reasons.isEmpty() ? m_socket->errorString() : reasons.join(QStringLiteral("; ")));
+        const QString library = reasons.isEmpty() ? m_socket->errorString() : reasons.join(QStringLiteral("; "));
+        text = TlsFailureText(ClassifyTlsFailure(errors, library), library);
         break;
     }
     default:

@@ -1,4 +1,7 @@
 #include "engine/MailErrorText.h"
+#include "base/LanguageTexts.h"
+#include "mail/TlsFailure.h"
+#include "support/TestLanguageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,30 @@ TEST(MailErrorText, ReducesToShortForms)
         EXPECT_EQ(SimplifyPop3Error(c.input), c.pop3);
         EXPECT_EQ(SimplifyImapError(c.input), c.imap);
     }
+}
+
+TEST(MailErrorText, PutsATlsFailureIntoWordsBeforeTheLibrarysText)
+{
+    for (int slot : {1455, 1456, 1457})
+        languageTexts().setText(slot, testLanguageText(slot));
+    const QString library = QStringLiteral("error:0A00010B:SSL routines::wrong version number");
+    const std::pair<TlsFailure, QString> cases[] = {
+        {TlsFailure::NoTls, "#1455 " + library},
+        {TlsFailure::Untrusted, "#1456 " + library},
+        {TlsFailure::HostName, "#1457 " + library},
+    };
+    const QString prefix = QStringLiteral("Connect function failed. ");
+    for (const auto& [kind, reduced] : cases) {
+        const QString text = TlsFailureText(kind, library);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(SimplifyPop3Error(text), reduced);
+        EXPECT_EQ(SimplifyImapError(prefix + text), reduced);
+    }
+    // Other failures keep the text they had.
+    const QString other = TlsFailureText(TlsFailure::Other, library);
+    EXPECT_EQ(SimplifyPop3Error(other), other);
+    EXPECT_EQ(SimplifyImapError(prefix + other), prefix + other);
+    languageTexts().clear();
 }
 
 }  // namespace

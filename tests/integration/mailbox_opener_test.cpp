@@ -2,6 +2,7 @@
 // failed step named with its text, the session closed after it; an open mailbox with its count.
 
 #include "engine/MailboxOpener.h"
+#include "base/LanguageTexts.h"
 #include "mail/GMimeInit.h"
 #include "mail/ImapSession.h"
 #include "mail/Pop3Session.h"
@@ -10,6 +11,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/ParamName.h"
 #include "support/ScriptedServer.h"
+#include "support/TestLanguageFile.h"
 #include "in_process_run.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +56,12 @@ protected:
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 
-    void SetUp() override { ASSERT_TRUE(s_mail) << "Dovecot did not start"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_mail) << "Dovecot did not start";
+        languageTexts().setText(1456, testLanguageText(1456));
+    }
+    void TearDown() override { languageTexts().clear(); }
 
     static quint16 dovecotPort(ServerType type)
     {
@@ -168,14 +175,14 @@ const OpenFailure kFailures[] = {
     {"IMAP connection refused", ServerType::ImapPlain, Peer::ClosedPort, MailboxOpenStep::Connect,
      "Invalid hostname or port."},
     {"IMAP TLS handshake fails", ServerType::ImapSsl, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
-     "TLS handshake failed"},
+     "#1456 "},
     {"IMAP STARTTLS handshake fails", ServerType::ImapStartTls, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
-     "TLS handshake failed"},
+     "#1456 "},
     {"IMAP select refused", ServerType::ImapPlain, Peer::MissingFolder, MailboxOpenStep::Select, "SELECT failed: NO"},
     {"POP3 connection refused", ServerType::Pop3Plain, Peer::ClosedPort, MailboxOpenStep::Connect,
      "Invalid hostname or port."},
     {"POP3 TLS handshake fails", ServerType::Pop3Ssl, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
-     "TLS handshake failed"},
+     "#1456 "},
     {"POP3 STAT refused", ServerType::Pop3Plain, Peer::RefusedStat, MailboxOpenStep::Select,
      "STAT: -ERR mailbox locked"},
     // Last: Dovecot delays the next login from the same address after a failed one.
@@ -184,5 +191,91 @@ const OpenFailure kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, MailboxOpenerFailure, ::testing::ValuesIn(kFailures), ParamNameOfField());
+
+// A TLS connection that fails says in words what failed, with the library's text after them.
+enum class TlsPeer { PlainPort, UnknownAuthority, AddressNotInCertificate };
+
+struct TlsCase
+{
+    const char* name;
+    ServerType type;
+    TlsPeer peer;
+    int words;  // the language text that starts the error
+};
+
+void PrintTo(const TlsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MailboxOpenerTls : public ::testing::TestWithParam<TlsCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureCoreApplication();
+        InitMailLibrary();
+        // A certificate for the name alone, so that the address is another name.
+        s_mail = std::make_unique<DovecotServer>();
+        s_mail->setCertificateNames(QStringLiteral("DNS:localhost"));
+        if (!s_mail->start())
+            s_mail.reset();
+    }
+    static void TearDownTestSuite() { s_mail.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_mail) << "Dovecot did not start";
+        for (int slot : {1455, 1456, 1457})
+            languageTexts().setText(slot, testLanguageText(slot));
+    }
+    void TearDown() override { languageTexts().clear(); }
+
+    static MailboxOpenResult open(const TlsCase& row)
+    {
+        MailAccount mail;
+        mail.host = row.peer == TlsPeer::AddressNotInCertificate ? QStringLiteral("127.0.0.1") : s_mail->host();
+        const bool plainPort = row.peer == TlsPeer::PlainPort;
+        mail.port = isImap(row.type) ? (plainPort || row.type == ServerType::ImapStartTls ? s_mail->imapPort() : s_mail->imapsPort())
+                                     : (plainPort ? s_mail->pop3Port() : s_mail->pop3sPort());
+        mail.user = kUser;
+        mail.password = kPassword;
+        mail.serverType = row.type;
+        MailboxOpenOptions options{TlsOptions{s_mail->caFile(), true}, 5000};
+        if (row.peer == TlsPeer::UnknownAuthority)
+            options.tls = {};
+        const MailboxOpener opener(mail, options);
+        ImapSession imap;
+        Pop3Session pop3;
+        return isImap(row.type) ? opener.openImap(imap, {}) : opener.openPop3(pop3);
+    }
+
+    static std::unique_ptr<DovecotServer> s_mail;
+};
+
+std::unique_ptr<DovecotServer> MailboxOpenerTls::s_mail;
+
+TEST_P(MailboxOpenerTls, SaysInWordsWhatFailedAndKeepsTheLibrarysText)
+{
+    const MailboxOpenResult opened = open(GetParam());
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(int(*opened.failedStep), int(MailboxOpenStep::Connect));
+    const QString words = testLanguageText(GetParam().words) + QLatin1Char(' ');
+    EXPECT_TRUE(opened.error.startsWith(words)) << opened.error.toStdString();
+    EXPECT_GT(opened.error.size(), words.size() + 5) << opened.error.toStdString();
+    EXPECT_FALSE(opened.error.contains(QLatin1String("TLS handshake failed"))) << opened.error.toStdString();
+}
+
+const TlsCase kTlsCases[] = {
+    {"IMAP with TLS on the plain port", ServerType::ImapSsl, TlsPeer::PlainPort, 1455},
+    {"POP3 with TLS on the plain port", ServerType::Pop3Ssl, TlsPeer::PlainPort, 1455},
+    {"IMAP certificate of an unknown authority", ServerType::ImapSsl, TlsPeer::UnknownAuthority, 1456},
+    {"STARTTLS certificate of an unknown authority", ServerType::ImapStartTls, TlsPeer::UnknownAuthority, 1456},
+    {"POP3 certificate of an unknown authority", ServerType::Pop3Ssl, TlsPeer::UnknownAuthority, 1456},
+    {"IMAP address not in the certificate", ServerType::ImapSsl, TlsPeer::AddressNotInCertificate, 1457},
+    {"STARTTLS address not in the certificate", ServerType::ImapStartTls, TlsPeer::AddressNotInCertificate, 1457},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, MailboxOpenerTls, ::testing::ValuesIn(kTlsCases), ParamNameOfField());
 
 }  // namespace

@@ -184,7 +184,7 @@ Status DovecotServer::start()
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther);
     QDir().mkpath(root() + QStringLiteral("/home"));
-    auto ca = TestCa::create(root() + QStringLiteral("/tls"));
+    auto ca = TestCa::create(root() + QStringLiteral("/tls"), m_certificateNames);
     if (!ca)
         return ca.status();
     // Another process may take a port between the look-up and Dovecot's bind: then try new ones.

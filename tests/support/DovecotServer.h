@@ -25,6 +25,8 @@ public:
     // Before start(): the capabilities IMAP lists after the login in place of Dovecot's own
     // (imap_capability), e.g. a list without MOVE for a server that lacks it.
     void setImapCapability(const QString& capabilities) { m_imapCapability = capabilities; }
+    // Before start(): the names the server certificate is made out for (a subjectAltName value).
+    void setCertificateNames(const QString& subjectAltName) { m_certificateNames = subjectAltName; }
 
     Status start();
     void stop();
@@ -82,4 +84,5 @@ private:
     pid_t m_pid = 0;
     int m_fileCounter = 0;
     QString m_imapCapability;
+    QString m_certificateNames = QStringLiteral("DNS:localhost,IP:127.0.0.1");
 };
