@@ -109,6 +109,11 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     return lookup(m_path, section, key).value_or(defaultValue).left(kMaxStringLength);
 }
 
+QString IniFile::readPath(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    return lookup(m_path, section, key).value_or(defaultValue).left(kMaxPathLength);
+}
+
 int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
 {
     const auto value = lookup(m_path, section, key);

@@ -12,6 +12,7 @@ class IniFile
 {
 public:
     static constexpr int kMaxStringLength = 259;  // the profile functions read into 260 characters
+    static constexpr int kMaxPathLength = 4095;   // PATH_MAX without its NUL
 
     explicit IniFile(QString path);
 
@@ -22,6 +23,8 @@ public:
     Status readable() const;
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // A path, read like a string but up to kMaxPathLength: a folder the system takes reads back whole.
+    QString readPath(const QString& section, const QString& key, const QString& defaultValue) const;
     int readInt(const QString& section, const QString& key, int defaultValue) const;
     bool writeString(const QString& section, const QString& key, const QString& value) const;
     bool writeInt(const QString& section, const QString& key, int value) const;

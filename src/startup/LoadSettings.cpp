@@ -107,7 +107,7 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     v.m_strUpdateUrl = updateBaseUrl(ini);
     v.m_nTimerMinutes = ini.readInt(kConfig, QStringLiteral("TIMER"), 0);
 
-    const QString data = ini.readString(kConfig, QStringLiteral("DATA"), QString()).trimmed();
+    const QString data = ini.readPath(kConfig, QStringLiteral("DATA"), QString()).trimmed();
     const QString computer = GetComputerNameString();
     v.setDataFolder(data.isEmpty() ? v.m_strDefaultDataFolder : data, computer);
     AppPaths::makeFolder(v.m_strLogFolder);

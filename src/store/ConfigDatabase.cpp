@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppPaths.h"
+#include "app/IniFile.h"
 #include "db/OdbcInstaller.h"
 #include "db/SqliteFileSync.h"
 #include "store/ConfigSchema.h"
@@ -195,6 +196,9 @@ ConfigBootstrap BootstrapConfigDatabase(AppSettings& settings)
 bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder, const QString& computerName)
 {
     const QString folder = AppPaths::withSeparator(newDataFolder);
+    // config.ini could not give it back whole, and the next start would use another folder.
+    if (folder.size() > IniFile::kMaxPathLength)
+        return false;
     ConfigDatabase& db = configDatabase();
     // Holding the database lock keeps a running import out of the connection while it moves.
     auto guard = db.lock();

@@ -102,4 +102,5 @@ ConfigBootstrap BootstrapConfigDatabase(AppSettings& settings);
 // The data-folder change, in one step: the database is opened (created) in the new folder first; only
 // when that works do the data, log and .eml folders and the connection string change together, so a
 // running import never sees half a change. On failure nothing changes (the caller shows text 69 / 70).
+// A folder longer than config.ini gives back (IniFile::kMaxPathLength) is refused.
 bool ChangeConfigDataFolder(AppSettings& settings, const QString& newDataFolder, const QString& computerName);

@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     const QString iniPath = AppPaths::settingsFolder() + QStringLiteral("config.ini");
     if (const Status piece = CredentialCipher::loadProcessPieceFromIni(iniPath); !piece)
         std::fprintf(stderr, "tavrolin-seed: %s\n", piece.error().toUtf8().constData());
-    const QString configured = IniFile(iniPath).readString(QStringLiteral("CONFIG"), QStringLiteral("DATA"), QString()).trimmed();
+    const QString configured = IniFile(iniPath).readPath(QStringLiteral("CONFIG"), QStringLiteral("DATA"), QString()).trimmed();
     ConfigDatabase database;
     const QString dataFolder = values.value(QStringLiteral("data"),
                                             configured.isEmpty() ? AppPaths::defaultDataFolder()

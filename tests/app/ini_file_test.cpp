@@ -150,6 +150,17 @@ TEST_F(IniFileTest, LongValuesAreCut)
     EXPECT_EQ(ini.readString("CONFIG", "DATA", "").size(), IniFile::kMaxStringLength);
 }
 
+TEST_F(IniFileTest, PathsReadBackAsLongAsTheSystemTakesThem)
+{
+    const QString path = "/" + QString(IniFile::kMaxPathLength - 1, 'p');
+    const IniFile ini(write("[CONFIG]\n"));
+    ASSERT_TRUE(ini.writeString("CONFIG", "DATA", path));
+    EXPECT_EQ(ini.readPath("CONFIG", "DATA", ""), path);
+    EXPECT_EQ(ini.readString("CONFIG", "DATA", "").size(), IniFile::kMaxStringLength);  // the profile rule
+    ASSERT_TRUE(ini.writeString("CONFIG", "DATA", path + "xyz"));
+    EXPECT_EQ(ini.readPath("CONFIG", "DATA", ""), path);
+}
+
 TEST_F(IniFileTest, WritesInPlaceAndPrivately)
 {
     const QString path = write("[CONFIG]\nLANGFILE=english.lang\nTIMER=5\n\n[WINDOW]\nTOP=10\n");

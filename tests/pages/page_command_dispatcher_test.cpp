@@ -260,6 +260,24 @@ TEST_F(PageCommandDispatcherTest, DataFolderMovesTheDatabaseAndIsWritten)
     EXPECT_TRUE(m_window.messages.isEmpty());
 }
 
+TEST_F(PageCommandDispatcherTest, ALongDataFolderIsTheOneTheNextStartUses)
+{
+    // Longer than the 259 characters the profile rules read, made of names a file system takes.
+    QString folder = m_home.path();
+    for (int i = 0; i < 3; ++i)
+        folder += "/" + QString(120, QChar('a' + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_window.chooseFolder = [&] { return folder; };
+    click("datafolder");
+    ASSERT_EQ(appSettings().values().m_strDataFolder, folder + "/");
+    EXPECT_TRUE(m_window.messages.isEmpty());
+
+    configDatabase().close();
+    appSettings().reset();
+    ASSERT_FALSE(LoadSettings(appSettings()).has_value());
+    EXPECT_EQ(appSettings().values().m_strDataFolder, folder + "/");
+}
+
 TEST_F(PageCommandDispatcherTest, AFailedDataFolderChangeKeepsEverything)
 {
     m_home.writeFile("a-file", "x");
