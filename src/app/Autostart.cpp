@@ -77,8 +77,10 @@ bool IsAutostartSet()
     const auto keys = readEntry();
     if (!keys)
         return false;
+    // Desktops that read the GNOME key skip an entry it turns off, as they skip a hidden one.
     for (const auto& [key, value] : *keys) {
-        if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
+        if ((key == QLatin1String("Hidden") && value == QLatin1String("true"))
+            || (key == QLatin1String("X-GNOME-Autostart-enabled") && value == QLatin1String("false")))
             return false;
     }
     return true;

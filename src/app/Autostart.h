@@ -19,8 +19,8 @@ QByteArray AutostartEntryText(const QString& program);
 // entry of an older copy. Off: removes it; a missing entry is no error.
 Status SetAutostart(bool on, const QString& program = QString());
 
-// True when the entry exists, can be read and is not hidden ("Hidden=true"); its Exec is not compared
-// with this program.
+// True when the entry exists, can be read and is neither hidden ("Hidden=true") nor turned off
+// ("X-GNOME-Autostart-enabled=false"); its Exec is not compared with this program.
 bool IsAutostartSet();
 
 // The program and arguments of the entry's Exec line; none when there is no readable entry or no

@@ -93,6 +93,37 @@ TEST_F(Autostart, SetReplacesClearRemovesHiddenCountsAsNotSet)
     EXPECT_FALSE(IsAutostartSet());
 }
 
+struct Entry
+{
+    const char* name;
+    QByteArray text;
+    bool set;
+};
+
+void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class AutostartEntry : public Autostart, public ::testing::WithParamInterface<Entry>
+{
+};
+
+TEST_P(AutostartEntry, CountsAsSetOnlyWhenTheDesktopStartsIt)
+{
+    m_home.writeFile("config/autostart/dravik-tavrolin.desktop", "[Desktop Entry]\nExec=/x\n" + GetParam().text);
+    EXPECT_EQ(IsAutostartSet(), GetParam().set);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AutostartEntry,
+    ::testing::Values(Entry{"Plain", "Type=Application\n", true},
+                      Entry{"Hidden", "Hidden=true\n", false},
+                      Entry{"TurnedOffForGnome", "X-GNOME-Autostart-enabled=false\n", false},
+                      Entry{"TurnedOnForGnome", "X-GNOME-Autostart-enabled=true\n", true},
+                      Entry{"TurnedOffInAnotherGroup", "[Other]\nX-GNOME-Autostart-enabled=false\n", true}),
+    [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+
 // GLib, which most session managers use, reads the entry: the program gets started with "/auto".
 // GLib checks that the program exists before it expands "%%", so the path here has no '%'.
 TEST_F(Autostart, GlibLaunchesTheProgramOfTheEntry)
