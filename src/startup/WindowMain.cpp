@@ -6,17 +6,16 @@
 #include "base/UrlOpener.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
-#include "ui/PrimaryScreenFonts.h"
 #include "startup/StopSignals.h"
 #include "startup/WindowModule.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
 #include "ui/PageSchemeHandler.h"
+#include "ui/PrimaryScreenFonts.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WidgetMessageBox.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 
 const char tavrolinWindowBuild[] = TAVROLIN_BUILD_MARK;
 
@@ -29,7 +28,7 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     AppSettings& settings = appSettings();
     setMessageBoxPresenter(&WidgetMessageBox::present);
     setQuestionPresenter(&WidgetMessageBox::ask);
-    setUrlOpener([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); });
+    setUrlOpener([](const QString& address) { SystemDesktopShell().open(QUrl(address)); });
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
 

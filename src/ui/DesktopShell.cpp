@@ -1,5 +1,9 @@
 #include "ui/DesktopShell.h"
 
+#include "base/LanguageTexts.h"
+#include "base/MessageBox.h"
+#include "base/TextFormat.h"
+
 #include <QDesktopServices>
 
 bool DesktopShell::isOpenable(const QUrl& url)
@@ -12,5 +16,12 @@ bool DesktopShell::isOpenable(const QUrl& url)
 
 bool SystemDesktopShell::open(const QUrl& url)
 {
-    return isOpenable(url) && QDesktopServices::openUrl(url);
+    if (!isOpenable(url))
+        return false;
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // Without a desktop opener (xdg-open) a click would do nothing at all.
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    ShowMessageBox(langFormat(1315, {target}), lang(1300), MessageIcon::Warning);
+    return false;
 }

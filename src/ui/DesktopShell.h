@@ -13,7 +13,8 @@ public:
     static bool isOpenable(const QUrl& url);
 };
 
-// The desktop's own handlers.
+// The desktop's own handlers. Where none can open the file or address (no desktop opener installed),
+// a message box names it.
 class SystemDesktopShell final : public DesktopShell
 {
 public:
