@@ -204,6 +204,11 @@ QString langFormat(int slot, std::initializer_list<FormatArg> args)
     return formatText(lang(slot), args);
 }
 
+QString minutesText(int minutes, int pluralSlot)
+{
+    return formatText(QStringLiteral("%d %s"), {minutes, lang(minutes == 1 ? 1316 : pluralSlot)});
+}
+
 QStringList formatConversions(const QString& format)
 {
     QStringList result;

@@ -36,6 +36,9 @@ QString formatText(const QString& format, std::initializer_list<FormatArg> args)
 // formatText over a language text.
 QString langFormat(int slot, std::initializer_list<FormatArg> args);
 
+// "N minutes": the number, then the singular (text 1316) for 1 and the place's own plural text otherwise.
+QString minutesText(int minutes, int pluralSlot);
+
 // The text cut after maxChars characters (never inside a surrogate pair), with a mark that says how
 // many were cut: "… [N more characters]". A value from outside (a subject, a server's reply) stays a
 // readable size in a log line.

@@ -21,7 +21,7 @@ QString timerLine(int minutes)
 {
     if (minutes == 0)
         return lang(457);
-    return XmlEscape(formatText(QStringLiteral("%d %s"), {minutes, lang(456)}));
+    return XmlEscape(minutesText(minutes, 456));
 }
 
 QString helpBox()

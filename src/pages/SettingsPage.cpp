@@ -61,7 +61,7 @@ QString BuildSettingsPage(const SettingsValues& values, bool autostartSet, const
         {QStringLiteral("SETTINGS3"), lang(136)},
         {QStringLiteral("TIMER"), lang(201)},
         {QStringLiteral("TIMER2"), values.m_nTimerMinutes > 0
-                                       ? formatText(QStringLiteral("%d %s"), {values.m_nTimerMinutes, lang(202)})
+                                       ? minutesText(values.m_nTimerMinutes, 202)
                                        : lang(203)},
         {QStringLiteral("TIMER3"), lang(204)},
         {QStringLiteral("TRAYNOTIFY"), lang(460)},

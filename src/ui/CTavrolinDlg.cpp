@@ -283,7 +283,7 @@ void CTavrolinDlg::logTimerLine()
     if (minutes == 0)
         m_settings.AddLogLine(lang(1436));
     else
-        m_settings.AddLogLine(formatText(QStringLiteral("%s %d %s"), {lang(1433), minutes, lang(1434)}));
+        m_settings.AddLogLine(lang(1433) + QLatin1Char(' ') + minutesText(minutes, 1434));
 }
 
 void CTavrolinDlg::setRunning(bool running)

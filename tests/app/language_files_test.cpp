@@ -139,4 +139,22 @@ TEST_F(LanguageFilesTest, GermanTextsUseUmlauts)
     EXPECT_GT(withUmlaut, 20);
 }
 
+// One minute takes the singular, and the message log and the activity log each have a name of their own.
+TEST_F(LanguageFilesTest, OneMinuteIsSingularAndEachLogHasItsOwnName)
+{
+    for (const char* file : {"english.lang", "deutsch.lang"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(languageTexts().LoadLanguageFile(shippedResDir() + "/" + file).ok());
+        for (int plural : {202, 456, 1434}) {
+            EXPECT_EQ(minutesText(1, plural), "1 " + lang(1316));
+            EXPECT_EQ(minutesText(5, plural), "5 " + lang(plural));
+            EXPECT_NE(lang(1316), lang(plural));
+        }
+        // The message log's name is no part of the activity log's texts (today's log, files, folder).
+        for (int activity : {205, 206, 524, 528})
+            EXPECT_FALSE(lang(activity).contains(lang(13), Qt::CaseInsensitive)) << lang(activity).toStdString();
+    }
+    languageTexts().clear();
+}
+
 }  // namespace
