@@ -120,6 +120,7 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
             ShowConnectionsPage();
     }, Qt::QueuedConnection);
     connect(&m_runs, &RunControl::balloon, this, &CTavrolinDlg::showBalloon, Qt::QueuedConnection);
+    connect(&m_tray, &TrayIcon::areaAppeared, this, &CTavrolinDlg::moveIntoTray);
     connect(&m_tray, &TrayIcon::commandChosen, this, [this](TrayIcon::Command command) {
         switch (command) {
         case TrayIcon::Command::Synchronize:
@@ -189,13 +190,31 @@ bool CTavrolinDlg::hasTray() const
 
 void CTavrolinDlg::createTray()
 {
-    if (!m_tray.isAvailable())
+    if (!m_tray.isAvailable()) {
+        m_tray.WatchForArea();
         return;
+    }
+    showTrayIcon();
+    if (!m_autoMode)
+        notify(1301);
+}
+
+void CTavrolinDlg::showTrayIcon()
+{
     m_tray.CreateTrayIcon(lang(1300), m_settings.values().m_bGerman);
     m_tray.SetTrayTip(caption());
     m_trayCreated = true;
-    if (!m_autoMode)
-        notify(1301);
+}
+
+void CTavrolinDlg::moveIntoTray()
+{
+    if (m_trayCreated || m_exiting)
+        return;
+    showTrayIcon();
+    setRunning(m_runs.isRunning());
+    // A start at log-in that found no area only minimised the window; now it goes where /auto puts it.
+    if (m_autoMode && isMinimized())
+        hide();
 }
 
 void CTavrolinDlg::markPage(Page page)

@@ -91,6 +91,9 @@ private:
     CStaticMenu* addMenuButton(const QString& picture, int captionSlot);
     CStaticMenu* addIconButton(const QString& picture);
     void createTray();
+    void showTrayIcon();
+    // The notification area came after the window: the icon goes there, and so does an /auto window.
+    void moveIntoTray();
     void showPage(Page page);
     void markPage(Page page);
     void addLogLine(const QString& line);

@@ -2,12 +2,25 @@
 
 #include "ui/Pictures.h"
 
+namespace {
+
+// A panel started at log-in is there within seconds; asking is one round trip to the display.
+constexpr int kAreaWatchMs = 2000;
+
+}  // namespace
+
 SystemTrayIcon::SystemTrayIcon(QObject* parent) : TrayIcon(parent)
 {
     m_mainIcon = Pictures::icon(QStringLiteral("tray"));
     for (int i = 1; i <= 4; ++i)
         m_frames << Pictures::icon(QStringLiteral("tray-busy-%1").arg(i));
     connect(&m_animation, &QTimer::timeout, this, &SystemTrayIcon::showNextFrame);
+    connect(&m_areaWatch, &QTimer::timeout, this, [this] {
+        if (!isAvailable())
+            return;
+        m_areaWatch.stop();
+        emit areaAppeared();
+    });
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
             emit commandChosen(Command::Show);
@@ -17,6 +30,12 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent) : TrayIcon(parent)
 bool SystemTrayIcon::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void SystemTrayIcon::WatchForArea()
+{
+    if (!m_areaWatch.isActive())
+        m_areaWatch.start(kAreaWatchMs);
 }
 
 void SystemTrayIcon::CreateTrayIcon(const QString& tip, bool german)

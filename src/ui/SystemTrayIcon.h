@@ -17,6 +17,7 @@ public:
     explicit SystemTrayIcon(QObject* parent = nullptr);
 
     bool isAvailable() const override;
+    void WatchForArea() override;
     void CreateTrayIcon(const QString& tip, bool german) override;
     void SetTrayTip(const QString& tip) override;
     void StartTrayAnimation(int periodMs) override;
@@ -33,5 +34,6 @@ private:
     QIcon m_mainIcon;
     QList<QIcon> m_frames;
     QTimer m_animation;
+    QTimer m_areaWatch;
     int m_frame = 0;
 };

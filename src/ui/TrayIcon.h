@@ -16,6 +16,9 @@ public:
 
     // Whether the desktop has a notification area at all.
     virtual bool isAvailable() const = 0;
+    // Watches for a notification area that comes later (a panel that starts after the program at log-in)
+    // and emits areaAppeared once when it is there.
+    virtual void WatchForArea() = 0;
 
     // Shows the icon with its tip and its menu (German captions with german).
     virtual void CreateTrayIcon(const QString& tip, bool german) = 0;
@@ -29,4 +32,5 @@ public:
 signals:
     // A menu item, or Show for a double click on the icon.
     void commandChosen(TrayIcon::Command command);
+    void areaAppeared();
 };

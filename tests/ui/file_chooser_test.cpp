@@ -34,6 +34,7 @@ class NoTray final : public TrayIcon
 {
 public:
     bool isAvailable() const override { return false; }
+    void WatchForArea() override {}
     void CreateTrayIcon(const QString&, bool) override {}
     void SetTrayTip(const QString&) override {}
     void StartTrayAnimation(int) override {}

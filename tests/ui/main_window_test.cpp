@@ -46,10 +46,12 @@ public:
     bool available = true;
     bool created = false;
     bool deleted = false;
+    bool watching = false;
     QStringList animation;
     QStringList balloons;
 
     bool isAvailable() const override { return available; }
+    void WatchForArea() override { watching = true; }
     void CreateTrayIcon(const QString&, bool) override { created = true; }
     void SetTrayTip(const QString&) override {}
     void StartTrayAnimation(int periodMs) override { animation << QStringLiteral("start %1").arg(periodMs); }
@@ -57,6 +59,11 @@ public:
     void ShowTrayBalloon(const QString& text, const QString& title, int) override { balloons << title + "|" + text; }
     void DeleteTrayIcon() override { deleted = true; }
     void choose(Command command) { emit commandChosen(command); }
+    void appear()
+    {
+        available = true;
+        emit areaAppeared();
+    }
 };
 
 class FakeShell final : public DesktopShell
@@ -184,6 +191,8 @@ private slots:
     void logListKeepsTheNewestLines();
     void trayAnimatesDuringARunAndBalloonsFollowTheSetting();
     void withoutATrayNothingHidesOutOfReach();
+    void aTrayThatComesLaterTakesTheWindow_data();
+    void aTrayThatComesLaterTakesTheWindow();
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
@@ -464,6 +473,34 @@ void MainWindowTest::withoutATrayNothingHidesOutOfReach()
     // Balloons go to the log.
     m_runs->ShowTrayNotification(QStringLiteral("a notice"), QStringLiteral("title"));
     QTRY_VERIFY(lineEndingWith(listLines(), " a notice") >= 0);
+}
+
+void MainWindowTest::aTrayThatComesLaterTakesTheWindow_data()
+{
+    QTest::addColumn<bool>("autoMode");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("started at log-in") << true << true;
+    QTest::newRow("started by the user") << false << false;
+}
+
+void MainWindowTest::aTrayThatComesLaterTakesTheWindow()
+{
+    QFETCH(bool, autoMode);
+    QFETCH(bool, hidden);
+    m_tray->available = false;
+    makeWindow();
+    m_window->OnInitDialog(autoMode);
+    QVERIFY(m_tray->watching);
+    QVERIFY(!m_tray->created);
+    QCOMPARE(m_window->isMinimized(), autoMode);
+
+    m_tray->appear();
+    QVERIFY(m_tray->created);
+    QCOMPARE(m_window->isVisible(), !hidden);
+    // Now closing hides into the tray, as with a tray from the start.
+    m_tray->choose(TrayIcon::Command::Show);
+    m_window->OnTrayHide();
+    QVERIFY(!m_window->isVisible());
 }
 
 void MainWindowTest::anAbsurdPlacementOpensOnTheScreen()
