@@ -89,6 +89,18 @@ const QStringList& CommandNames()
     return names;
 }
 
+std::optional<int> MatchCommandName(const QUrl& url, const QStringList& names)
+{
+    if (!url.isValid() || url.host() != kCommandHost || url.scheme() != QLatin1String("http") || url.port() != -1
+        || !url.userInfo().isEmpty() || url.hasFragment())
+        return std::nullopt;
+    const QString path = url.path(QUrl::FullyDecoded);
+    if (!path.startsWith(QLatin1Char('/')))
+        return std::nullopt;
+    const qsizetype index = names.indexOf(path.mid(1));
+    return index < 0 ? std::nullopt : std::optional<int>(int(index));
+}
+
 CommandLink CommandLink::parse(const QUrl& url)
 {
     CommandLink link;
@@ -100,21 +112,16 @@ CommandLink CommandLink::parse(const QUrl& url)
         return link;
     }
     if (url.host() == kCommandHost) {
-        if (scheme != QLatin1String("http") || url.port() != -1 || !url.userInfo().isEmpty() || url.hasFragment())
-            return link;
-        const QString path = url.path(QUrl::FullyDecoded);
-        for (std::size_t i = 0; i < kCommands.size(); ++i) {
-            if (path != QLatin1Char('/') + QLatin1String(kCommands[i].name))
-                continue;
-            link.kind = Kind::Command;
-            link.command = QLatin1String(kCommands[i].name);
-            link.number = int(i) + 1;
-            link.takesId = kCommands[i].takesId;
-            if (link.takesId && url.hasQuery())
-                link.id = parseId(url.query(QUrl::FullyDecoded));
-            return link;
-        }
-        return link;  // the command host is never opened outside
+        const std::optional<int> index = MatchCommandName(url, CommandNames());
+        if (!index)
+            return link;  // the command host is never opened outside
+        link.kind = Kind::Command;
+        link.command = CommandNames().at(*index);
+        link.number = *index + 1;
+        link.takesId = kCommands[std::size_t(*index)].takesId;
+        if (link.takesId && url.hasQuery())
+            link.id = parseId(url.query(QUrl::FullyDecoded));
+        return link;
     }
     if (isOwnPage(url))
         return link;

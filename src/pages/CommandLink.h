@@ -37,3 +37,8 @@ struct CommandLink
 
 // The names of the command table in their order.
 const QStringList& CommandNames();
+
+// The place in names of the name an address commands: scheme http, the command host and no port, user
+// or fragment, and the path "/" plus one of the names (letter case counts); the query is not looked at.
+// Empty for every other address.
+std::optional<int> MatchCommandName(const QUrl& url, const QStringList& names);
