@@ -29,8 +29,7 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
     const QString fields = MergeColumnsWithStored(read.columns, stored, options.fieldLocale, log);
     if (fields == stored)
         return false;
-    SetConnectionFields(connectionId, fields, db);
-    return true;
+    return SetConnectionFields(connectionId, fields, db).ok();
 }
 
 }  // namespace

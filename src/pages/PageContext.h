@@ -1,6 +1,9 @@
 #pragma once
 
 #include "base/MessageBox.h"
+#include "base/Result.h"
+#include "pages/MessageLogFilter.h"
+#include "pages/PageRef.h"
 #include "store/AccountRecords.h"
 
 #include <QDateTime>
@@ -16,18 +19,21 @@ class PageContext
 public:
     virtual ~PageContext() = default;
 
-    // Pages.
-    virtual void ShowSettingsPage() = 0;
-    virtual void ShowAccountsPage() = 0;
-    virtual void ShowConnectionsPage() = 0;
-    // The connection editor of that connection, which makes it the current one.
-    virtual void ShowConnectionPage(int connectionId) = 0;
-    // Dialogs: the timer set-up, which rebuilds the page shown itself.
+    // Shows the page, built afresh; the editor's page makes its connection the current one, every
+    // other page ends that.
+    virtual void ShowPage(const PageRef& page) = 0;
+
+    // Page state the window keeps: the connection whose editor is shown (-1: none) and the message
+    // log's filter.
+    virtual int CurrentConnection() const = 0;
+    virtual MessageLogFilter LogFilter() const = 0;
+    virtual void SetLogFilter(const MessageLogFilter& filter) = 0;
+
+    // Dialogs, values in and values out; empty when cancelled. The timer set-up is the timer button's
+    // and rebuilds the page shown itself.
     virtual void OpenTimerDialog() = 0;
-    // The server detection of a new account; empty when cancelled.
     virtual std::optional<NewAccount> DetectIncomingMailServer() = 0;
-    // The account dialog on the values given; true (and the values changed) after OK.
-    virtual bool EditAccount(AccountSettings& account) = 0;
+    virtual std::optional<AccountSettings> EditAccount(const AccountSettings& account) = 0;
     // A message box owned by the window.
     virtual void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) = 0;
     // A Yes/No box owned by the window (question or warning icon); true for Yes.
@@ -37,12 +43,18 @@ public:
     // File choosers of export files (suggested name given) and of the file to import; empty when cancelled.
     virtual QString ChooseExportFile(const QString& title, const QString& suggestedName) = 0;
     virtual QString ChooseImportFile(const QString& title) = 0;
-    // The desktop's programs: files, folders and http, https and mailto addresses.
+
+    // The desktop's programs: files, folders and http, https and mailto addresses; a file shown in its
+    // folder.
     virtual bool OpenOutside(const QUrl& url) = 0;
+    virtual bool RevealFile(const QString& path) = 0;
     // The local time now.
     virtual QDateTime Now() const = 0;
     // Runs: whether one is active, a start (-1: all enabled connections) and the tray's balloon.
     virtual bool IsRunActive() const = 0;
     virtual void RequestRun(int connectionId) = 0;
     virtual void ShowTrayNotification(const QString& text, const QString& title) = 0;
+
+    // True for a success; a failure's text goes to a warning box, so no failed write passes unseen.
+    bool Succeeded(const Status& status);
 };

@@ -4,34 +4,8 @@
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConfigSchema.h"
+#include "store/ConnectionRow.h"
 #include "store/StoredText.h"
-
-#include <functional>
-
-namespace {
-
-// Opens the row by id; false when the row cannot be opened or edited. A failed update leaves the row as
-// it was and, like a missing row, still counts as done.
-bool editConnection(ConfigDatabase& db, int id, const std::function<void(CTAVROLIN_CONNECTS&)>& change)
-{
-    auto guard = db.lock();
-    if (!db.open())
-        return false;
-    CTAVROLIN_CONNECTS rs(db);
-    rs.m_filter = RecordFilter::byId(id);
-    if (!rs.Open())
-        return false;
-    if (rs.IsEOF())
-        return true;
-    if (!rs.Edit())
-        return false;
-    change(rs);
-    if (!rs.Update())
-        rs.CancelUpdate();
-    return true;
-}
-
-}  // namespace
 
 Result<std::vector<ConnectionEntry>> ReadConnections(ConfigDatabase& db)
 {
@@ -112,12 +86,12 @@ bool DeleteConnection(int id, ConfigDatabase& db)
     return rs.IsEOF() || rs.Delete().ok();
 }
 
-bool SetConnectionEnabled(int id, bool enabled, ConfigDatabase& db)
+Status SetConnectionEnabled(int id, bool enabled, ConfigDatabase& db)
 {
-    return editConnection(db, id, [&](CTAVROLIN_CONNECTS& rs) { rs.m_ENABLED = enabled ? 1 : 0; });
+    return EditConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { rs.m_ENABLED = enabled ? 1 : 0; });
 }
 
-bool ToggleConnectionSaveEml(int id, ConfigDatabase& db)
+Status ToggleConnectionSaveEml(int id, ConfigDatabase& db)
 {
-    return editConnection(db, id, [](CTAVROLIN_CONNECTS& rs) { rs.m_INT[0] = rs.m_INT[0] == 1 ? 0 : 1; });
+    return EditConnectionRow(db, id, [](CTAVROLIN_CONNECTS& rs) { rs.m_INT[0] = rs.m_INT[0] == 1 ? 0 : 1; });
 }

@@ -37,8 +37,9 @@ int CopyConnection(int sourceId, ConfigDatabase& db = configDatabase());
 // Removes the one row; its journal rows and .eml copies stay. True also when no row has the id.
 bool DeleteConnection(int id, ConfigDatabase& db = configDatabase());
 
-// ENABLED := 1 or 0. False when the row cannot be opened or edited; true also when no row has the id.
-bool SetConnectionEnabled(int id, bool enabled, ConfigDatabase& db = configDatabase());
+// ENABLED := 1 or 0. The failure's text when the row cannot be read or written; a missing row is no
+// failure.
+Status SetConnectionEnabled(int id, bool enabled, ConfigDatabase& db = configDatabase());
 
 // INT0: 1 becomes 0, anything else 1. Results as SetConnectionEnabled.
-bool ToggleConnectionSaveEml(int id, ConfigDatabase& db = configDatabase());
+Status ToggleConnectionSaveEml(int id, ConfigDatabase& db = configDatabase());

@@ -154,13 +154,13 @@ int main(int argc, char* argv[])
     waitForPage(window);
     bool ok = writePicture(window, QSize(1400, 800), folder + "/main-window.png");
     ok = writePicture(window, QSize(1100, 700), folder + "/main-window-compact.png") && ok;
-    window.ShowSettingsPage();
+    window.ShowPage(PageRef::settings());
     waitForPage(window);
     ok = writePicture(window, QSize(1400, 1200), folder + "/settings-page.png") && ok;
-    window.ShowConnectionsPage();
+    window.ShowPage(PageRef::connections());
     waitForPage(window);
     ok = writePicture(window, QSize(1400, 800), folder + "/connections-page.png") && ok;
-    window.ShowAccountsPage();
+    window.ShowPage(PageRef::accounts());
     waitForPage(window);
     ok = writePicture(window, QSize(1400, 800), folder + "/accounts-page.png") && ok;
 

@@ -58,7 +58,8 @@ QFont fontOf(const FontSpec& spec, const QFont& fallback)
 CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tray, DesktopShell& shell, Clock clock,
                            QWidget* parent)
     : QWidget(parent), m_settings(settings), m_runs(runs), m_tray(tray), m_shell(shell),
-      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); })
+      m_clock(clock ? std::move(clock) : [] { return QDateTime::currentSecsSinceEpoch(); }),
+      m_logFilter(MessageLogFilter::day(QDateTime::fromSecsSinceEpoch(m_clock()).date()))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMinimumSize(m_settings.values().m_nMinWidth, m_settings.values().m_nMinHeight);
@@ -83,10 +84,10 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
 
     // A shortcut, not a key handler: the page view takes the keys while it has the focus.
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close, Qt::WindowShortcut);
-    connect(m_connectionsButton, &QAbstractButton::clicked, this, [this] { showPage(Page::Connections); });
-    connect(m_accountsButton, &QAbstractButton::clicked, this, [this] { showPage(Page::Accounts); });
-    connect(m_messageLogButton, &QAbstractButton::clicked, this, [this] { showPage(Page::MessageLog); });
-    connect(m_settingsButton, &QAbstractButton::clicked, this, [this] { showPage(Page::Settings); });
+    connect(m_connectionsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::connections()); });
+    connect(m_accountsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::accounts()); });
+    connect(m_messageLogButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::messageLog()); });
+    connect(m_settingsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::settings()); });
     connect(m_runButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedRun);
     connect(m_stopButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedStop);
     connect(m_timerButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedTimer);
@@ -116,8 +117,8 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     connect(&m_runs, &RunControl::runFinished, this, [this] {
         setRunning(false);
         // The list shows the rows as the run left them.
-        if (m_page == Page::Connections)
-            ShowConnectionsPage();
+        if (m_page == PageRef::connections())
+            ShowPage(m_page);
     }, Qt::QueuedConnection);
     connect(&m_runs, &RunControl::balloon, this, &CTavrolinDlg::showBalloon, Qt::QueuedConnection);
     connect(&m_tray, &TrayIcon::areaAppeared, this, &CTavrolinDlg::moveIntoTray);
@@ -175,7 +176,7 @@ void CTavrolinDlg::OnInitDialog(bool autoMode)
     m_logList->setFont(fontOf(m_settings.values().m_fonts.log, m_logList->font()));
     m_settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d"),
                                      {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
-    showPage(Page::Connections);
+    ShowPage(PageRef::connections());
     if (m_runs.isRunning())
         setRunning(true);
     RestoreWindowPlacement();
@@ -217,35 +218,42 @@ void CTavrolinDlg::moveIntoTray()
         hide();
 }
 
-void CTavrolinDlg::markPage(Page page)
+void CTavrolinDlg::markPage(const PageRef& page)
 {
-    const std::pair<Page, CStaticMenu*> buttons[] = {{Page::Connections, m_connectionsButton},
-                                                     {Page::Accounts, m_accountsButton},
-                                                     {Page::MessageLog, m_messageLogButton},
-                                                     {Page::Settings, m_settingsButton}};
+    const std::pair<PageRef::Kind, CStaticMenu*> buttons[] = {{PageRef::Kind::Connections, m_connectionsButton},
+                                                              {PageRef::Kind::Accounts, m_accountsButton},
+                                                              {PageRef::Kind::MessageLog, m_messageLogButton},
+                                                              {PageRef::Kind::Settings, m_settingsButton}};
     for (const auto& [which, button] : buttons)
-        button->setEnabled(which != page);
+        button->setEnabled(which != page.kind);
     m_page = page;
-    m_nCurrentConnection = -1;
+    m_nCurrentConnection = page.connectionId;
 }
 
-void CTavrolinDlg::showPage(Page page)
+void CTavrolinDlg::ShowPage(const PageRef& page)
 {
-    switch (page) {
-    case Page::Connections:
-        ShowConnectionsPage();
+    switch (page.kind) {
+    case PageRef::Kind::Connections:
+        showConnectionsPage();
         return;
-    case Page::Accounts:
-        ShowAccountsPage();
+    case PageRef::Kind::Accounts:
+        showAccountsPage();
         return;
-    case Page::Settings:
-        ShowSettingsPage();
+    case PageRef::Kind::Settings:
+        showSettingsPage();
         return;
-    case Page::MessageLog:
-        break;
+    case PageRef::Kind::MessageLog:
+        showMessageLogPage();
+        return;
+    case PageRef::Kind::ConnectionEditor:
+        return;  // arrives with its builder; until then the page shown stays
     }
+}
+
+void CTavrolinDlg::showMessageLogPage()
+{
     // The message log arrives with its own builder; until then the page names itself.
-    markPage(page);
+    markPage(PageRef::messageLog());
     m_pageView->ShowHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                         "<link rel=\"stylesheet\" href=\"pages.css\"></head>"
                                         "<body><p class=\"title\">%1</p></body></html>")
@@ -266,21 +274,21 @@ std::vector<T> listOrReport(const Result<std::vector<T>>& list)
 
 }  // namespace
 
-void CTavrolinDlg::ShowSettingsPage()
+void CTavrolinDlg::showSettingsPage()
 {
-    markPage(Page::Settings);
+    markPage(PageRef::settings());
     m_pageView->ShowHtml(BuildSettingsPage(m_settings.values(), IsAutostartSet(), QDateTime::fromSecsSinceEpoch(m_clock()).date()));
 }
 
-void CTavrolinDlg::ShowAccountsPage()
+void CTavrolinDlg::showAccountsPage()
 {
-    markPage(Page::Accounts);
+    markPage(PageRef::accounts());
     m_pageView->ShowHtml(BuildAccountsPage(listOrReport(ReadAccounts(AccountList::MailAccounts))));
 }
 
-void CTavrolinDlg::ShowConnectionsPage()
+void CTavrolinDlg::showConnectionsPage()
 {
-    markPage(Page::Connections);
+    markPage(PageRef::connections());
     const auto connections = listOrReport(ReadConnections());
     // One failure, one box: without the connections the account list is not needed.
     const auto accounts = connections.empty() ? std::vector<AccountEntry>()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/MessageLogFilter.h"
+#include "pages/PageRef.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/TrayIcon.h"
 
@@ -53,15 +55,16 @@ public:
     void OnBnClickedTimer();
     void OnTimer();
 
-    // The pages; the menu button of the page shown is disabled. A list that cannot be read shows its
-    // error in a box and the page shows the empty-list row.
-    void ShowSettingsPage();
-    void ShowAccountsPage();
-    void ShowConnectionsPage();
+    // Builds and shows the page; the menu button of the page shown is disabled. A list that cannot be
+    // read shows its error in a box and the page shows the empty-list row.
+    void ShowPage(const PageRef& page);
 
-    // The connection the pages have chosen, -1 for none.
+    // Page state: the connection the pages have chosen (-1 for none) and the message log's filter, at
+    // the start all connections today.
     int currentConnection() const { return m_nCurrentConnection; }
     void setCurrentConnection(int id) { m_nCurrentConnection = id; }
+    const MessageLogFilter& logFilter() const { return m_logFilter; }
+    void setLogFilter(const MessageLogFilter& filter) { m_logFilter = filter; }
 
     bool isAutoMode() const { return m_autoMode; }
     bool isCompact() const { return m_layout.compact; }
@@ -86,16 +89,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Page { Connections, Accounts, MessageLog, Settings };
-
     CStaticMenu* addMenuButton(const QString& picture, int captionSlot);
     CStaticMenu* addIconButton(const QString& picture);
     void createTray();
     void showTrayIcon();
     // The notification area came after the window: the icon goes there, and so does an /auto window.
     void moveIntoTray();
-    void showPage(Page page);
-    void markPage(Page page);
+    void markPage(const PageRef& page);
+    void showSettingsPage();
+    void showAccountsPage();
+    void showConnectionsPage();
+    void showMessageLogPage();
     void addLogLine(const QString& line);
     void logTimerLine();
     void setRunning(bool running);
@@ -131,7 +135,8 @@ private:
     MainWindowLayout m_layout;
     QTimer m_timer;
     int m_nCurrentConnection = -1;
-    Page m_page = Page::Connections;
+    MessageLogFilter m_logFilter;
+    PageRef m_page;
     bool m_autoMode = false;
     bool m_trayCreated = false;
     bool m_exiting = false;

@@ -5,6 +5,7 @@
 #include "base/TextFormat.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 bool DesktopShell::isOpenable(const QUrl& url)
 {
@@ -24,4 +25,9 @@ bool SystemDesktopShell::open(const QUrl& url)
     const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
     ShowMessageBox(langFormat(1315, {target}), lang(1300), MessageIcon::Warning);
     return false;
+}
+
+bool DesktopShell::reveal(const QString& path)
+{
+    return open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }

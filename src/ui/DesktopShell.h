@@ -9,6 +9,8 @@ public:
     virtual ~DesktopShell() = default;
     // Files, and http, https and mailto addresses; anything else is refused. False when nothing opened.
     virtual bool open(const QUrl& url) = 0;
+    // The folder that holds the file, opened.
+    virtual bool reveal(const QString& path);
 
     static bool isOpenable(const QUrl& url);
 };

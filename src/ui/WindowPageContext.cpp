@@ -20,24 +20,24 @@ WindowPageContext::WindowPageContext(CTavrolinDlg& window, AppSettings& settings
 {
 }
 
-void WindowPageContext::ShowSettingsPage()
+void WindowPageContext::ShowPage(const PageRef& page)
 {
-    m_window.ShowSettingsPage();
+    m_window.ShowPage(page);
 }
 
-void WindowPageContext::ShowAccountsPage()
+int WindowPageContext::CurrentConnection() const
 {
-    m_window.ShowAccountsPage();
+    return m_window.currentConnection();
 }
 
-void WindowPageContext::ShowConnectionsPage()
+MessageLogFilter WindowPageContext::LogFilter() const
 {
-    m_window.ShowConnectionsPage();
+    return m_window.logFilter();
 }
 
-void WindowPageContext::ShowConnectionPage(int)
+void WindowPageContext::SetLogFilter(const MessageLogFilter& filter)
 {
-    // The connection editor arrives with its own page.
+    m_window.setLogFilter(filter);
 }
 
 std::optional<NewAccount> WindowPageContext::DetectIncomingMailServer()
@@ -48,13 +48,12 @@ std::optional<NewAccount> WindowPageContext::DetectIncomingMailServer()
     return dialog.detected();
 }
 
-bool WindowPageContext::EditAccount(AccountSettings& account)
+std::optional<AccountSettings> WindowPageContext::EditAccount(const AccountSettings& account)
 {
     ::EditAccount dialog(account, TlsOptionsOf(m_settings), &m_window);
     if (dialog.exec() != QDialog::Accepted)
-        return false;
-    account = dialog.values();
-    return true;
+        return std::nullopt;
+    return dialog.values();
 }
 
 void WindowPageContext::OpenTimerDialog()
@@ -119,6 +118,11 @@ QString WindowPageContext::BrowseForFolder(const QString& title, const QString& 
 bool WindowPageContext::OpenOutside(const QUrl& url)
 {
     return m_shell.open(url);
+}
+
+bool WindowPageContext::RevealFile(const QString& path)
+{
+    return m_shell.reveal(path);
 }
 
 QDateTime WindowPageContext::Now() const

@@ -9,8 +9,8 @@ class CTavrolinDlg;
 class DesktopShell;
 class RunControl;
 
-// The page commands' context in the main window: its pages and timer dialog, message boxes and file
-// choosers owned by it, the desktop shell, its clock and its run control.
+// The page commands' context in the main window: its pages and their state, its dialogs, message boxes
+// and file choosers, the desktop shell, its clock and its run control.
 class WindowPageContext final : public PageContext
 {
 public:
@@ -18,19 +18,20 @@ public:
 
     WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs, DesktopShell& shell, Clock clock);
 
-    void ShowSettingsPage() override;
-    void ShowAccountsPage() override;
-    void ShowConnectionsPage() override;
-    void ShowConnectionPage(int connectionId) override;
+    void ShowPage(const PageRef& page) override;
+    int CurrentConnection() const override;
+    MessageLogFilter LogFilter() const override;
+    void SetLogFilter(const MessageLogFilter& filter) override;
     void OpenTimerDialog() override;
     std::optional<NewAccount> DetectIncomingMailServer() override;
-    bool EditAccount(AccountSettings& account) override;
+    std::optional<AccountSettings> EditAccount(const AccountSettings& account) override;
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override;
     bool Ask(const QString& text, const QString& caption, MessageIcon icon) override;
     QString BrowseForFolder(const QString& title, const QString& startFolder) override;
     QString ChooseExportFile(const QString& title, const QString& suggestedName) override;
     QString ChooseImportFile(const QString& title) override;
     bool OpenOutside(const QUrl& url) override;
+    bool RevealFile(const QString& path) override;
     QDateTime Now() const override;
     bool IsRunActive() const override;
     void RequestRun(int connectionId) override;

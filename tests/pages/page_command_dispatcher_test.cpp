@@ -7,18 +7,20 @@
 #include "base/MessageBox.h"
 #include "engine/RunControl.h"
 #include "pages/PageCommandDispatcher.h"
-#include "pages/PageContext.h"
 #include "startup/LoadSettings.h"
 #include "store/AccountRecords.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionExport.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 #include "support/CoreApplication.h"
+#include "support/FakePageContext.h"
 #include "support/FakeMailServer.h"
+#include "support/ParamName.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestHttpServer.h"
@@ -37,68 +39,6 @@
 
 namespace {
 
-class FakeWindow final : public PageContext
-{
-public:
-    int settingsPages = 0;
-    int timerDialogs = 0;
-    QStringList messages;  // "text|caption"
-    QList<QUrl> opened;
-    int folderChoices = 0;
-    std::function<QString()> chooseFolder = [] { return QString(); };
-    RunControl* runs = nullptr;
-    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(10, 0));
-
-    int accountsPages = 0;
-    int connectionsPages = 0;
-    QList<int> connectionPages;
-    QStringList questions;  // "text|caption"
-    bool answer = true;
-    std::optional<NewAccount> detected;  // what the detection dialog ends with; empty: cancelled
-    std::function<bool(AccountSettings&)> editAccount = [](AccountSettings&) { return false; };
-    QString exportFile;
-    QString importFile;
-    QList<int> runRequests;
-    QStringList balloons;  // "title|text"
-
-    void ShowSettingsPage() override { ++settingsPages; }
-    void ShowAccountsPage() override { ++accountsPages; }
-    void ShowConnectionsPage() override { ++connectionsPages; }
-    void ShowConnectionPage(int id) override { connectionPages << id; }
-    void OpenTimerDialog() override { ++timerDialogs; }
-    std::optional<NewAccount> DetectIncomingMailServer() override { return detected; }
-    bool EditAccount(AccountSettings& account) override { return editAccount(account); }
-    void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
-    {
-        messages << text + "|" + caption;
-    }
-    bool Ask(const QString& text, const QString& caption, MessageIcon) override
-    {
-        questions << text + "|" + caption;
-        return answer;
-    }
-    QString ChooseExportFile(const QString&, const QString&) override { return exportFile; }
-    QString ChooseImportFile(const QString&) override { return importFile; }
-    void RequestRun(int id) override
-    {
-        runRequests << id;
-        runs->StartRun(id);
-    }
-    void ShowTrayNotification(const QString& text, const QString& title) override { balloons << title + "|" + text; }
-    QString BrowseForFolder(const QString&, const QString&) override
-    {
-        ++folderChoices;
-        return chooseFolder();
-    }
-    bool OpenOutside(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QDateTime Now() const override { return now; }
-    bool IsRunActive() const override { return runs->isRunning(); }
-};
-
 QString text(int slot)
 {
     return testLanguageText(slot);
@@ -113,7 +53,8 @@ protected:
         ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
         appSettings().reset();
         ASSERT_FALSE(LoadSettings(appSettings()).has_value());
-        m_window.runs = &m_runs;
+        m_window.onRunRequest = [this](int id) { m_runs.StartRun(id); };
+        m_window.runActive = [this] { return m_runs.isRunning(); };
     }
     void TearDown() override
     {
@@ -132,7 +73,7 @@ protected:
 
     TempHome m_home;
     RunControl m_runs{appSettings()};
-    FakeWindow m_window;
+    FakePageContext m_window;
     PageCommandDispatcher m_dispatcher{appSettings(), m_window};
 };
 
@@ -159,7 +100,7 @@ TEST_F(PageCommandDispatcherTest, SwitchesFlipAndAreWrittenAtOnce)
         EXPECT_EQ(appSettings().values().*s.flag, before);
         EXPECT_EQ(iniInt(s.key), before ? 1 : 0);
         pages += 2;
-        EXPECT_EQ(m_window.settingsPages, pages);
+        EXPECT_EQ(m_window.shown(PageRef::settings()), pages);
     }
     EXPECT_TRUE(m_window.messages.isEmpty());
 }
@@ -173,7 +114,7 @@ TEST_F(PageCommandDispatcherTest, DateFormatAlternatesAndLanguageWritesTheOtherO
     click("dateformat");
     EXPECT_EQ(appSettings().values().m_bUsDateFormat, us);
     EXPECT_EQ(iniString("DATEFORMAT"), us ? "US" : "DE");
-    EXPECT_EQ(m_window.settingsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 2);
 
     // Nothing changes in memory: the other language comes with the next start.
     click("language");
@@ -181,7 +122,7 @@ TEST_F(PageCommandDispatcherTest, DateFormatAlternatesAndLanguageWritesTheOtherO
     EXPECT_EQ(iniString("LANGFILE"), "deutsch.lang");
     EXPECT_FALSE(appSettings().values().m_bGerman);
     EXPECT_EQ(m_window.messages, QStringList({text(74) + "|" + text(75), text(74) + "|" + text(75)}));
-    EXPECT_EQ(m_window.settingsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 2);
 }
 
 TEST_F(PageCommandDispatcherTest, AutostartOnAndOff)
@@ -193,7 +134,7 @@ TEST_F(PageCommandDispatcherTest, AutostartOnAndOff)
     click("disableautostart");
     EXPECT_FALSE(IsAutostartSet());
     EXPECT_FALSE(QFile::exists(AutostartEntryPath()));
-    EXPECT_EQ(m_window.settingsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 2);
 }
 
 TEST_F(PageCommandDispatcherTest, TimerLogAndFoldersGoToTheWindowAndTheShell)
@@ -207,7 +148,7 @@ TEST_F(PageCommandDispatcherTest, TimerLogAndFoldersGoToTheWindowAndTheShell)
     EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl::fromLocalFile(values.m_strLogFolder + "2024-05-01.txt"),
                                              QUrl::fromLocalFile(values.m_strLogFolder),
                                              QUrl::fromLocalFile(values.m_strEmlFolder)}));
-    EXPECT_EQ(m_window.settingsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 0);
 }
 
 TEST_F(PageCommandDispatcherTest, UpdateCheckAsksAboutANewerVersionElseSaysThereIsNone)
@@ -233,7 +174,7 @@ TEST_F(PageCommandDispatcherTest, UpdateCheckAsksAboutANewerVersionElseSaysThere
     EXPECT_EQ(m_window.messages.size(), 1);
     EXPECT_EQ(appSettings().values().m_updateInfo.minor, 1);
     EXPECT_EQ(server.paths(), QStringList({"/download/online-update-QVEX.txt", "/download/online-update-QVEX.txt"}));
-    EXPECT_EQ(m_window.settingsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 0);
 }
 
 TEST_F(PageCommandDispatcherTest, DataFolderMovesTheDatabaseAndIsWritten)
@@ -241,7 +182,7 @@ TEST_F(PageCommandDispatcherTest, DataFolderMovesTheDatabaseAndIsWritten)
     const SettingsValues old = appSettings().values();
     click("datafolder");  // cancelled
     EXPECT_EQ(appSettings().values().m_strDataFolder, old.m_strDataFolder);
-    EXPECT_EQ(m_window.settingsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 0);
 
     // A folder chooser gives existing folders.
     const QString folder = m_home.path() + "/Mail & Co";
@@ -256,7 +197,7 @@ TEST_F(PageCommandDispatcherTest, DataFolderMovesTheDatabaseAndIsWritten)
     EXPECT_TRUE(QFile::exists(folder + "/tavrolin.db"));
     EXPECT_EQ(iniString("DATA"), folder + "/");
     EXPECT_TRUE(configDatabase().isOpen());
-    EXPECT_EQ(m_window.settingsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 1);
     EXPECT_TRUE(m_window.messages.isEmpty());
 }
 
@@ -333,7 +274,7 @@ TEST_F(PageCommandDispatcherTest, DataFolderIsRefusedWhileARunIsActive)
     EXPECT_EQ(appSettings().values().m_strDataFolder, old.m_strDataFolder);
     EXPECT_FALSE(QFile::exists(m_home.path() + "/moved/tavrolin.db"));
     EXPECT_EQ(iniString("DATA"), "(none)");
-    EXPECT_EQ(m_window.settingsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 0);
     release = true;
     m_runs.WaitForRunEnd();
 }
@@ -346,7 +287,7 @@ TEST_F(PageCommandDispatcherTest, LinksThatAreNoCommandOnlyReachTheShellWhenOpen
                                 "file:///etc/passwd", "javascript:alert(1)", "tavrolin://pages/tavrolinload.html"})
         m_dispatcher.dispatch(QUrl(address));
     EXPECT_TRUE(m_window.opened.isEmpty());
-    EXPECT_EQ(m_window.settingsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::settings()), 0);
     EXPECT_TRUE(m_window.messages.isEmpty());
     EXPECT_FALSE(m_runs.isRunning());
 
@@ -366,13 +307,13 @@ TEST_F(PageCommandDispatcherTest, AddAccountCancelledAtEitherDialogLeavesNoRow)
     click("addaccount");  // detection cancelled
     m_window.detected = NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993};
     AccountSettings shown;
-    m_window.editAccount = [&](AccountSettings& account) {
+    m_window.editAccount = [&](const AccountSettings& account) -> std::optional<AccountSettings> {
         shown = account;
-        return false;
+        return std::nullopt;
     };
     click("addaccount");  // account dialog cancelled
     EXPECT_TRUE(ReadAccounts(AccountList::All).value().empty());
-    EXPECT_EQ(m_window.accountsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::accounts()), 0);
     // The dialog showed the new account's values.
     EXPECT_EQ(shown.email, "anna@example.org");
     EXPECT_EQ(shown.server, "imap.example.org");
@@ -384,14 +325,14 @@ TEST_F(PageCommandDispatcherTest, AddAccountCancelledAtEitherDialogLeavesNoRow)
 TEST_F(PageCommandDispatcherTest, AddAccountConfirmedStoresTheDialogsValuesEncrypted)
 {
     m_window.detected = NewAccount{"anna@example.org", "", ServerType::ImapSsl, 993};
-    m_window.editAccount = [](AccountSettings& account) {
+    m_window.editAccount = [](AccountSettings account) -> std::optional<AccountSettings> {
         account.server = "mail.example.org";
         account.user = "anna";
         account.password = "s3cret;\"'\n";
-        return true;
+        return account;
     };
     click("addaccount");
-    EXPECT_EQ(m_window.accountsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::accounts()), 1);
     const auto accounts = ReadAccounts(AccountList::MailAccounts).value();
     ASSERT_EQ(accounts.size(), 1u);
     CTAVROLIN_ACCOUNTS rs(configDatabase());
@@ -411,20 +352,20 @@ TEST_F(PageCommandDispatcherTest, EditAndDeleteAccount)
     ConfigSeed::Account seeded{"orders@demo.example", 3, "pop.example.org", 110, "orders", "pw", 37, 0};
     const int id = ConfigSeed::AddAccount(configDatabase(), seeded).valueOr(-1);
     AccountSettings shown;
-    m_window.editAccount = [&](AccountSettings& account) {
+    m_window.editAccount = [&](AccountSettings account) -> std::optional<AccountSettings> {
         shown = account;
         account.password = "new password";
-        return true;
+        return account;
     };
     click("editaccount?" + QString::number(id));
     EXPECT_EQ(shown.user, "orders");
     EXPECT_EQ(shown.password, "pw");
     EXPECT_EQ(shown.serverType, ServerType::Pop3Plain);
     EXPECT_EQ(ReadAccountSettings(id).value()->password, "new password");
-    EXPECT_EQ(m_window.accountsPages, 1);
-    m_window.editAccount = [](AccountSettings&) { return false; };
+    EXPECT_EQ(m_window.shown(PageRef::accounts()), 1);
+    m_window.editAccount = [](const AccountSettings&) { return std::nullopt; };
     click("editaccount?" + QString::number(id));
-    EXPECT_EQ(m_window.accountsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::accounts()), 1);
 
     // A connection that uses the account keeps its id.
     const int connection = AddConnection("c").valueOr(-1);
@@ -436,7 +377,7 @@ TEST_F(PageCommandDispatcherTest, EditAndDeleteAccount)
     click("deleteaccount?" + QString::number(id));
     EXPECT_EQ(GetAccountEmail(id), QString());
     EXPECT_EQ(m_window.questions, QStringList(2, text(132) + "|" + text(133)));
-    EXPECT_EQ(m_window.accountsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::accounts()), 2);
     int accountId = 0;
     QString filter;
     GetConnectionAccount(connection, accountId, filter);
@@ -453,13 +394,13 @@ TEST_F(PageCommandDispatcherTest, CopyEnableDisableAndDeleteConnection)
     EXPECT_EQ(ReadConnections().value()[0].enabled, false);
     click("enableconnect" + link);
     EXPECT_EQ(ReadConnections().value()[0].enabled, true);
-    EXPECT_EQ(m_window.connectionsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 2);
 
     m_window.answer = false;
     click("copyconnect" + link);
     click("deleteconnect" + link);
     EXPECT_EQ(ReadConnections().value().size(), 1u);
-    EXPECT_EQ(m_window.connectionsPages, 2);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 2);
     m_window.answer = true;
     click("copyconnect" + link);
     click("copyconnect?9999");  // no such connection: nothing added
@@ -486,13 +427,13 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     m_window.exportFile = m_home.path() + "/orders.qvex.db";
     click("exportconnect?" + QString::number(id));
     EXPECT_EQ(m_window.messages, QStringList({text(532) + "|" + text(531)}));
-    EXPECT_EQ(m_window.connectionsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 0);
 
     click("importconnect");  // chooser cancelled
-    EXPECT_EQ(m_window.connectionsPages, 0);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 0);
     m_window.importFile = m_window.exportFile;
     click("importconnect");
-    EXPECT_EQ(m_window.connectionsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
     const auto rows = ReadConnections().value();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].name, "Orders");
@@ -509,7 +450,7 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     EXPECT_EQ(m_window.messages[0], text(536) + "|" + text(531));
     EXPECT_TRUE(m_window.messages[1].startsWith(text(535))) << m_window.messages[1].toStdString();
     EXPECT_TRUE(m_window.messages[1].endsWith("|" + text(534))) << m_window.messages[1].toStdString();
-    EXPECT_EQ(m_window.connectionsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
 }
 
 TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
@@ -519,7 +460,7 @@ TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
     SetConnectionAccount(id, 3, "<SENDER>unclosed");
     SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db;NoCreat=1");
     click("editconnect?" + QString::number(id));
-    EXPECT_EQ(m_window.connectionPages, QList<int>({id}));
+    EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(id)}));
     click("deleteconnect?" + QString::number(id));
     EXPECT_TRUE(ReadConnections().value().empty());
 }
@@ -545,15 +486,275 @@ TEST_F(PageCommandDispatcherTest, HelpBoxTimerAndLaterCommands)
     click("hideconhelp");
     EXPECT_FALSE(appSettings().values().m_bShowConHelp);
     EXPECT_EQ(iniInt("SHOWCONHELP"), 0);
-    EXPECT_EQ(m_window.connectionsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
     click("coninfoopenmanual");
     EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl(text(548))}));
     click("timerconnect");
     EXPECT_EQ(m_window.timerDialogs, 1);
     // The message log of a connection arrives with its page: until then nothing happens.
     click("reportconnect?1");
-    EXPECT_EQ(m_window.connectionsPages, 1);
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
     EXPECT_TRUE(m_window.messages.isEmpty());
 }
+
+// Writes the configuration database refuses reach the window as a message, and no page claims them.
+
+TEST_F(PageCommandDispatcherTest, ARefusedEnableOrDisableIsShownAndTheListStays)
+{
+    const int on = AddConnection("on").valueOr(-1);
+    const int off = AddConnection("off").valueOr(-1);
+    ASSERT_TRUE(SetConnectionEnabled(off, false));
+    ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_CONNECTS", "no writes").ok());
+    click("disableconnect?" + QString::number(on));
+    click("enableconnect?" + QString::number(off));
+    const auto rows = ReadConnections().value();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "off");
+    EXPECT_FALSE(rows[0].enabled);
+    EXPECT_TRUE(rows[1].enabled);
+    EXPECT_TRUE(m_window.pages.isEmpty());
+    ASSERT_EQ(m_window.messages.size(), 2);
+    for (const QString& message : m_window.messages) {
+        EXPECT_TRUE(message.startsWith(text(1317) + "\n")) << qPrintable(message);
+        EXPECT_TRUE(message.contains("no writes")) << qPrintable(message);
+    }
+}
+
+TEST_F(PageCommandDispatcherTest, ARefusedAccountSaveIsShownAndANewAccountStays)
+{
+    ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_ACCOUNTS", "no writes").ok());
+    m_window.detected = NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993};
+    m_window.editAccount = [](AccountSettings account) -> std::optional<AccountSettings> {
+        account.user = "anna";
+        return account;
+    };
+    click("addaccount");
+    // The list shows the account as far as it was written, so that it can be edited again.
+    const auto accounts = ReadAccounts(AccountList::MailAccounts).value();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].email, "anna@example.org");
+    EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::accounts()}));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    EXPECT_TRUE(m_window.messages[0].contains("no writes")) << qPrintable(m_window.messages[0]);
+
+    click("editaccount?" + QString::number(accounts[0].id));
+    EXPECT_EQ(m_window.pages.size(), 1);
+    ASSERT_EQ(m_window.messages.size(), 2);
+    EXPECT_TRUE(m_window.messages[1].contains("no writes")) << qPrintable(m_window.messages[1]);
+    EXPECT_TRUE(ReadAccountSettings(accounts[0].id).value()->user.isEmpty());
+}
+
+// Every command of the table, once, with its dialogs confirmed: the page it ends on, or none.
+
+enum class EndsOn { SamePage, Settings, Accounts, Connections, ConnectionEditor };
+
+struct CommandRow
+{
+    const char* name;  // the command
+    EndsOn page;
+};
+
+class PageCommandEnds : public PageCommandDispatcherTest, public ::testing::WithParamInterface<CommandRow>
+{
+protected:
+    void SetUp() override
+    {
+        PageCommandDispatcherTest::SetUp();
+        m_connection = AddConnection("c").valueOr(-1);
+        m_account = InsertAccount(NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993})
+                        .valueOr(-1);
+        m_window.detected = NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993};
+        m_window.editAccount = [](const AccountSettings& account) { return std::optional(account); };
+        m_window.chooseFolder = [this] {
+            QDir().mkpath(m_home.path() + "/data");
+            return m_home.path() + "/data";
+        };
+        m_window.exportFile = m_home.path() + "/c.qvex.db";
+        ASSERT_TRUE(ExportConnection(appSettings(), m_connection, m_window.exportFile).ok());
+        m_window.importFile = m_window.exportFile;
+    }
+
+    std::optional<PageRef> expected(EndsOn page) const
+    {
+        switch (page) {
+        case EndsOn::Settings:
+            return PageRef::settings();
+        case EndsOn::Accounts:
+            return PageRef::accounts();
+        case EndsOn::Connections:
+            return PageRef::connections();
+        case EndsOn::ConnectionEditor:
+            return PageRef::connectionEditor(m_connection);
+        case EndsOn::SamePage:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    int m_connection = -1;
+    int m_account = -1;
+};
+
+TEST_P(PageCommandEnds, OnItsPage)
+{
+    const CommandRow& row = GetParam();
+    const QString command = QString::fromLatin1(row.name);
+    const int id = command.contains("account") ? m_account : m_connection;
+    click(command + "?" + QString::number(id));
+    m_runs.WaitForRunEnd();
+    const std::optional<PageRef> page = expected(row.page);
+    EXPECT_EQ(m_window.pages, page ? QList<PageRef>({*page}) : QList<PageRef>());
+}
+
+const CommandRow kCommandRows[] = {
+    {"checkupdate", EndsOn::SamePage},
+    {"autoupdate", EndsOn::Settings},
+    {"datafolder", EndsOn::Settings},
+    {"language", EndsOn::SamePage},
+    {"dateformat", EndsOn::Settings},
+    {"enableautostart", EndsOn::Settings},
+    {"disableautostart", EndsOn::Settings},
+    {"traynotify", EndsOn::Settings},
+    {"settimer", EndsOn::SamePage},
+    {"anonymizeemail", EndsOn::Settings},
+    {"anonymizesubject", EndsOn::Settings},
+    {"openlog", EndsOn::SamePage},
+    {"browselog", EndsOn::SamePage},
+    {"browsemessagefolder", EndsOn::SamePage},
+    {"addaccount", EndsOn::Accounts},
+    {"editaccount", EndsOn::Accounts},
+    {"deleteaccount", EndsOn::Accounts},
+    {"addconnect", EndsOn::SamePage},
+    {"importconnect", EndsOn::Connections},
+    {"editconnect", EndsOn::ConnectionEditor},
+    {"copyconnect", EndsOn::Connections},
+    {"exportconnect", EndsOn::SamePage},
+    {"deleteconnect", EndsOn::Connections},
+    {"enableconnect", EndsOn::Connections},
+    {"disableconnect", EndsOn::Connections},
+    {"runconnect", EndsOn::SamePage},
+    {"reportconnect", EndsOn::SamePage},
+    {"runallconnect", EndsOn::SamePage},
+    {"timerconnect", EndsOn::SamePage},
+    {"hideconhelp", EndsOn::Connections},
+    {"coninfoopenmanual", EndsOn::SamePage},
+    // The connection editor's and the message log's commands arrive with their pages.
+    {"closeeditcon", EndsOn::SamePage},
+    {"copyeditcon", EndsOn::SamePage},
+    {"deleteeditcon", EndsOn::SamePage},
+    {"exporteditcon", EndsOn::SamePage},
+    {"reporteditcon", EndsOn::SamePage},
+    {"enableeditcon", EndsOn::SamePage},
+    {"disableeditcon", EndsOn::SamePage},
+    {"editconname", EndsOn::SamePage},
+    {"editconsilent", EndsOn::SamePage},
+    {"editconaccount", EndsOn::SamePage},
+    {"editconimapsource", EndsOn::SamePage},
+    {"editconoldmsg", EndsOn::SamePage},
+    {"editconsaveeml", EndsOn::SamePage},
+    {"editconresetmsg", EndsOn::SamePage},
+    {"editconodbc", EndsOn::SamePage},
+    {"editconresettable", EndsOn::SamePage},
+    {"editcontable", EndsOn::SamePage},
+    {"editconfield", EndsOn::SamePage},
+    {"editconrunwiz", EndsOn::SamePage},
+    {"emlreload", EndsOn::SamePage},
+    {"emlresetmsg", EndsOn::SamePage},
+    {"emlfilter", EndsOn::SamePage},
+    {"emlreset", EndsOn::SamePage},
+    {"emllasthour", EndsOn::SamePage},
+    {"emltoday", EndsOn::SamePage},
+    {"emllast7", EndsOn::SamePage},
+    {"emlthismonth", EndsOn::SamePage},
+    {"emllast31", EndsOn::SamePage},
+    {"emlopen", EndsOn::SamePage},
+    {"emlsource", EndsOn::SamePage},
+    {"emllocate", EndsOn::SamePage},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, PageCommandEnds, ::testing::ValuesIn(kCommandRows), ParamNameOfField());
+
+TEST(PageCommandRows, NameEveryCommandOnceInItsOrder)
+{
+    QStringList names;
+    for (const CommandRow& row : kCommandRows)
+        names << QString::fromLatin1(row.name);
+    EXPECT_EQ(names, CommandNames());
+}
+
+const QString kRefusal = QStringLiteral("refused by the test");
+
+struct Write
+{
+    const char* name;
+    const char* table;  // the table whose updates are refused
+    std::function<Status(int connection, int account)> call;
+};
+
+// Every setter a page command uses, and those the pages still to come will use: a refusal reaches the
+// window as a message with the database's own words.
+class PageContextWrites : public PageCommandDispatcherTest, public ::testing::WithParamInterface<Write>
+{
+protected:
+    void SetUp() override
+    {
+        PageCommandDispatcherTest::SetUp();
+        for (int i = 0; i < 2; ++i) {
+            m_connections[i] = AddConnection("c").valueOr(-1);
+            m_accounts[i] = InsertAccount(NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993})
+                                .valueOr(-1);
+            ASSERT_GT(m_connections[i], 0);
+            ASSERT_GT(m_accounts[i], 0);
+        }
+    }
+
+    // Two alike, since a write that changes nothing writes nothing.
+    int m_connections[2] = {-1, -1};
+    int m_accounts[2] = {-1, -1};
+};
+
+TEST_P(PageContextWrites, ARefusedWriteIsShownWithTheDatabasesWords)
+{
+    const Write& write = GetParam();
+    FakePageContext window;
+    EXPECT_TRUE(window.Succeeded(write.call(m_connections[0], m_accounts[0])));
+    EXPECT_TRUE(window.messages.isEmpty());
+
+    ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), write.table, kRefusal).ok());
+    EXPECT_FALSE(window.Succeeded(write.call(m_connections[1], m_accounts[1])));
+    ASSERT_EQ(window.messages.size(), 1);
+    const QString& message = window.messages.first();
+    EXPECT_TRUE(message.startsWith(text(1317) + "\n")) << qPrintable(message);
+    EXPECT_TRUE(message.contains(kRefusal)) << qPrintable(message);
+    EXPECT_TRUE(message.endsWith("|" + text(1300))) << qPrintable(message);
+}
+
+const char* const kConnects = "TAVROLIN_CONNECTS";
+
+const Write kWrites[] = {
+    {"SetConnectionName", kConnects, [](int id, int) { return SetConnectionName(id, "renamed"); }},
+    {"SetConnectionImapFolder", kConnects, [](int id, int) { return SetConnectionImapFolder(id, "Archive"); }},
+    {"SetConnectionOldMessages", kConnects, [](int id, int) { return SetConnectionOldMessages(id, 2, "Done"); }},
+    {"SetConnectionOdbc", kConnects,
+     [](int id, int) { return SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db"); }},
+    {"SetConnectionFields", kConnects, [](int id, int) { return SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>"); }},
+    {"SetConnectionSampleMessage", kConnects, [](int id, int) { return SetConnectionSampleMessage(id, "Subject: x"); }},
+    {"SetConnectionTable", kConnects, [](int id, int) { return SetConnectionTable(id, "orders"); }},
+    {"SetConnectionAccount", kConnects,
+     [](int id, int account) { return SetConnectionAccount(id, account, "<SENDER>x</SENDER>"); }},
+    {"SetConnectionEnabled", kConnects, [](int id, int) { return SetConnectionEnabled(id, false); }},
+    {"ToggleConnectionSaveEml", kConnects, [](int id, int) { return ToggleConnectionSaveEml(id); }},
+    {"SaveAccountSettings", "TAVROLIN_ACCOUNTS",
+     [](int, int account) {
+         AccountSettings settings;
+         settings.email = "anna@example.org";
+         settings.server = "mail.example.org";
+         settings.user = "anna";
+         settings.password = "pw";
+         return SaveAccountSettings(account, settings);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Setters, PageContextWrites, ::testing::ValuesIn(kWrites), ParamNameOfField());
 
 }  // namespace

@@ -39,6 +39,12 @@ Status forEachRow(const QString& connectString, const QString& sql, const std::f
 
 }  // namespace
 
+Status refuseUpdates(const QString& connectString, const QString& table, const QString& reason)
+{
+    return execute(connectString, "CREATE TRIGGER refuse_" + table + " BEFORE UPDATE ON " + table
+                                      + " BEGIN SELECT RAISE(ABORT, '" + reason + "'); END");
+}
+
 Result<QList<QStringList>> rows(const QString& connectString, const QString& sql)
 {
     QList<QStringList> result;

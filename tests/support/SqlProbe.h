@@ -11,6 +11,9 @@
 namespace SqlProbe {
 
 Status execute(const QString& connectString, const QString& sql);
+// From now on every UPDATE of the SQLite table fails with the reason as its error, as a database that
+// refuses writes; the connections already open see it at their next statement.
+Status refuseUpdates(const QString& connectString, const QString& table, const QString& reason);
 // Every row of the query, each column as text (NULL as the empty text).
 Result<QList<QStringList>> rows(const QString& connectString, const QString& sql);
 // The first column of every row as bytes (NULL as empty), for BLOB and bytea values.

@@ -153,7 +153,7 @@ void FileChooserTest::aChooserOnTheDataFolderKeepsTheDatabaseLocks()
     // An export file beside the database, as a user may keep one there.
     QVERIFY(ExportConnection(appSettings(), id, dataFolder() + "orders" + kExportFileSuffix).ok());
     if (onTheSettingsPage)
-        m_window->ShowSettingsPage();
+        m_window->ShowPage(PageRef::settings());
 
     const QString failure = visitChooser(pageCommand(command, forAConnection ? id : -1),
                                          [this](QFileDialog& chooser) { return browseAsAView(chooser, dataFolder()); });

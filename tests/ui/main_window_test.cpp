@@ -547,9 +547,9 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     // The connections page comes first.
     QVERIFY(m_window->pageView()->html().contains(">A&lt;B &amp; C</a>"));
     QVERIFY(m_window->pageView()->html().contains("#20 a&amp;b@demo.example"));
-    m_window->ShowAccountsPage();
+    m_window->ShowPage(PageRef::accounts());
     QVERIFY(m_window->pageView()->html().contains(">a&amp;b@demo.example</a>"));
-    m_window->ShowConnectionsPage();
+    m_window->ShowPage(PageRef::connections());
 
     emit m_window->pageView()->linkClicked(QUrl("http://tavrolin.invalid/runconnect?" + QString::number(id)));
     // Changed while the run goes: the page rebuilt at its end shows it.

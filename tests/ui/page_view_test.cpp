@@ -4,10 +4,10 @@
 #include "app/IniFile.h"
 #include "base/LanguageTexts.h"
 #include "pages/PageCommandDispatcher.h"
-#include "pages/PageContext.h"
 #include "pages/SettingsPage.h"
 #include "startup/LoadSettings.h"
 #include "store/ConfigDatabase.h"
+#include "support/FakePageContext.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 #include "ui/PageView.h"
@@ -18,40 +18,6 @@
 #include <QWebEngineScript>
 
 #include <memory>
-
-namespace {
-
-// Records what the commands ask of the window.
-class RecordingContext final : public PageContext
-{
-public:
-    int settingsPages = 0;
-    QList<QUrl> opened;
-
-    void ShowSettingsPage() override { ++settingsPages; }
-    void ShowAccountsPage() override {}
-    void ShowConnectionsPage() override {}
-    void ShowConnectionPage(int) override {}
-    void OpenTimerDialog() override {}
-    std::optional<NewAccount> DetectIncomingMailServer() override { return std::nullopt; }
-    bool EditAccount(AccountSettings&) override { return false; }
-    void ShowMessage(const QString&, const QString&, MessageIcon) override {}
-    bool Ask(const QString&, const QString&, MessageIcon) override { return false; }
-    QString BrowseForFolder(const QString&, const QString&) override { return QString(); }
-    QString ChooseExportFile(const QString&, const QString&) override { return QString(); }
-    QString ChooseImportFile(const QString&) override { return QString(); }
-    void RequestRun(int) override {}
-    void ShowTrayNotification(const QString&, const QString&) override {}
-    bool OpenOutside(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    bool IsRunActive() const override { return false; }
-};
-
-}  // namespace
 
 class PageViewTest : public QObject
 {
@@ -130,7 +96,7 @@ QPoint PageViewTest::linkCentre(const QString& addressEnd)
 
 void PageViewTest::aClickOnARenderedLinkReachesTheDispatcher()
 {
-    RecordingContext context;
+    FakePageContext context;
     PageCommandDispatcher dispatcher(appSettings(), context);
     QList<QUrl> clicked;
     connect(m_view.get(), &PageView::linkClicked, this, [&](const QUrl& url) {
@@ -150,7 +116,7 @@ void PageViewTest::aClickOnARenderedLinkReachesTheDispatcher()
     QCOMPARE(clicked.first(), QUrl(QStringLiteral("http://tavrolin.invalid/traynotify")));
     QCOMPARE(appSettings().values().m_bTrayNotification, !before);
     QCOMPARE(IniFile(appSettings().values().m_strIniPath).readInt("CONFIG", "TRAYNOTIFICATION", -1), before ? 0 : 1);
-    QCOMPARE(context.settingsPages, 1);
+    QCOMPARE(context.shown(PageRef::settings()), 1);
     // The view stays on its page: the link was handed on, not followed.
     QTest::qWait(200);
     QCOMPARE(m_view->url(), shown);

@@ -1,0 +1,99 @@
+#include "pages/ConnectionsPageCommands.h"
+
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "base/LanguageTexts.h"
+#include "engine/ColumnSync.h"
+#include "engine/EngineOptions.h"
+#include "pages/PageCommandTable.h"
+#include "pages/PageContext.h"
+#include "store/ConnectionExport.h"
+#include "store/ConnectionFields.h"
+#include "store/ConnectionRecords.h"
+
+namespace {
+
+QString withName(int slot, int id)
+{
+    return lang(slot) + QLatin1Char(' ') + GetConnectionName(id);
+}
+
+std::optional<PageRef> connectionsPageWhen(bool done)
+{
+    return done ? std::optional(PageRef::connections()) : kSamePage;
+}
+
+std::optional<PageRef> importConnection(AppSettings& settings, PageContext& context)
+{
+    const QString path = context.ChooseImportFile(lang(534));
+    if (path.isEmpty())
+        return kSamePage;
+    const Result<int> imported = ImportConnection(settings, path);
+    if (!imported)
+        context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
+    return connectionsPageWhen(imported.ok());
+}
+
+void exportConnection(AppSettings& settings, PageContext& context, int id)
+{
+    const QString path = context.ChooseExportFile(lang(531), lang(530) + kExportFileSuffix);
+    if (path.isEmpty())
+        return;
+    if (const Status exported = ExportConnection(settings, id, path); exported)
+        context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
+    else
+        context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
+}
+
+}  // namespace
+
+void AddConnectionsPageCommands(PageCommandTable& table)
+{
+    AppSettings& settings = table.settings();
+    PageContext& context = table.context();
+    const auto enabling = [&context](bool enabled) {
+        return [&context, enabled](const CommandLink& link) {
+            return connectionsPageWhen(context.Succeeded(SetConnectionEnabled(*link.id, enabled)));
+        };
+    };
+    table.add(QStringLiteral("importconnect"), [&](const CommandLink&) { return importConnection(settings, context); });
+    table.add(QStringLiteral("editconnect"), [&settings](const CommandLink& link) {
+        const auto log = [&settings](const QString& line) { settings.AddLogLine(line); };
+        RefreshConnectionFields(EngineOptions::of(settings), log, *link.id);
+        return std::optional(PageRef::connectionEditor(*link.id));
+    });
+    table.add(QStringLiteral("copyconnect"), [&context](const CommandLink& link) -> std::optional<PageRef> {
+        if (!context.Ask(withName(522, *link.id), lang(523), MessageIcon::Question))
+            return kSamePage;
+        CopyConnection(*link.id);
+        return PageRef::connections();
+    });
+    table.add(QStringLiteral("exportconnect"), [&](const CommandLink& link) {
+        exportConnection(settings, context, *link.id);
+        return kSamePage;
+    });
+    table.add(QStringLiteral("deleteconnect"), [&context](const CommandLink& link) {
+        return connectionsPageWhen(context.Ask(withName(146, *link.id), lang(147), MessageIcon::Warning)
+                                   && DeleteConnection(*link.id));
+    });
+    table.add(QStringLiteral("enableconnect"), enabling(true));
+    table.add(QStringLiteral("disableconnect"), enabling(false));
+    table.add(QStringLiteral("runconnect"), [&context](const CommandLink& link) {
+        context.ShowTrayNotification(lang(1305), lang(1300));
+        context.RequestRun(*link.id);
+        return kSamePage;
+    });
+    // The message log of the connection arrives with the message-log page.
+    table.add(QStringLiteral("reportconnect"), [](const CommandLink&) { return kSamePage; });
+    table.add(QStringLiteral("runallconnect"), HandlerShowing(kSamePage, [&context] {
+        context.ShowTrayNotification(lang(1306), lang(1300));
+        context.RequestRun(-1);
+    }));
+    table.add(QStringLiteral("timerconnect"), HandlerShowing(kSamePage, [&context] { context.OpenTimerDialog(); }));
+    table.add(QStringLiteral("hideconhelp"), HandlerShowing(PageRef::connections(), [&settings] {
+        settings.change([](SettingsValues& values) { values.m_bShowConHelp = false; });
+        IniFile(settings.values().m_strIniPath).writeInt(QStringLiteral("CONFIG"), QStringLiteral("SHOWCONHELP"), 0);
+    }));
+    table.add(QStringLiteral("coninfoopenmanual"),
+              HandlerShowing(kSamePage, [&context] { context.OpenOutside(QUrl(lang(548))); }));
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pages/PageContext.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// The window as the page commands see it, without a display: records what they ask of it and answers
+// from its fields. Shared by every test that runs page commands.
+class FakePageContext final : public PageContext
+{
+public:
+    QList<PageRef> pages;      // every page shown, in order
+    QStringList messages;      // "text|caption"
+    QStringList questions;     // "text|caption"
+    QList<QUrl> opened;
+    QStringList revealed;
+    int timerDialogs = 0;
+    int folderChoices = 0;
+    QList<int> runRequests;
+    QStringList balloons;      // "title|text"
+
+    bool answer = true;
+    std::function<QString()> chooseFolder = [] { return QString(); };
+    std::optional<NewAccount> detected;  // what the detection dialog ends with; empty: cancelled
+    std::function<std::optional<AccountSettings>(const AccountSettings&)> editAccount =
+        [](const AccountSettings&) { return std::nullopt; };
+    QString exportFile;
+    QString importFile;
+    std::function<void(int)> onRunRequest = [](int) {};
+    std::function<bool()> runActive = [] { return false; };
+    QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(10, 0));
+    int currentConnection = -1;
+    MessageLogFilter logFilter = MessageLogFilter::day(QDate(2024, 5, 1));
+
+    void ShowPage(const PageRef& page) override
+    {
+        pages << page;
+        currentConnection = page.connectionId;
+    }
+    int CurrentConnection() const override { return currentConnection; }
+    MessageLogFilter LogFilter() const override { return logFilter; }
+    void SetLogFilter(const MessageLogFilter& filter) override { logFilter = filter; }
+    void OpenTimerDialog() override { ++timerDialogs; }
+    std::optional<NewAccount> DetectIncomingMailServer() override { return detected; }
+    std::optional<AccountSettings> EditAccount(const AccountSettings& account) override
+    {
+        return editAccount(account);
+    }
+    void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
+    {
+        messages << text + "|" + caption;
+    }
+    bool Ask(const QString& text, const QString& caption, MessageIcon) override
+    {
+        questions << text + "|" + caption;
+        return answer;
+    }
+    QString BrowseForFolder(const QString&, const QString&) override
+    {
+        ++folderChoices;
+        return chooseFolder();
+    }
+    QString ChooseExportFile(const QString&, const QString&) override { return exportFile; }
+    QString ChooseImportFile(const QString&) override { return importFile; }
+    bool OpenOutside(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    bool RevealFile(const QString& path) override
+    {
+        revealed << path;
+        return true;
+    }
+    QDateTime Now() const override { return now; }
+    bool IsRunActive() const override { return runActive(); }
+    void RequestRun(int connectionId) override
+    {
+        runRequests << connectionId;
+        onRunRequest(connectionId);
+    }
+    void ShowTrayNotification(const QString& text, const QString& title) override { balloons << title + "|" + text; }
+
+    // How many times that page was shown.
+    int shown(const PageRef& page) const { return int(pages.count(page)); }
+};
