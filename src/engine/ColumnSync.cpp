@@ -9,8 +9,8 @@
 
 namespace {
 
-bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target, const EngineOptions& options,
-                   const LogLine& log)
+Result<bool> refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target, const EngineOptions& options,
+                           const LogLine& log)
 {
     if (!db.open())
         return false;
@@ -19,12 +19,14 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
     const QString table = GetConnectionTable(connectionId, db);
     if (stored.isEmpty() || connect.isEmpty() || table.isEmpty())
         return false;
-    if (!target.isOpen() && !OpenTargetConnection(target, connect, options.target))
-        return false;
+    if (!target.isOpen()) {
+        if (const Status opened = OpenTargetConnection(target, connect, options.target); !opened)
+            return opened;
+    }
     const TableColumnsRead read = DescribeTargetTable(target, table);
     if (!read.selected) {
         target.close();  // whatever failed (a deadline, a dropped server), the table test opens afresh
-        return false;
+        return Result<bool>::failure(read.error);
     }
     const QString fields = MergeColumnsWithStored(read.columns, stored, options.fieldLocale, log);
     if (fields == stored)
@@ -34,13 +36,14 @@ bool refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection& target,
 
 }  // namespace
 
-bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId, ConfigDatabase& db,
-                             OdbcConnection& target)
+Result<bool> RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId,
+                                     ConfigDatabase& db, OdbcConnection& target)
 {
     return refreshFields(connectionId, db, target, options, log);
 }
 
-bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId, ConfigDatabase& db)
+Result<bool> RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId,
+                                     ConfigDatabase& db)
 {
     OdbcConnection target;
     EngineOptions readOnly = options;
@@ -48,7 +51,7 @@ bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, i
     return refreshFields(connectionId, db, target, readOnly, log);
 }
 
-bool RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId)
+Result<bool> RefreshConnectionFields(const EngineOptions& options, const LogLine& log, int connectionId)
 {
     return RefreshConnectionFields(options, log, connectionId, configDatabase());
 }

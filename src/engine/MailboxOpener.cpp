@@ -9,10 +9,17 @@ MailboxOpener::MailboxOpener(MailAccount account, const MailboxOpenOptions& opti
 {
 }
 
+void MailboxOpener::begin(MailboxOpenStep step) const
+{
+    if (m_options.onStep)
+        m_options.onStep(step);
+}
+
 MailboxOpenResult MailboxOpener::openImap(ImapSession& session, const QString& folder,
                                           const QString& folderToCreate) const
 {
     m_account.configure(session, m_options.timeoutMs, m_options.tls, m_options.exchangeMs);
+    session.setStopFlag(m_options.stop);
     MailboxOpenResult result;
     const auto failure = [&](MailboxOpenStep step) {
         result.failedStep = step;
@@ -22,10 +29,12 @@ MailboxOpenResult MailboxOpener::openImap(ImapSession& session, const QString& f
             session.disconnect();
         return result;
     };
+    begin(MailboxOpenStep::Connect);
     if (!session.connect(m_account.host))
         return failure(MailboxOpenStep::Connect);
     if (m_account.wantsIdCommand())
         session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));
+    begin(MailboxOpenStep::Login);
     if (!session.login(m_account.user, m_account.password))
         return failure(MailboxOpenStep::Login);
     if (!folderToCreate.isEmpty()) {
@@ -33,6 +42,7 @@ MailboxOpenResult MailboxOpener::openImap(ImapSession& session, const QString& f
         if (!result.folderCreated)
             result.createRefusal = SimplifyImapError(session.lastErrorText());
     }
+    begin(MailboxOpenStep::Select);
     if (!session.selectMailbox(folder.isEmpty() ? QStringLiteral("Inbox") : folder))
         return failure(MailboxOpenStep::Select);
     result.messageCount = session.messageCount();
@@ -42,6 +52,7 @@ MailboxOpenResult MailboxOpener::openImap(ImapSession& session, const QString& f
 MailboxOpenResult MailboxOpener::openPop3(Pop3Session& session) const
 {
     m_account.configure(session, m_options.timeoutMs, m_options.tls, m_options.exchangeMs);
+    session.setStopFlag(m_options.stop);
     MailboxOpenResult result;
     const auto failure = [&](MailboxOpenStep step) {
         result.failedStep = step;
@@ -49,10 +60,13 @@ MailboxOpenResult MailboxOpener::openPop3(Pop3Session& session) const
         session.endSession();
         return result;
     };
+    begin(MailboxOpenStep::Connect);
     if (!session.connect())
         return failure(MailboxOpenStep::Connect);
+    begin(MailboxOpenStep::Login);
     if (!session.login())
         return failure(MailboxOpenStep::Login);
+    begin(MailboxOpenStep::Select);
     const Result<int> count = session.checkMail();
     if (!count)
         return failure(MailboxOpenStep::Select);

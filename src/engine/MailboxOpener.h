@@ -5,10 +5,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ImapSession;
 class Pop3Session;
+class StopFlag;
 
 // The step of opening a mailbox that failed. Select: the source folder (IMAP), the message count and
 // list (POP3: STAT, UIDL).
@@ -20,6 +22,8 @@ struct MailboxOpenOptions
     TlsOptions tls;
     int timeoutMs = 30000;    // connect and read
     int exchangeMs = 60000;   // one exchange, see MailSocket::setTimeouts
+    const StopFlag* stop = nullptr;  // ends every wait once raised (a dialog's Cancel)
+    std::function<void(MailboxOpenStep)> onStep = {};  // told as each step begins
 };
 
 // What opening a mailbox came to: its message count, or the failed step with the session's error text
@@ -50,6 +54,8 @@ public:
     MailboxOpenResult openPop3(Pop3Session& session) const;
 
 private:
+    void begin(MailboxOpenStep step) const;
+
     MailAccount m_account;
     MailboxOpenOptions m_options;
 };

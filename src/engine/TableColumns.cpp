@@ -37,13 +37,18 @@ TableColumnsRead DescribeTargetTable(OdbcConnection& connection, const QString& 
     // No row is needed to describe the columns; a large table is not read.
     const QString sql = QStringLiteral("SELECT * FROM ") + QuoteIdentifier(connection.identifierQuoteChar(), table)
                         + QStringLiteral(" WHERE 1=0");
-    if (statement.execute(sql).ok()) {
-        if (Result<std::vector<OdbcColumn>> columns = statement.columns(); columns.ok()) {
-            read.selected = true;
-            for (const OdbcColumn& c : columns.value())
-                read.columns.push_back(columnFrom(c));
-        }
+    if (const Status executed = statement.execute(sql); !executed) {
+        read.error = executed.error();
+        return read;
     }
+    Result<std::vector<OdbcColumn>> columns = statement.columns();
+    if (!columns) {
+        read.error = columns.error();
+        return read;
+    }
+    read.selected = true;
+    for (const OdbcColumn& c : columns.value())
+        read.columns.push_back(columnFrom(c));
     return read;
 }
 

@@ -17,6 +17,7 @@ struct TableColumnsRead
     bool opened = false;    // the target could be opened
     bool selected = false;  // the table could be selected
     std::vector<FieldColumn> columns;
+    QString error;  // the driver's text when the table could not be selected
 };
 
 // Describes the columns of the table on an open connection to the target.

@@ -25,6 +25,15 @@ OdbcConnectOptions TargetConnectOptions(const AppSettings& settings)
     return options;
 }
 
+OdbcConnectOptions WindowTargetOptions()
+{
+    OdbcConnectOptions options;
+    options.loginTimeoutSeconds = kWindowTargetDeadlineSeconds;
+    options.queryTimeoutSeconds = kWindowTargetDeadlineSeconds;
+    options.callDeadlineSeconds = kWindowTargetDeadlineSeconds;
+    return options;
+}
+
 Status OpenTargetConnection(OdbcConnection& connection, const QString& connectString, const OdbcConnectOptions& options)
 {
     QString fullString = WithExistingSqliteFile(connectString);

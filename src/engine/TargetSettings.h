@@ -6,12 +6,23 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppSettings;
 class CTAVROLIN_CONNECTS;
+class StopFlag;
 
 // The time-outs of every target connection: DBDEADLINE for the login and for each statement, and a
 // watchdog a few seconds later for a server so frozen that it answers neither.
 OdbcConnectOptions TargetConnectOptions(const AppSettings& settings);
+
+// The longest the window waits on a target, whatever DBDEADLINE says.
+constexpr int kWindowTargetDeadlineSeconds = 10;
+// Every target connection the window opens: the window's deadline as the login and query time-out (and so
+// SQLite's lock wait) and for the watchdog, so that the work returns within it and none is left running.
+OdbcConnectOptions WindowTargetOptions();
+// Work on a target that the window runs off its thread, with the options to open it by.
+using TargetWork = std::function<Status(const OdbcConnectOptions& options, const StopFlag& stop)>;
 
 // Opens a target: an SQLite file must exist already, and the SQLite driver waits for another
 // connection's lock no longer than the query time-out (its own default is 100 s).

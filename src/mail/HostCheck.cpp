@@ -1,5 +1,6 @@
 #include "mail/HostCheck.h"
 
+#include "base/StopFlag.h"
 #include "mail/HostResolver.h"
 
 #include <system_error>
@@ -42,13 +43,17 @@ const QStringList& dnsProbeNames()
     return names;
 }
 
-bool HostExists(const QString& host, DnsProbeState state, const HostLookup& lookup)
+bool HostExists(const QString& host, DnsProbeState state, const HostLookup& lookup, const StopFlag* stop)
 {
     QStringList probeAnswers;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         if (!state.probed) {
-            state.answers = runProbes(lookup);
+            QStringList answers = runProbes(lookup);
+            // Probes cut short would leave the process a resolver that seems to answer nothing.
+            if (StopFlag::raised(stop))
+                return false;
+            state.answers = std::move(answers);
             state.probed = true;
         }
         probeAnswers = state.answers;

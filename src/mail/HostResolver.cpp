@@ -1,11 +1,14 @@
 #include "mail/HostResolver.h"
 
+#include "base/StopFlag.h"
+
 #include <QUrl>
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -80,7 +83,7 @@ QString HostResolver::lookupBlocking(const QString& host)
     return name.empty() ? QString() : QString::fromStdString(resolve(name));
 }
 
-QString HostResolver::lookup(const QString& host, int timeoutMs)
+QString HostResolver::lookup(const QString& host, int timeoutMs, const StopFlag* stop)
 {
     const std::string name = resolverName(host);
     if (name.empty())
@@ -97,7 +100,11 @@ QString HostResolver::lookup(const QString& host, int timeoutMs)
     } catch (const std::system_error&) {
         return QString();
     }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(qMax(0, timeoutMs));
     std::unique_lock<std::mutex> lock(pending->mutex);
-    pending->finished.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [&] { return pending->done; });
+    while (!pending->done && !StopFlag::raised(stop) && std::chrono::steady_clock::now() < end) {
+        const auto slice = std::chrono::steady_clock::now() + std::chrono::milliseconds(StopFlag::kSliceMs);
+        pending->finished.wait_until(lock, std::min(slice, end), [&] { return pending->done; });
+    }
     return pending->done ? QString::fromStdString(pending->answer) : QString();
 }

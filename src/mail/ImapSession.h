@@ -67,6 +67,8 @@ public:
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
     // exchangeMs: see MailSocket::setTimeouts.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
+    // See MailSocket::setStopFlag.
+    void setStopFlag(const StopFlag* stop) { m_socket.setStopFlag(stop); }
     void setReaderLimits(const ImapReaderLimits& limits) { m_limits = limits; }
 
     Status connect(const QString& host);

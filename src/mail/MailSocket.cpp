@@ -1,5 +1,8 @@
 #include "mail/MailSocket.h"
 
+#include "base/StopFlag.h"
+#include "base/SystemError.h"
+#include "base/UniqueFd.h"
 #include "mail/ExtraAuthorities.h"
 #include "mail/HostResolver.h"
 #include "mail/TlsFailure.h"
@@ -12,12 +15,55 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QString kTimeout = QStringLiteral("Socket operation timeout.");
 const QString kClosed = QStringLiteral("Connection closed by the server.");
 const QString kNotConnected = QStringLiteral("Not connected.");
 constexpr qsizetype kMoveFromBytes = 1024 * 1024;
+
+// The next wait of at most left ms, cut to a slice so that the stop flag is looked at in time.
+int sliceOf(qint64 left)
+{
+    return int(std::clamp<qint64>(left, 1, StopFlag::kSliceMs));
+}
+
+// A socket address for a numeric IPv4 or IPv6 address.
+bool socketAddress(const QString& address, quint16 port, sockaddr_storage& storage, socklen_t& length)
+{
+    const QByteArray text = address.toLatin1();
+    storage = {};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    if (inet_pton(AF_INET, text.constData(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        length = sizeof(sockaddr_in);
+        return true;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (inet_pton(AF_INET6, text.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
+
+Status connectFailure(int error)
+{
+    if (error == ECONNREFUSED)
+        return Status::failure(QStringLiteral("Invalid hostname or port."));
+    return Status::failure(SystemErrorText(QStringLiteral("Connect failed"), error));
+}
 
 // Whether every error only says that the chain leads to no CA the system trusts. Any other error (a name
 // or a date that does not fit, a key or digest too weak) fails the handshake whatever the CA file holds.
@@ -27,6 +73,8 @@ bool onlyUntrustedChain(const QList<QSslError>& errors)
 }
 
 } // namespace
+
+const QString MailSocket::kStopped = QStringLiteral("Stopped on request.");
 
 MailSocket::MailSocket() = default;
 
@@ -71,6 +119,65 @@ Status MailSocket::configureTls(const TlsOptions& tls)
     return Status::success();
 }
 
+Result<int> MailSocket::connectTcp(const QString& address, quint16 port, int timeoutMs)
+{
+    sockaddr_storage peer;
+    socklen_t peerLength = 0;
+    if (!socketAddress(address, port, peer, peerLength))
+        return Result<int>::failure(QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found."));
+    UniqueFd fd(::socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd.valid())
+        return connectFailure(errno);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&peer), peerLength) != 0 && errno != EINPROGRESS)
+        return connectFailure(errno);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (StopFlag::raised(m_stop))
+            return Result<int>::failure(kStopped);
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return Result<int>::failure(kTimeout);
+        pollfd watched{fd.get(), POLLOUT, 0};
+        const int ready = ::poll(&watched, 1, sliceOf(left));
+        if (ready < 0 && errno != EINTR)
+            return connectFailure(errno);
+        if (ready > 0)
+            break;
+    }
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &errorLength) != 0)
+        error = errno;
+    if (error != 0)
+        return connectFailure(error);
+    return fd.release();
+}
+
+Status MailSocket::awaitEncryption(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_socket->isEncrypted()) {
+        if (StopFlag::raised(m_stop)) {
+            close();
+            return Status::failure(kStopped);
+        }
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            close();
+            return Status::failure(kTimeout);
+        }
+        // A slice that ran out leaves the handshake going; anything else ended it.
+        if (!m_socket->waitForEncrypted(sliceOf(left))
+            && (m_socket->state() != QAbstractSocket::ConnectedState
+                || (m_socket->error() != QAbstractSocket::SocketTimeoutError
+                    && m_socket->error() != QAbstractSocket::UnknownSocketError)))
+            return socketFailure(true);
+    }
+    return Status::success();
+}
+
 Status MailSocket::connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls)
 {
     close();
@@ -78,25 +185,32 @@ Status MailSocket::connectToHost(const QString& host, quint16 port, bool implici
     // The look-up counts against the connect time-out; Qt's own look-up would not be bounded.
     QElapsedTimer clock;
     clock.start();
-    const QString address = HostResolver::lookup(host, m_connectMs);
+    const QString address = HostResolver::lookup(host, m_connectMs, m_stop);
+    if (StopFlag::raised(m_stop))
+        return Status::failure(kStopped);
     if (address.isEmpty())
         return Status::failure(clock.elapsed() >= m_connectMs ? kTimeout : QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found."));
-    const int remaining = int(qMax<qint64>(1, m_connectMs - clock.elapsed()));
+    const auto remaining = [&] { return int(qMax<qint64>(1, m_connectMs - clock.elapsed())); };
     m_socket = std::make_unique<QSslSocket>();
     if (Status configured = configureTls(tls); !configured) {
         m_socket.reset();
         return configured;
     }
+    Result<int> connected = connectTcp(address, port, remaining());
+    if (!connected) {
+        m_socket.reset();
+        return connected.status();
+    }
+    if (!m_socket->setSocketDescriptor(connected.value())) {
+        ::close(connected.value());
+        return socketFailure(true);
+    }
     // Certificates are checked against the name the user gave, not the address it resolved to.
     m_socket->setPeerVerifyName(host);
     if (implicitTls) {
-        m_socket->connectToHostEncrypted(address, port, host);
-        if (!m_socket->waitForEncrypted(remaining))
-            return socketFailure(true);
-    } else {
-        m_socket->connectToHost(address, port);
-        if (!m_socket->waitForConnected(remaining))
-            return socketFailure(true);
+        m_socket->startClientEncryption();
+        if (Status encrypted = awaitEncryption(remaining()); !encrypted)
+            return encrypted;
     }
     startExchange();  // the greeting
     return Status::success();
@@ -113,9 +227,7 @@ Status MailSocket::startTls()
         return Status::failure(QStringLiteral("Unexpected data before the TLS handshake."));
     }
     m_socket->startClientEncryption();
-    if (!m_socket->waitForEncrypted(m_connectMs))
-        return socketFailure(true);
-    return Status::success();
+    return awaitEncryption(m_connectMs);
 }
 
 bool MailSocket::isOpen() const
@@ -189,6 +301,8 @@ Status MailSocket::waitForMoreData()
 {
     if (!m_socket)
         return Status::failure(kNotConnected);
+    QElapsedTimer quiet;  // the read time-out counts from the start of this wait
+    quiet.start();
     for (;;) {
         if (m_socket->bytesAvailable() > 0) {
             takeAvailable();
@@ -199,16 +313,15 @@ Status MailSocket::waitForMoreData()
             return Status::failure(kClosed);
         }
         const qint64 now = m_exchange.elapsed();
-        if (m_deadline.passed(now)) {
+        const bool stopped = StopFlag::raised(m_stop);
+        if (stopped || m_deadline.passed(now) || quiet.elapsed() >= m_readMs) {
             close();
-            return Status::failure(kTimeout);
+            return Status::failure(stopped ? kStopped : kTimeout);
         }
-        // A wait cut short for the deadline's next check is no failure; one of the read time-out is.
-        const qint64 untilCheck = m_deadline.nextCheckMs() - now;
-        const bool wholeReadTimeout = untilCheck >= m_readMs;
-        if (m_socket->waitForReadyRead(wholeReadTimeout ? m_readMs : int(untilCheck)) || m_socket->bytesAvailable() > 0)
+        const qint64 wait = std::min(m_deadline.nextCheckMs() - now, m_readMs - quiet.elapsed());
+        if (m_socket->waitForReadyRead(sliceOf(wait)) || m_socket->bytesAvailable() > 0)
             continue;
-        if (wholeReadTimeout || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
             return socketFailure(false);
     }
 }
@@ -220,8 +333,17 @@ Status MailSocket::write(const QByteArray& bytes)
     startExchange();
     if (m_socket->write(bytes) != bytes.size())
         return socketFailure(false);
+    QElapsedTimer quiet;  // since the last bytes went out
+    quiet.start();
     while (m_socket->bytesToWrite() > 0) {
-        if (!m_socket->waitForBytesWritten(m_readMs))
+        const bool stopped = StopFlag::raised(m_stop);
+        if (stopped || quiet.elapsed() >= m_readMs) {
+            close();
+            return Status::failure(stopped ? kStopped : kTimeout);
+        }
+        if (m_socket->waitForBytesWritten(sliceOf(m_readMs - quiet.elapsed())))
+            quiet.restart();
+        else if (m_socket->state() != QAbstractSocket::ConnectedState)
             return socketFailure(false);
     }
     return Status::success();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QSslSocket;
+class StopFlag;
 
 // A blocking client socket for the mail sessions: plain, implicit TLS or upgraded by STARTTLS. Every call
 // waits on the calling thread, at most the connect or read time-out, and needs no event loop. Errors come
@@ -29,6 +30,10 @@ public:
     // the floor rate (ExchangeDeadline), so that a peer sending a byte now and then cannot hold a run
     // while a slow transfer of any size goes through.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
+    // Every wait looks at stop (when given) at least every StopFlag::kSliceMs and ends with kStopped
+    // once it is raised; the flag must outlive the socket's calls.
+    void setStopFlag(const StopFlag* stop) { m_stop = stop; }
+    static const QString kStopped;
 
     Status connectToHost(const QString& host, quint16 port, bool implicitTls, const TlsOptions& tls);
     // Turns the open plain connection into a TLS one (STARTTLS).
@@ -45,6 +50,10 @@ public:
 
 private:
     Status configureTls(const TlsOptions& tls);
+    // The TCP connect itself, on a descriptor of our own: Qt's connect wait, when it times out, gives up
+    // the connection, so it cannot be cut into slices.
+    Result<int> connectTcp(const QString& address, quint16 port, int timeoutMs);
+    Status awaitEncryption(int timeoutMs);
     Status waitForMoreData();
     Status socketFailure(bool connecting);
     void takeAvailable();
@@ -56,6 +65,7 @@ private:
     QString m_host;
     int m_connectMs = 30000;
     int m_readMs = 30000;
+    const StopFlag* m_stop = nullptr;
     QElapsedTimer m_exchange;
     ExchangeDeadline m_deadline;
 };

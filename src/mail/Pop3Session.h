@@ -36,6 +36,8 @@ public:
     void setTlsOptions(const TlsOptions& tls) { m_tls = tls; }
     // exchangeMs: see MailSocket::setTimeouts.
     void setTimeouts(int connectMs, int readMs, int exchangeMs = 60000);
+    // See MailSocket::setStopFlag.
+    void setStopFlag(const StopFlag* stop) { m_socket.setStopFlag(stop); }
 
     // The first call that needs the server does both; a caller that tells their failures apart calls
     // them itself. connect: the connection (with TLS), the greeting and CAPA. login: USER and PASS.

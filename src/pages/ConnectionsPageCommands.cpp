@@ -45,6 +45,21 @@ void exportConnection(AppSettings& settings, PageContext& context, int id)
         context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
 }
 
+// Brings the connection's map up to date from its target, off the window's thread; the editor still
+// opens on the map as stored when that fails.
+void refreshColumns(AppSettings& settings, PageContext& context, int connectionId)
+{
+    const LogLine log = [&settings](const QString& line) { settings.AddLogLine(line); };
+    const auto refresh = [options = EngineOptions::of(settings), log, connectionId](
+                             const OdbcConnectOptions& target, const StopFlag&) mutable {
+        options.target = target;
+        return RefreshConnectionFields(options, log, connectionId).status();
+    };
+    const std::optional<Status> refreshed = context.RunTargetWork(lang(1323), refresh);
+    if (refreshed && !refreshed->ok())
+        context.ShowMessage(lang(1324) + QLatin1Char('\n') + refreshed->error(), lang(125), MessageIcon::Warning);
+}
+
 }  // namespace
 
 void AddConnectionsPageCommands(PageCommandTable& table)
@@ -57,9 +72,8 @@ void AddConnectionsPageCommands(PageCommandTable& table)
         };
     };
     table.add(QStringLiteral("importconnect"), [&](const CommandLink&) { return importConnection(settings, context); });
-    table.add(QStringLiteral("editconnect"), [&settings](const CommandLink& link) {
-        const auto log = [&settings](const QString& line) { settings.AddLogLine(line); };
-        RefreshConnectionFields(EngineOptions::of(settings), log, *link.id);
+    table.add(QStringLiteral("editconnect"), [&](const CommandLink& link) {
+        refreshColumns(settings, context, *link.id);
         return std::optional(PageRef::connectionEditor(*link.id));
     });
     table.add(QStringLiteral("copyconnect"), [&context](const CommandLink& link) -> std::optional<PageRef> {

@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/Result.h"
+#include "engine/TargetSettings.h"
 #include "pages/MessageLogFilter.h"
 #include "pages/PageRef.h"
 #include "store/AccountRecords.h"
@@ -34,6 +35,9 @@ public:
     virtual void OpenTimerDialog() = 0;
     virtual std::optional<NewAccount> DetectIncomingMailServer() = 0;
     virtual std::optional<AccountSettings> EditAccount(const AccountSettings& account) = 0;
+    // Work on a target, off the GUI thread within the window's deadline while the window stays responsive;
+    // the work's status, none when the user cancelled.
+    virtual std::optional<Status> RunTargetWork(const QString& step, const TargetWork& work) = 0;
     // A message box owned by the window.
     virtual void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) = 0;
     // A Yes/No box owned by the window (question or warning icon); true for Yes.

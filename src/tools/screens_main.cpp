@@ -19,6 +19,7 @@
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
 #include "ui/SystemTrayIcon.h"
+#include "ui/WorkerDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -164,7 +166,7 @@ int main(int argc, char* argv[])
     waitForPage(window);
     ok = writePicture(window, QSize(1400, 800), folder + "/accounts-page.png") && ok;
 
-    DetectIncomingMailServer detection(&window, [](const QString&) { return false; });
+    DetectIncomingMailServer detection(&window, [](const QString&, const StopFlag&) { return false; });
     detection.addressEdit()->setText(QStringLiteral("orders@demo.example"));
     ok = writeDialogPicture(detection, folder + "/detect-server-dialog.png") && ok;
     const auto accounts = ReadAccounts(AccountList::MailAccounts);
@@ -173,6 +175,12 @@ int main(int argc, char* argv[])
     EditAccount accountDialog(account && account.value() ? *account.value() : AccountSettings{},
                               TlsOptionsOf(settings), &window);
     ok = writeDialogPicture(accountDialog, folder + "/account-dialog.png") && ok;
+    WorkerDialog accountTest(&accountDialog, lang(117));
+    accountTest.start(lang(1319), [](const StopFlag& stop, const WorkerDialog::StepReport&) {
+        while (!stop.requested())
+            QThread::msleep(20);
+    });
+    ok = writeDialogPicture(accountTest, folder + "/worker-dialog.png") && ok;
     ok = writeImportChooserPicture(window, settings, folder + "/import-file-dialog.png") && ok;
     return ok ? 0 : 1;
 }

@@ -10,11 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 DetectIncomingMailServer::DetectIncomingMailServer(QWidget* parent, HostExistsCheck hostExists)
     : QDialog(parent),
-      m_hostExists(hostExists ? std::move(hostExists) : [](const QString& host) { return HostExists(host); })
+      m_hostExists(hostExists ? std::move(hostExists) : SystemHostCheck())
 {
     setWindowTitle(lang(108));
     auto* layout = new QVBoxLayout(this);
@@ -35,13 +34,6 @@ DetectIncomingMailServer::DetectIncomingMailServer(QWidget* parent, HostExistsCh
     layout->addWidget(buttons);
     connect(m_ok, &QPushButton::clicked, this, &DetectIncomingMailServer::OnOK);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_watcher, &QFutureWatcher<NewAccount>::finished, this, &DetectIncomingMailServer::detectionFinished);
-}
-
-DetectIncomingMailServer::~DetectIncomingMailServer()
-{
-    // The search holds only its own copies; waiting keeps its end from reaching a dialog that is gone.
-    m_watcher.waitForFinished();
 }
 
 void DetectIncomingMailServer::OnOK()
@@ -53,32 +45,20 @@ void DetectIncomingMailServer::OnOK()
         WidgetMessageBox::show(this, lang(110), lang(111), MessageIcon::Information);
         return;
     }
-    m_enteredAddress = address;
-    m_address->setEnabled(false);
-    m_ok->setEnabled(false);
-    m_address->setText(lang(114));
-    m_watcher.setFuture(QtConcurrent::run(DetectServer, address, m_hostExists));
-}
-
-void DetectIncomingMailServer::detectionFinished()
-{
-    m_result = m_watcher.result();
-    m_address->setText(m_enteredAddress);
-    m_address->setEnabled(true);
-    m_ok->setEnabled(true);
-    m_cancel->setEnabled(true);
-    QDialog::done(m_cancelRequested ? Rejected : Accepted);
+    auto found = std::make_shared<NewAccount>();
+    const auto search = [address, hostExists = m_hostExists, found](const StopFlag& stop,
+                                                                    const WorkerDialog::StepReport&) {
+        *found = DetectServer(address, hostExists, stop);
+    };
+    m_detecting = WorkerDialog::openOver(this, lang(108), lang(114), search, [this, found](bool completed) {
+        m_detecting.clear();
+        m_result = *found;
+        QDialog::done(completed ? Accepted : Rejected);
+    });
 }
 
 void DetectIncomingMailServer::done(int result)
 {
-    if (!isDetecting()) {
+    if (!isDetecting())
         QDialog::done(result);
-        return;
-    }
-    // Under a running search the dialog stays; Cancel (or closing) drops the result when it ends.
-    if (result == Rejected) {
-        m_cancelRequested = true;
-        m_cancel->setEnabled(false);
-    }
 }

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -52,7 +51,7 @@ bool AccountFieldsAcceptable(const AccountSettings& account, const QString& port
 
 EditAccount::EditAccount(const AccountSettings& account, TlsOptions tls, QWidget* parent, HostExistsCheck hostExists)
     : QDialog(parent), m_tls(std::move(tls)),
-      m_hostExists(hostExists ? std::move(hostExists) : [](const QString& host) { return HostExists(host); })
+      m_hostExists(hostExists ? std::move(hostExists) : SystemHostCheck())
 {
     setWindowTitle(lang(97));
     auto* layout = new QVBoxLayout(this);
@@ -94,20 +93,13 @@ EditAccount::EditAccount(const AccountSettings& account, TlsOptions tls, QWidget
     ok->setDefault(true);
     layout->addWidget(buttons);
 
-    showOutcome = [this](const AccountTestOutcome& outcome) {
+    showOutcome = [this](const AccountCheckOutcome& outcome) {
         WidgetMessageBox::show(this, outcome.text, outcome.caption, outcome.icon);
     };
     connect(m_serverType, &QComboBox::activated, this, &EditAccount::OnSelchangeServerType);
     connect(ok, &QPushButton::clicked, this, &EditAccount::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_test, &QPushButton::clicked, this, &EditAccount::OnTest);
-    connect(&m_watcher, &QFutureWatcher<AccountTestOutcome>::finished, this, &EditAccount::testFinished);
-}
-
-EditAccount::~EditAccount()
-{
-    // The test holds only its own copies; waiting keeps its end from reaching a dialog that is gone.
-    m_watcher.waitForFinished();
 }
 
 AccountSettings EditAccount::values() const
@@ -146,14 +138,16 @@ void EditAccount::OnTest()
 {
     if (isTesting() || !checkFields())
         return;
-    setEnabled(false);
-    m_watcher.setFuture(QtConcurrent::run(TestAccount, values(), m_tls, m_hostExists));
-}
-
-void EditAccount::testFinished()
-{
-    setEnabled(true);
-    showOutcome(m_watcher.result());
+    auto outcome = std::make_shared<AccountCheckOutcome>();
+    const auto check = [account = values(), tls = m_tls, hostExists = m_hostExists,
+                        outcome](const StopFlag& stop, const WorkerDialog::StepReport& showStep) {
+        *outcome = CheckAccount(account, tls, hostExists, stop, showStep);
+    };
+    m_testing = WorkerDialog::openOver(this, lang(117), lang(1318), check, [this, outcome](bool completed) {
+        m_testing.clear();
+        if (completed)
+            showOutcome(*outcome);
+    });
 }
 
 void EditAccount::done(int result)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/AccountCheck.h"
 #include "mail/TlsOptions.h"
 #include "store/AccountRecords.h"
-#include "ui/AccountTest.h"
+#include "ui/WorkerDialog.h"
 
 #include <QDialog>
-#include <QFutureWatcher>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -13,8 +14,8 @@ class QLineEdit;
 class QPushButton;
 
 // The account dialog: server type, server, port, user, password (masked), address and the "only messages
-// to this address" option. Test tries the values against the server off the GUI thread; while it runs the
-// dialog is disabled and refuses to close.
+// to this address" option. Test tries the values against the server in a worker dialog over this one;
+// while it runs this dialog refuses to close.
 class EditAccount : public QDialog
 {
     Q_OBJECT
@@ -22,14 +23,15 @@ class EditAccount : public QDialog
 public:
     EditAccount(const AccountSettings& account, TlsOptions tls, QWidget* parent = nullptr,
                 HostExistsCheck hostExists = {});
-    ~EditAccount() override;
 
     // The values in the controls.
     AccountSettings values() const;
-    bool isTesting() const { return m_watcher.isRunning(); }
+    bool isTesting() const { return !m_testing.isNull(); }
+    // The dialog of the test that runs, else none.
+    WorkerDialog* testDialog() const { return m_testing; }
 
-    // Shows the test's outcome; the window's message box unless a test replaces it.
-    std::function<void(const AccountTestOutcome&)> showOutcome;
+    // Shows the test's outcome (not after Cancel); the window's message box unless a test replaces it.
+    std::function<void(const AccountCheckOutcome&)> showOutcome;
 
     QComboBox* serverTypeBox() const { return m_serverType; }
     QLineEdit* serverEdit() const { return m_server; }
@@ -48,7 +50,6 @@ private:
     void OnSelchangeServerType(int index);
     // The field check of OK and Test; shows text 112 when it fails.
     bool checkFields();
-    void testFinished();
 
     TlsOptions m_tls;
     HostExistsCheck m_hostExists;
@@ -60,7 +61,7 @@ private:
     QLineEdit* m_email = nullptr;
     QCheckBox* m_onlyToThisAddress = nullptr;
     QPushButton* m_test = nullptr;
-    QFutureWatcher<AccountTestOutcome> m_watcher;
+    QPointer<WorkerDialog> m_testing;
 };
 
 // The field check on its own: address, server, user and password filled, without control characters,

@@ -1,5 +1,6 @@
 #include "ui/ServerDetection.h"
 
+#include "base/StopFlag.h"
 #include "store/ConfigSchema.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ QStringList ProbeHostNames(const QString& domain)
     return names;
 }
 
-NewAccount DetectServer(const QString& address, const HostExistsCheck& hostExists)
+NewAccount DetectServer(const QString& address, const HostExistsCheck& hostExists, const StopFlag& stop)
 {
     NewAccount found;
     found.address = address;
@@ -97,8 +98,8 @@ NewAccount DetectServer(const QString& address, const HostExistsCheck& hostExist
         return found;
     const QStringList names = ProbeHostNames(domain);
     const int imapNames = int(std::size(kImapPrefixes));
-    for (int i = 0; i < names.size(); ++i) {
-        if (!hostExists(names[i]))
+    for (int i = 0; i < names.size() && !stop.requested(); ++i) {
+        if (!hostExists(names[i], stop))
             continue;
         found.server = names[i];
         found.serverType = i < imapNames ? ServerType::ImapSsl : ServerType::Pop3Ssl;

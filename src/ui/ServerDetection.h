@@ -1,13 +1,9 @@
 #pragma once
 
+#include "mail/HostCheck.h"
 #include "store/AccountRecords.h"
 
 #include <QString>
-
-#include <functional>
-
-// Whether a host name exists (HostExists, or a stand-in in tests).
-using HostExistsCheck = std::function<bool(const QString& host)>;
 
 // The address check of the detection dialog: an "@" with at least one character before it, a "." from
 // the second character on, no control characters (a line break would end a protocol line), at most 255
@@ -22,8 +18,8 @@ QString ProbeDomain(const QString& address);
 // later match replaces an earlier one, a final row ends the search), else the IMAP names and then the
 // POP3 names of the domain, in their order, through hostExists; the first that exists wins. Without a hit
 // the server is empty with IMAP over TLS and port 993. The address is kept as given. Runs off the GUI
-// thread: it touches nothing but its arguments.
-NewAccount DetectServer(const QString& address, const HostExistsCheck& hostExists);
+// thread: it touches nothing but its arguments. Once stop is raised no further name is tried.
+NewAccount DetectServer(const QString& address, const HostExistsCheck& hostExists, const StopFlag& stop);
 
 // The probe names of a domain in the order DetectServer tries them (IMAP names first).
 QStringList ProbeHostNames(const QString& domain);

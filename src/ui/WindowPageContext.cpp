@@ -9,6 +9,7 @@
 #include "ui/DetectIncomingMailServer.h"
 #include "ui/EditAccount.h"
 #include "ui/FileChooser.h"
+#include "ui/TargetWork.h"
 #include "ui/WidgetMessageBox.h"
 
 #include <QDir>
@@ -54,6 +55,11 @@ std::optional<AccountSettings> WindowPageContext::EditAccount(const AccountSetti
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.values();
+}
+
+std::optional<Status> WindowPageContext::RunTargetWork(const QString& step, const TargetWork& work)
+{
+    return ::RunTargetWork(&m_window, step, work);
 }
 
 void WindowPageContext::OpenTimerDialog()

@@ -25,6 +25,7 @@ public:
     void OpenTimerDialog() override;
     std::optional<NewAccount> DetectIncomingMailServer() override;
     std::optional<AccountSettings> EditAccount(const AccountSettings& account) override;
+    std::optional<Status> RunTargetWork(const QString& step, const TargetWork& work) override;
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override;
     bool Ask(const QString& text, const QString& caption, MessageIcon icon) override;
     QString BrowseForFolder(const QString& title, const QString& startFolder) override;

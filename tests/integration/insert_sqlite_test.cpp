@@ -204,8 +204,14 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
         id = record.m_ID;
     }
     ASSERT_GT(id, 0);
+    // Whether FIELDS was rewritten; a target that cannot be read fails with the driver's text.
     const auto refresh = [&] {
-        return RefreshConnectionFields(EngineOptions::of(appSettings()), logToSettings, id, config);
+        const Result<bool> refreshed = RefreshConnectionFields(EngineOptions::of(appSettings()), logToSettings, id, config);
+        EXPECT_TRUE(refreshed.ok()) << refreshed.error().toStdString();
+        return refreshed.valueOr(false);
+    };
+    const auto refreshError = [&] {
+        return RefreshConnectionFields(EngineOptions::of(appSettings()), logToSettings, id, config).error();
     };
     // Never written: left alone.
     SetConnectionOdbc(id, connect(), config);
@@ -253,10 +259,10 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
     // An unreachable target or a missing table leaves FIELDS as it is.
     const QString before = GetConnectionFields(id, config);
     SetConnectionTable(id, QStringLiteral("no_such_table"), config);
-    EXPECT_FALSE(refresh());
+    EXPECT_TRUE(refreshError().contains(QStringLiteral("no_such_table"))) << refreshError().toStdString();
     SetConnectionTable(id, QStringLiteral("orders"), config);
     SetConnectionOdbc(id, QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"), config);
-    EXPECT_FALSE(refresh());
+    EXPECT_TRUE(refreshError().contains(QStringLiteral("[SQLite]"))) << refreshError().toStdString();
     EXPECT_EQ(GetConnectionFields(id, config), before);
     EXPECT_TRUE(takeLogLines().isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "app/IniFile.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
+#include "base/StopFlag.h"
 #include "engine/RunControl.h"
 #include "pages/PageCommandDispatcher.h"
 #include "startup/LoadSettings.h"
@@ -463,6 +464,24 @@ TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
     EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(id)}));
     click("deleteconnect?" + QString::number(id));
     EXPECT_TRUE(ReadConnections().value().empty());
+}
+
+TEST_F(PageCommandDispatcherTest, AnEditorWhoseTargetCannotBeReadOpensWithTheDriversWords)
+{
+    const int id = AddConnection("gone").valueOr(-1);
+    const QString stored = "<TAVROLIN_NOF>0</TAVROLIN_NOF>";
+    SetConnectionFields(id, stored);
+    SetConnectionTable(id, "orders");
+    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db");
+    click("editconnect?" + QString::number(id));
+    EXPECT_EQ(m_window.targetSteps, QStringList({text(1323)}));
+    ASSERT_EQ(m_window.messages.size(), 1);
+    // The driver's own words follow the text.
+    EXPECT_TRUE(m_window.messages[0].startsWith(text(1324) + "\n")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].contains("[SQLite]")) << m_window.messages[0].toStdString();
+    EXPECT_TRUE(m_window.messages[0].endsWith("|" + text(125)));
+    EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(id)}));
+    EXPECT_EQ(GetConnectionFields(id), stored);
 }
 
 TEST_F(PageCommandDispatcherTest, RunCommandsStartTheirRunWithABalloon)

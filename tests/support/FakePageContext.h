@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/StopFlag.h"
+#include "engine/EngineOptions.h"
 #include "pages/PageContext.h"
 
 #include <QList>
@@ -21,6 +23,7 @@ public:
     int folderChoices = 0;
     QList<int> runRequests;
     QStringList balloons;      // "title|text"
+    QStringList targetSteps;   // the step of every target work, which runs at once with the window's options
 
     bool answer = true;
     std::function<QString()> chooseFolder = [] { return QString(); };
@@ -48,6 +51,11 @@ public:
     std::optional<AccountSettings> EditAccount(const AccountSettings& account) override
     {
         return editAccount(account);
+    }
+    std::optional<Status> RunTargetWork(const QString& step, const TargetWork& work) override
+    {
+        targetSteps << step;
+        return work(WindowTargetOptions(), StopFlag());
     }
     void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
     {

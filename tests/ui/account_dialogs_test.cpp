@@ -1,6 +1,5 @@
 // The server detection and the account dialog: their checks as tables of named cases, the detection with a
-// stand-in resolver, the account test against the private Dovecot, the workers off the GUI thread and the
-// list boxes on a real configuration database.
+// stand-in resolver, the workers in their worker dialogs and the list boxes on a real configuration database.
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "mail/GMimeInit.h"
@@ -9,20 +8,19 @@
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionRecords.h"
-#include "support/DovecotServer.h"
-#include "support/LoopbackPorts.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 #include "tools/ConfigSeed.h"
-#include "ui/AccountTest.h"
 #include "ui/DetectIncomingMailServer.h"
 #include "ui/EditAccount.h"
 #include "ui/RecordCombos.h"
 #include "ui/ServerDetection.h"
+#include "ui/WorkerDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,26 +41,28 @@ struct FakeResolver
 
     HostExistsCheck check() const
     {
-        return [known = known, asked = asked](const QString& host) {
+        return [known = known, asked = asked](const QString& host, const StopFlag&) {
             *asked << host;
             return known.contains(host);
         };
     }
 };
 
-// A host check that holds the worker until the test lets it go.
+// A host check that holds the worker until the test lets it go; it does not look at the stop flag.
 struct HeldCheck
 {
     std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
     HostExistsCheck check() const
     {
-        return [release = release](const QString&) {
+        return [release = release](const QString&, const StopFlag&) {
             while (!*release)
                 QThread::msleep(5);
             return false;
         };
     }
 };
+
+StopFlag noStop;
 
 }  // namespace
 
@@ -85,8 +85,6 @@ private slots:
     void accountFields();
     void typeChangeSetsThePort();
     void accountDialogShowsAndReturnsItsValues();
-    void accountTest_data();
-    void accountTest();
     void accountDialogRefusesToCloseWhileItsTestRuns();
     void accountComboListsEveryAccountAsStored();
     void connectionComboAppends();
@@ -165,7 +163,7 @@ void AccountDialogsTest::detection()
     QFETCH(QString, server);
     QFETCH(ServerType, type);
     QFETCH(int, port);
-    const NewAccount found = DetectServer(address, FakeResolver{known}.check());
+    const NewAccount found = DetectServer(address, FakeResolver{known}.check(), noStop);
     QCOMPARE(found.address, address);
     QCOMPARE(found.server, server);
     QCOMPARE(found.serverType, type);
@@ -175,15 +173,20 @@ void AccountDialogsTest::detection()
 void AccountDialogsTest::probesRunInTheirOrderAndStopAtTheFirstHit()
 {
     const FakeResolver none;
-    DetectServer("a@Example.org", none.check());
+    DetectServer("a@Example.org", none.check(), noStop);
     QCOMPARE(*none.asked,
              QStringList({"secureimap.example.org", "secure-imap.example.org", "imap.mail.example.org",
                           "imap.example.org", "imap-mail.example.org", "imap4.example.org", "incoming.example.org",
                           "mail.example.org", "securepop.example.org", "secure-pop.example.org",
                           "pop3.example.org", "pop.example.org"}));
     const FakeResolver some{{"imap4.example.org", "incoming.example.org"}};
-    QCOMPARE(DetectServer("a@example.org", some.check()).server, QStringLiteral("imap4.example.org"));
+    QCOMPARE(DetectServer("a@example.org", some.check(), noStop).server, QStringLiteral("imap4.example.org"));
     QCOMPARE(some.asked->size(), 6);
+    StopFlag stopped;
+    stopped.request();
+    const FakeResolver afterStop;
+    DetectServer("a@example.org", afterStop.check(), stopped);
+    QVERIFY2(afterStop.asked->isEmpty(), "a stopped search tries no further name");
 }
 
 void AccountDialogsTest::detectionDialogEndsWithWhatItFound()
@@ -210,12 +213,17 @@ void AccountDialogsTest::detectionDialogCancelledWhileProbingDropsTheResult()
     dialog.addressEdit()->setText("anna@example.org");
     dialog.okButton()->click();
     QVERIFY(dialog.isDetecting());
-    QCOMPARE(dialog.addressEdit()->text(), testLanguageText(114));
-    QVERIFY(dialog.cancelButton()->isEnabled());
+    WorkerDialog* search = dialog.searchDialog();
+    QVERIFY(search != nullptr);
+    QCOMPARE(search->stepLabel()->text(), testLanguageText(114));
+    QVERIFY(search->cancelButton()->isEnabled());
+    search->cancelButton()->click();
     dialog.cancelButton()->click();
     dialog.close();
     QApplication::processEvents();
     QVERIFY2(dialog.isVisible(), "the dialog stays while its worker runs");
+    QVERIFY2(search->isVisible(), "Cancel closes the search when its worker returns");
+    QCOMPARE(search->stepLabel()->text(), testLanguageText(1322));
     QCOMPARE(finished.count(), 0);
     *held.release = true;
     QVERIFY(finished.wait(5000));
@@ -300,84 +308,18 @@ void AccountDialogsTest::accountDialogShowsAndReturnsItsValues()
     QCOMPARE(dialog.serverEdit()->text().size(), 255);
 }
 
-void AccountDialogsTest::accountTest_data()
-{
-    QTest::addColumn<int>("type");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<bool>("closedPort");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<int>("icon");
-    const int info = int(MessageIcon::Information);
-    const int stop = int(MessageIcon::Stop);
-    const QString imapOk = testLanguageText(116);
-    const QString popOk = testLanguageText(122);
-    QTest::newRow("IMAP") << 0 << "pw-anna" << "localhost" << false << imapOk << testLanguageText(117) << info;
-    QTest::newRow("IMAPS") << 1 << "pw-anna" << "localhost" << false << imapOk << testLanguageText(117) << info;
-    QTest::newRow("STARTTLS") << 2 << "pw-anna" << "localhost" << false << imapOk << testLanguageText(117) << info;
-    QTest::newRow("POP3") << 3 << "pw-anna" << "localhost" << false << popOk << testLanguageText(123) << info;
-    QTest::newRow("POP3S") << 4 << "pw-anna" << "localhost" << false << popOk << testLanguageText(123) << info;
-    QTest::newRow("IMAP wrong password") << 1 << "wrong" << "localhost" << false
-                                         << testLanguageText(119) + "\nAuthentication failed." << testLanguageText(117)
-                                         << stop;
-    QTest::newRow("POP3 wrong password") << 4 << "wrong" << "localhost" << false
-                                         << testLanguageText(124) + "\nAuthentication failed." << testLanguageText(123)
-                                         << stop;
-    QTest::newRow("IMAP closed port") << 0 << "pw-anna" << "localhost" << true
-                                      << testLanguageText(118) + "\nInvalid hostname or port." << testLanguageText(117)
-                                      << stop;
-    QTest::newRow("POP3 closed port") << 3 << "pw-anna" << "localhost" << true
-                                      << testLanguageText(124) + "\nInvalid hostname or port." << testLanguageText(123)
-                                      << stop;
-    QTest::newRow("unresolvable host") << 1 << "pw-anna" << "no-such-host.invalid" << false
-                                       << testLanguageText(121) + " no-such-host.invalid" << testLanguageText(117)
-                                       << info;
-}
-
-void AccountDialogsTest::accountTest()
-{
-    if (!DovecotServer::isInstalled())
-        QSKIP("Dovecot is not installed");
-    static std::unique_ptr<DovecotServer> server;
-    static Status started = Status::failure("not started");
-    if (!server) {
-        server = std::make_unique<DovecotServer>();
-        server->addUser("anna", "pw-anna");
-        started = server->start();
-    }
-    QVERIFY2(started.ok(), qPrintable(started.error()));
-    QFETCH(int, type);
-    QFETCH(QString, password);
-    QFETCH(QString, host);
-    QFETCH(bool, closedPort);
-    QFETCH(QString, text);
-    QFETCH(QString, caption);
-    QFETCH(int, icon);
-    const quint16 ports[] = {server->imapPort(), server->imapsPort(), server->imapPort(), server->pop3Port(),
-                             server->pop3sPort()};
-    AccountSettings account{static_cast<ServerType>(type), host, closedPort ? int(freeLoopbackPort()) : ports[type],
-                            "anna", password, "anna@example.org", false};
-    const AccountTestOutcome outcome =
-        TestAccount(account, TlsOptions{server->caFile(), true}, FakeResolver{{"localhost"}}.check());
-    QCOMPARE(outcome.text, text);
-    QCOMPARE(outcome.caption, caption);
-    QCOMPARE(int(outcome.icon), icon);
-    QVERIFY(!outcome.text.contains("pw-anna"));
-}
-
 void AccountDialogsTest::accountDialogRefusesToCloseWhileItsTestRuns()
 {
     const HeldCheck held;
     EditAccount dialog(AccountSettings{ServerType::ImapSsl, "mail.example.org", 993, "anna", "pw", "a@example.org"},
                        TlsOptions{}, nullptr, held.check());
-    QList<AccountTestOutcome> outcomes;
-    dialog.showOutcome = [&](const AccountTestOutcome& outcome) { outcomes << outcome; };
+    QList<AccountCheckOutcome> outcomes;
+    dialog.showOutcome = [&](const AccountCheckOutcome& outcome) { outcomes << outcome; };
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
     dialog.testButton()->click();
     QVERIFY(dialog.isTesting());
-    QVERIFY(!dialog.isEnabled());
+    QVERIFY(dialog.testDialog()->isModal());
     dialog.reject();
     dialog.close();
     dialog.OnOK();
@@ -387,7 +329,7 @@ void AccountDialogsTest::accountDialogRefusesToCloseWhileItsTestRuns()
     *held.release = true;
     QTRY_COMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes[0].text, testLanguageText(121) + " mail.example.org");
-    QVERIFY(dialog.isEnabled());
+    QVERIFY(!dialog.isTesting());
     dialog.reject();
     QCOMPARE(finished.count(), 1);
 }

@@ -7,6 +7,7 @@
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
+#include "support/FakeMailServer.h"
 #include "support/FileLocks.h"
 #include "support/LoopbackPorts.h"
 #include "support/DovecotServer.h"
@@ -21,13 +22,17 @@
 #include "ui/DesktopShell.h"
 #include "ui/PageView.h"
 #include "ui/TrayIcon.h"
+#include "ui/WorkerDialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -196,6 +201,7 @@ private slots:
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
+    void aTargetThatNeverAnswersLeavesTheWindowResponsive();
     void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
 
 private:
@@ -564,6 +570,45 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
 // window holds no SQLite lock for unused and removes its -wal and -shm at its end, under the window: the
 // window's later journal rows and settings go with them, and messages are imported twice. A delete-mode run
 // syncs before its server removals, and a chooser lists the data folder: neither may release the locks.
+void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
+{
+    // A PostgreSQL host that takes the connection and never says a word.
+    FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
+    const int id = AddConnection("silent").valueOr(-1);
+    SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>");
+    SetConnectionTable(id, "orders");
+    SetConnectionOdbc(id, QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;Uid=u;Pwd=p")
+                              .arg(silent.port()));
+    makeWindow();
+    m_window->OnInitDialog(false);
+    int ticks = 0;
+    bool workerShown = false;
+    QStringList boxes;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        ++ticks;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* worker = qobject_cast<WorkerDialog*>(modal); worker && worker->isVisible())
+            workerShown = true;
+        if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
+            boxes << box->text();
+            box->accept();
+        }
+    });
+    beat.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    emit m_window->pageView()->linkClicked(QUrl("http://tavrolin.invalid/editconnect?" + QString::number(id)));
+    // The window's deadline is 10 s; the run's DBDEADLINE of 60 s would hold it far longer.
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+    QVERIFY(workerShown);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith(testLanguageText(1324) + "\n") && boxes[0].size() > testLanguageText(1324).size() + 1,
+             qPrintable(boxes[0]));
+    QCOMPARE(silent.connectionCount(), 1);
+}
+
 void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
 {
     DovecotServer mail;
