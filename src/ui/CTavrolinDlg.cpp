@@ -218,8 +218,10 @@ void CTavrolinDlg::moveIntoTray()
         hide();
 }
 
-void CTavrolinDlg::markPage(const PageRef& page)
+PageView::Place CTavrolinDlg::markPage(const PageRef& page)
 {
+    // The page built again after a change keeps its place, so that a change below the fold stays in sight.
+    const PageView::Place place = page == m_page ? PageView::Place::Kept : PageView::Place::Top;
     const std::pair<PageRef::Kind, CStaticMenu*> buttons[] = {{PageRef::Kind::Connections, m_connectionsButton},
                                                               {PageRef::Kind::Accounts, m_accountsButton},
                                                               {PageRef::Kind::MessageLog, m_messageLogButton},
@@ -228,6 +230,7 @@ void CTavrolinDlg::markPage(const PageRef& page)
         button->setEnabled(which != page.kind);
     m_page = page;
     m_nCurrentConnection = page.connectionId;
+    return place;
 }
 
 void CTavrolinDlg::ShowPage(const PageRef& page)
@@ -276,24 +279,25 @@ std::vector<T> listOrReport(const Result<std::vector<T>>& list)
 
 void CTavrolinDlg::showSettingsPage()
 {
-    markPage(PageRef::settings());
-    m_pageView->ShowHtml(BuildSettingsPage(m_settings.values(), IsAutostartSet(), QDateTime::fromSecsSinceEpoch(m_clock()).date()));
+    const PageView::Place place = markPage(PageRef::settings());
+    const QDate today = QDateTime::fromSecsSinceEpoch(m_clock()).date();
+    m_pageView->ShowHtml(BuildSettingsPage(m_settings.values(), IsAutostartSet(), today), place);
 }
 
 void CTavrolinDlg::showAccountsPage()
 {
-    markPage(PageRef::accounts());
-    m_pageView->ShowHtml(BuildAccountsPage(listOrReport(ReadAccounts(AccountList::MailAccounts))));
+    const PageView::Place place = markPage(PageRef::accounts());
+    m_pageView->ShowHtml(BuildAccountsPage(listOrReport(ReadAccounts(AccountList::MailAccounts))), place);
 }
 
 void CTavrolinDlg::showConnectionsPage()
 {
-    markPage(PageRef::connections());
+    const PageView::Place place = markPage(PageRef::connections());
     const auto connections = listOrReport(ReadConnections());
     // One failure, one box: without the connections the account list is not needed.
     const auto accounts = connections.empty() ? std::vector<AccountEntry>()
                                               : listOrReport(ReadAccounts(AccountList::All));
-    m_pageView->ShowHtml(BuildConnectionsPage(m_settings.values(), connections, accounts));
+    m_pageView->ShowHtml(BuildConnectionsPage(m_settings.values(), connections, accounts), place);
 }
 
 void CTavrolinDlg::addLogLine(const QString& line)

@@ -3,6 +3,7 @@
 #include "pages/MessageLogFilter.h"
 #include "pages/PageRef.h"
 #include "ui/MainWindowLayout.h"
+#include "ui/PageView.h"
 #include "ui/TrayIcon.h"
 
 #include <QTimer>
@@ -15,7 +16,6 @@ class AppSettings;
 class CStaticMenu;
 class DesktopShell;
 class PageCommandDispatcher;
-class PageView;
 class QListWidget;
 class QListWidgetItem;
 class RunControl;
@@ -95,7 +95,8 @@ private:
     void showTrayIcon();
     // The notification area came after the window: the icon goes there, and so does an /auto window.
     void moveIntoTray();
-    void markPage(const PageRef& page);
+    // Marks the page's menu button and gives the place the page opens at.
+    PageView::Place markPage(const PageRef& page);
     void showSettingsPage();
     void showAccountsPage();
     void showConnectionsPage();

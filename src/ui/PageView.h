@@ -19,8 +19,12 @@ public:
     explicit PageView(QWidget* parent = nullptr);
     ~PageView() override;
 
+    // Where a new page opens: at its top, or at the place the page shown was scrolled to (the same page
+    // built again after a change keeps the change in sight).
+    enum class Place { Top, Kept };
+
     // Replaces the whole page.
-    void ShowHtml(const QString& html);
+    void ShowHtml(const QString& html, Place place = Place::Top);
     // The page shown last.
     const QString& html() const { return m_html; }
 

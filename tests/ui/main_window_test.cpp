@@ -15,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 #include "ModalChooser.h"
+#include "PageProbe.h"
 #include "PageTestMain.h"
 #include "tools/ConfigSeed.h"
 #include "ui/CStaticMenu.h"
@@ -201,6 +202,7 @@ private slots:
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
+    void aChangeBelowTheFoldKeepsThePagesPlace();
     void aTargetThatNeverAnswersLeavesTheWindowResponsive();
     void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
 
@@ -564,6 +566,44 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     QVERIFY(!m_runs->isRunning());
     QVERIFY(m_window->stopButton()->isHidden());
     QVERIFY(m_tray->balloons.contains("#1300|#1305"));
+}
+
+// A click on a row below the fold builds the page again at the place it was scrolled to, so the row stays
+// where the user clicked it; another page opens at its top.
+void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    m_window->resize(m_window->minimumSize());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    PageView* view = m_window->pageView();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    const auto showAndWait = [&](const PageRef& page) {
+        const qsizetype before = loaded.count();
+        m_window->ShowPage(page);
+        return QTest::qWaitFor([&] { return loaded.count() > before; }, 20000);
+    };
+    const auto scrolled = [view] { return evaluateInPage(view->page(), "window.scrollY").toInt(); };
+    const QString row = QStringLiteral("/anonymizesubject");
+    QVERIFY(showAndWait(PageRef::settings()));
+    QVERIFY2(linkCentreInPage(view->page(), row).y() > view->height(), "the row starts below the fold");
+    evaluateInPage(view->page(), "window.scrollTo(0, document.body.scrollHeight)");
+    const int before = scrolled();
+    QVERIFY(before > 0);
+    const QPoint at = linkCentreInPage(view->page(), row);
+    QVERIFY(at.y() > 0 && at.y() < view->height());
+
+    const qsizetype shown = loaded.count();
+    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
+    QVERIFY(QTest::qWaitFor([&] { return loaded.count() > shown; }, 20000));
+    QVERIFY(view->html().contains(">#600<"));
+    qInfo() << "scroll position before the click" << before << "after" << scrolled();
+    QCOMPARE(scrolled(), before);
+    QCOMPARE(linkCentreInPage(view->page(), row), at);
+
+    QVERIFY(showAndWait(PageRef::accounts()));
+    QVERIFY(showAndWait(PageRef::settings()));
+    QCOMPARE(scrolled(), 0);
 }
 
 // A scheduled import (another process, another runtime folder) takes a configuration database on which the

@@ -11,11 +11,10 @@
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 #include "ui/PageView.h"
+#include "PageProbe.h"
 #include "PageTestMain.h"
 
 #include <QSignalSpy>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 
 #include <memory>
 
@@ -71,27 +70,12 @@ void PageViewTest::showAndWait(const QString& html)
 
 QVariant PageViewTest::evaluate(const QString& script)
 {
-    // Page scripts are off; the application's own world still reads the layout.
-    QVariant value;
-    bool done = false;
-    m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
-        value = result;
-        done = true;
-    });
-    return QTest::qWaitFor([&] { return done; }, 10000) ? value : QVariant();
+    return evaluateInPage(m_view->page(), script);
 }
 
 QPoint PageViewTest::linkCentre(const QString& addressEnd)
 {
-    const QString script = QStringLiteral(
-                               "(function() { for (const a of document.querySelectorAll('a')) {"
-                               " if (a.href.endsWith('%1')) { const r = a.getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2]; } } return []; })()")
-                               .arg(addressEnd);
-    const QVariantList centre = evaluate(script).toList();
-    if (centre.size() != 2)
-        return QPoint(-1, -1);
-    return QPoint(int(centre[0].toDouble()), int(centre[1].toDouble()));
+    return linkCentreInPage(m_view->page(), addressEnd);
 }
 
 void PageViewTest::aClickOnARenderedLinkReachesTheDispatcher()
