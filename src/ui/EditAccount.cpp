@@ -42,11 +42,21 @@ QLineEdit* textEdit(QWidget* parent, const QString& text)
 
 }  // namespace
 
-bool AccountFieldsAcceptable(const AccountSettings& account, const QString& portText)
+AccountFieldRefusal CheckAccountFields(const AccountSettings& account, const QString& portText)
 {
-    return filledWithoutControls(account.email) && filledWithoutControls(account.server)
-           && filledWithoutControls(account.user) && filledWithoutControls(account.password)
-           && !IsReservedRowName(account.email) && portOf(portText).has_value();
+    if (!filledWithoutControls(account.server))
+        return {AccountField::Server, 1370};
+    if (!portOf(portText))
+        return {AccountField::Port, 1371};
+    if (!filledWithoutControls(account.user))
+        return {AccountField::User, 1372};
+    if (!filledWithoutControls(account.password))
+        return {AccountField::Password, 1373};
+    if (!filledWithoutControls(account.email))
+        return {AccountField::Email, 1374};
+    if (IsReservedRowName(account.email))
+        return {AccountField::Email, 1375};
+    return {};
 }
 
 EditAccount::EditAccount(const AccountSettings& account, TlsOptions tls, QWidget* parent, HostExistsCheck hostExists)
@@ -120,11 +130,33 @@ void EditAccount::OnSelchangeServerType(int index)
     m_port->setText(QString::number(DefaultPort(static_cast<ServerType>(std::clamp(index, 0, 4)))));
 }
 
+QLineEdit* EditAccount::editOf(AccountField field) const
+{
+    switch (field) {
+    case AccountField::Server:
+        return m_server;
+    case AccountField::Port:
+        return m_port;
+    case AccountField::User:
+        return m_user;
+    case AccountField::Password:
+        return m_password;
+    case AccountField::Email:
+    case AccountField::None:
+        break;
+    }
+    return m_email;
+}
+
 bool EditAccount::checkFields()
 {
-    if (AccountFieldsAcceptable(values(), m_port->text()))
+    const AccountFieldRefusal refusal = CheckAccountFields(values(), m_port->text());
+    if (refusal.field == AccountField::None)
         return true;
-    WidgetMessageBox::show(this, lang(112), lang(113), MessageIcon::Information);
+    WidgetMessageBox::show(this, lang(refusal.textSlot), lang(113), MessageIcon::Information);
+    QLineEdit* edit = editOf(refusal.field);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
     return false;
 }
 

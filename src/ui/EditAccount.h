@@ -13,6 +13,16 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// A field of the account dialog.
+enum class AccountField { None, Server, Port, User, Password, Email };
+
+// What the field check refuses first, in the dialog's order: the field and the text that names it.
+struct AccountFieldRefusal
+{
+    AccountField field = AccountField::None;  // None: every field is acceptable
+    int textSlot = 0;
+};
+
 // The account dialog: server type, server, port, user, password (masked), address and the "only messages
 // to this address" option. Test tries the values against the server in a worker dialog over this one;
 // while it runs this dialog refuses to close.
@@ -48,8 +58,9 @@ public:
 
 private:
     void OnSelchangeServerType(int index);
-    // The field check of OK and Test; shows text 112 when it fails.
+    // The field check of OK and Test; a refused field gets the focus and a box that names it.
     bool checkFields();
+    QLineEdit* editOf(AccountField field) const;
 
     TlsOptions m_tls;
     HostExistsCheck m_hostExists;
@@ -64,6 +75,6 @@ private:
     QPointer<WorkerDialog> m_testing;
 };
 
-// The field check on its own: address, server, user and password filled, without control characters,
-// the address not the reserved placeholder, and a port from 1 to 65535.
-bool AccountFieldsAcceptable(const AccountSettings& account, const QString& portText);
+// The field check on its own: server, user, password and address filled, without control characters, the
+// address not the reserved placeholder, and a port from 1 to 65535.
+AccountFieldRefusal CheckAccountFields(const AccountSettings& account, const QString& portText);

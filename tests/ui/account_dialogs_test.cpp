@@ -22,11 +22,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 Q_DECLARE_METATYPE(ServerType)
@@ -83,6 +86,8 @@ private slots:
     void detectionDialogCancelledWhileProbingDropsTheResult();
     void accountFields_data();
     void accountFields();
+    void refusalFocusesTheFieldItNames_data();
+    void refusalFocusesTheFieldItNames();
     void typeChangeSetsThePort();
     void accountDialogShowsAndReturnsItsValues();
     void accountDialogRefusesToCloseWhileItsTestRuns();
@@ -235,30 +240,30 @@ void AccountDialogsTest::accountFields_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("all filled") << "" << "" << true;
-    QTest::newRow("port 0") << "port" << "0" << false;
-    QTest::newRow("port 1") << "port" << "1" << true;
-    QTest::newRow("port 1143") << "port" << "1143" << true;
-    QTest::newRow("port 65535") << "port" << "65535" << true;
-    QTest::newRow("port 65536") << "port" << "65536" << false;
-    QTest::newRow("port not a number") << "port" << "99a" << false;
-    QTest::newRow("empty server") << "server" << "" << false;
-    QTest::newRow("empty user") << "user" << "" << false;
-    QTest::newRow("empty password") << "password" << "" << false;
-    QTest::newRow("empty address") << "email" << "" << false;
-    QTest::newRow("password with quotes and semicolon") << "password" << "p\"a;s's" << true;
-    QTest::newRow("password with line break") << "password" << "pass\r\nQUIT" << false;
-    QTest::newRow("user with line break") << "user" << "anna\nx" << false;
-    QTest::newRow("non-ASCII server") << "server" << QString::fromUtf8("mail.bücher.example") << true;
-    QTest::newRow("placeholder address") << "email" << "NEW_DRAVIK_TAVROLIN_NEW" << false;
+    QTest::addColumn<int>("refusalText");  // 0: accepted
+    QTest::newRow("all filled") << "" << "" << 0;
+    QTest::newRow("port 0") << "port" << "0" << 1371;
+    QTest::newRow("port 1") << "port" << "1" << 0;
+    QTest::newRow("port 1143") << "port" << "1143" << 0;
+    QTest::newRow("port 65535") << "port" << "65535" << 0;
+    QTest::newRow("port 65536") << "port" << "65536" << 1371;
+    QTest::newRow("port not a number") << "port" << "99a" << 1371;
+    QTest::newRow("empty server") << "server" << "" << 1370;
+    QTest::newRow("empty user") << "user" << "" << 1372;
+    QTest::newRow("empty password") << "password" << "" << 1373;
+    QTest::newRow("empty address") << "email" << "" << 1374;
+    QTest::newRow("password with quotes and semicolon") << "password" << "p\"a;s's" << 0;
+    QTest::newRow("password with line break") << "password" << "pass\r\nQUIT" << 1373;
+    QTest::newRow("user with line break") << "user" << "anna\nx" << 1372;
+    QTest::newRow("non-ASCII server") << "server" << QString::fromUtf8("mail.bücher.example") << 0;
+    QTest::newRow("placeholder address") << "email" << "NEW_DRAVIK_TAVROLIN_NEW" << 1375;
 }
 
 void AccountDialogsTest::accountFields()
 {
     QFETCH(QString, field);
     QFETCH(QString, value);
-    QFETCH(bool, accepted);
+    QFETCH(int, refusalText);
     AccountSettings account{ServerType::ImapSsl, "mail.example.org", 993, "anna", "secret", "anna@example.org", false};
     QString port = "993";
     if (field == "port")
@@ -271,7 +276,61 @@ void AccountDialogsTest::accountFields()
         account.password = value;
     else if (field == "email")
         account.email = value;
-    QCOMPARE(AccountFieldsAcceptable(account, port), accepted);
+    const AccountFieldRefusal refusal = CheckAccountFields(account, port);
+    QCOMPARE(refusal.textSlot, refusalText);
+    const std::map<QString, AccountField> fields = {{"port", AccountField::Port},     {"server", AccountField::Server},
+                                                    {"user", AccountField::User},     {"password", AccountField::Password},
+                                                    {"email", AccountField::Email}};
+    QCOMPARE(refusal.field, refusalText == 0 ? AccountField::None : fields.at(field));
+}
+
+void AccountDialogsTest::refusalFocusesTheFieldItNames_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("byTest");
+    QTest::addColumn<int>("text");
+    QTest::newRow("server on OK") << "server" << " " << false << 1370;
+    QTest::newRow("port on OK") << "port" << "0" << false << 1371;
+    QTest::newRow("user on OK") << "user" << "" << false << 1372;
+    QTest::newRow("password on Test") << "password" << "" << true << 1373;
+    QTest::newRow("address on OK") << "email" << "" << false << 1374;
+    QTest::newRow("placeholder address on Test") << "email" << "NEW_DRAVIK_TAVROLIN_NEW" << true << 1375;
+}
+
+// The refusal names the first field the check refuses and puts the focus there; the dialog stays open.
+void AccountDialogsTest::refusalFocusesTheFieldItNames()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, byTest);
+    QFETCH(int, text);
+    EditAccount dialog({ServerType::ImapSsl, "mail.example.org", 993, "anna", "secret", "anna@example.org", false},
+                       TlsOptions{});
+    const std::map<QString, QLineEdit*> edits = {{"server", dialog.serverEdit()}, {"port", dialog.portEdit()},
+                                                 {"user", dialog.userEdit()},     {"password", dialog.passwordEdit()},
+                                                 {"email", dialog.emailEdit()}};
+    edits.at(field)->setText(value);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.testButton()->setFocus();
+    QStringList boxes;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    if (byTest)
+        dialog.OnTest();
+    else
+        dialog.OnOK();
+    QCOMPARE(boxes, QStringList{testLanguageText(113) + "|" + testLanguageText(text)});
+    QCOMPARE(dialog.focusWidget(), edits.at(field));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!dialog.isTesting());
 }
 
 void AccountDialogsTest::typeChangeSetsThePort()
