@@ -39,6 +39,20 @@ TEST_F(ConnectionsPage, EveryPlaceholderIsFilledWithAndWithoutTheHelpBox)
     }
 }
 
+TEST_F(ConnectionsPage, TitleTopButtonsAndHeadings)
+{
+    const QString page = BuildConnectionsPage(m_values, {{1, "Orders", true, 4}}, m_accounts);
+    EXPECT_TRUE(page.contains("<p class=\"title\">#125</p>"));
+    EXPECT_TRUE(page.contains("<p><a class=\"but\" href=\"http://tavrolin.invalid/addconnect\">#126</a>&nbsp; "
+                              "<a class=\"but\" href=\"http://tavrolin.invalid/importconnect\">#518</a>&nbsp; "
+                              "<a class=\"but\" href=\"http://tavrolin.invalid/timerconnect\">#458</a>&nbsp; "
+                              "<a class=\"but\" href=\"http://tavrolin.invalid/runallconnect\">#459</a>&nbsp; "
+                              "<a class=\"but\" href=\"http://tavrolin.invalid/openlog\">#524</a> &nbsp;"
+                              "<a class=\"but\" href=\"http://tavrolin.invalid/browselog\">#528</a></p>"));
+    EXPECT_TRUE(page.contains("<tr><td style=\"width:25%\">#127</td><td style=\"width:23%\">#128</td>"
+                              "<td style=\"width:12%\">#129</td><td style=\"width:40%\">#131</td></tr>"));
+}
+
 TEST_F(ConnectionsPage, TimerLine)
 {
     m_values.m_nTimerMinutes = 0;

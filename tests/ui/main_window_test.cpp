@@ -38,6 +38,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include <sys/stat.h>
@@ -202,6 +203,7 @@ private slots:
     void anAbsurdPlacementOpensOnTheScreen();
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
+    void eachPageDisablesOnlyItsOwnMenuButton();
     void aChangeBelowTheFoldKeepsThePagesPlace();
     void aTargetThatNeverAnswersLeavesTheWindowResponsive();
     void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
@@ -566,6 +568,32 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     QVERIFY(!m_runs->isRunning());
     QVERIFY(m_window->stopButton()->isHidden());
     QVERIFY(m_tray->balloons.contains("#1300|#1305"));
+}
+
+void MainWindowTest::eachPageDisablesOnlyItsOwnMenuButton()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    // The menu buttons by their captions: connections, accounts, settings, message log.
+    const int captions[] = {10, 11, 12, 13};
+    std::map<int, CStaticMenu*> buttons;
+    for (CStaticMenu* button : m_window->findChildren<CStaticMenu*>())
+        for (const int caption : captions)
+            if (button->text() == testLanguageText(caption))
+                buttons[caption] = button;
+    QCOMPARE(buttons.size(), std::size(captions));
+    const auto disabled = [&buttons] {
+        QList<int> off;
+        for (const auto& [caption, button] : buttons)
+            if (!button->isEnabled())
+                off << caption;
+        return off;
+    };
+    QCOMPARE(disabled(), QList<int>{10});  // the first page
+    for (const int caption : {11, 13, 12, 10}) {
+        buttons[caption]->click();
+        QCOMPARE(disabled(), QList<int>{caption});
+    }
 }
 
 // A click on a row below the fold builds the page again at the place it was scrolled to, so the row stays
