@@ -10,6 +10,7 @@
 #include "app/Autostart.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
+#include "pages/ConnectionEditorPage.h"
 #include "pages/ConnectionsPage.h"
 #include "pages/PageCommandDispatcher.h"
 #include "pages/SettingsPage.h"
@@ -249,7 +250,8 @@ void CTavrolinDlg::ShowPage(const PageRef& page)
         showMessageLogPage();
         return;
     case PageRef::Kind::ConnectionEditor:
-        return;  // arrives with its builder; until then the page shown stays
+        showConnectionEditorPage(page.connectionId);
+        return;
     }
 }
 
@@ -298,6 +300,28 @@ void CTavrolinDlg::showConnectionsPage()
     const auto accounts = connections.empty() ? std::vector<AccountEntry>()
                                               : listOrReport(ReadAccounts(AccountList::All));
     m_pageView->ShowHtml(BuildConnectionsPage(m_settings.values(), connections, accounts), place);
+}
+
+void CTavrolinDlg::showConnectionEditorPage(int connectionId)
+{
+    // A row that cannot be read shows the list instead of a half-filled page.
+    const Result<std::optional<ConnectionDetails>> read = ReadConnectionDetails(connectionId);
+    if (!read)
+        WidgetMessageBox::show(nullptr, read.error(), QString(), MessageIcon::Information);
+    if (!read || !read.value()) {
+        showConnectionsPage();
+        return;
+    }
+    std::optional<AccountEntry> account;
+    AccountEntry found;
+    found.id = read.value()->accountId;
+    found.serverType = -1;
+    found.email = GetAccountEmail(found.id, &found.serverType);
+    if (found.serverType != -1)
+        account = found;
+    markPage(PageRef::connectionEditor(connectionId));
+    const FieldLocale locale = FieldLocale::of(m_settings.values().m_bGerman);
+    m_pageView->ShowHtml(BuildConnectionEditorPage(*read.value(), account, locale));
 }
 
 void CTavrolinDlg::addLogLine(const QString& line)

@@ -100,6 +100,7 @@ private:
     void showSettingsPage();
     void showAccountsPage();
     void showConnectionsPage();
+    void showConnectionEditorPage(int connectionId);
     void showMessageLogPage();
     void addLogLine(const QString& line);
     void logTimerLine();

@@ -205,6 +205,7 @@ private slots:
     void pagesListTheRecordsAndARunRefreshesTheConnections();
     void eachPageDisablesOnlyItsOwnMenuButton();
     void aChangeBelowTheFoldKeepsThePagesPlace();
+    void theConnectionEditorIsAPageOfItsOwn();
     void aTargetThatNeverAnswersLeavesTheWindowResponsive();
     void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
 
@@ -634,10 +635,34 @@ void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
     QCOMPARE(scrolled(), 0);
 }
 
-// A scheduled import (another process, another runtime folder) takes a configuration database on which the
-// window holds no SQLite lock for unused and removes its -wal and -shm at its end, under the window: the
-// window's later journal rows and settings go with them, and messages are imported twice. A delete-mode run
-// syncs before its server removals, and a chooser lists the data folder: neither may release the locks.
+void MainWindowTest::theConnectionEditorIsAPageOfItsOwn()
+{
+    const int id = AddConnection("A<B & C").valueOr(-1);
+    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db;PWD=s3cret");
+    makeWindow();
+    m_window->OnInitDialog(false);
+    const auto menuButtonsEnabled = [this] {
+        int enabled = 0;
+        for (const CStaticMenu* button : m_window->findChildren<CStaticMenu*>())
+            for (const int slot : {10, 11, 12, 13})
+                enabled += button->text() == testLanguageText(slot) && button->isEnabled();
+        return enabled;
+    };
+    QCOMPARE(menuButtonsEnabled(), 3);
+    m_window->ShowPage(PageRef::connectionEditor(id));
+    QVERIFY(m_window->pageView()->html().contains("<p class=\"title\">A&lt;B &amp; C</p>"));
+    QVERIFY(m_window->pageView()->html().contains("PWD=****"));
+    QVERIFY(!m_window->pageView()->html().contains("s3cret"));
+    QCOMPARE(m_window->currentConnection(), id);
+    QCOMPARE(menuButtonsEnabled(), 4);
+    // A row that is gone shows the list instead.
+    DeleteConnection(id);
+    m_window->ShowPage(PageRef::connectionEditor(id));
+    QCOMPARE(m_window->currentConnection(), -1);
+    QVERIFY(m_window->pageView()->html().contains("#125"));
+    QCOMPARE(menuButtonsEnabled(), 3);
+}
+
 void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
 {
     // A PostgreSQL host that takes the connection and never says a word.
@@ -677,6 +702,10 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     QCOMPARE(silent.connectionCount(), 1);
 }
 
+// A scheduled import (another process, another runtime folder) takes a configuration database on which the
+// window holds no SQLite lock for unused and removes its -wal and -shm at its end, under the window: the
+// window's later journal rows and settings go with them, and messages are imported twice. A delete-mode run
+// syncs before its server removals, and a chooser lists the data folder: neither may release the locks.
 void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
 {
     DovecotServer mail;
