@@ -5,18 +5,14 @@
 #include "base/LanguageTexts.h"
 #include "engine/ColumnSync.h"
 #include "engine/EngineOptions.h"
+#include "pages/ConnectionActions.h"
+#include "pages/ConnectionWizard.h"
 #include "pages/PageCommandTable.h"
 #include "pages/PageContext.h"
 #include "store/ConnectionExport.h"
-#include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 
 namespace {
-
-QString withName(int slot, int id)
-{
-    return lang(slot) + QLatin1Char(' ') + GetConnectionName(id);
-}
 
 std::optional<PageRef> connectionsPageWhen(bool done)
 {
@@ -32,17 +28,6 @@ std::optional<PageRef> importConnection(AppSettings& settings, PageContext& cont
     if (!imported)
         context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
     return connectionsPageWhen(imported.ok());
-}
-
-void exportConnection(AppSettings& settings, PageContext& context, int id)
-{
-    const QString path = context.ChooseExportFile(lang(531), lang(530) + kExportFileSuffix);
-    if (path.isEmpty())
-        return;
-    if (const Status exported = ExportConnection(settings, id, path); exported)
-        context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
-    else
-        context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
 }
 
 // Brings the connection's map up to date from its target, off the window's thread; the editor still
@@ -76,19 +61,19 @@ void AddConnectionsPageCommands(PageCommandTable& table)
         refreshColumns(settings, context, *link.id);
         return std::optional(PageRef::connectionEditor(*link.id));
     });
-    table.add(QStringLiteral("copyconnect"), [&context](const CommandLink& link) -> std::optional<PageRef> {
-        if (!context.Ask(withName(522, *link.id), lang(523), MessageIcon::Question))
-            return kSamePage;
-        CopyConnection(*link.id);
-        return PageRef::connections();
+    table.add(QStringLiteral("addconnect"), [&](const CommandLink&) {
+        RunConnectionWizard(context, settings.values().m_bUsDateFormat);
+        return kSamePage;
+    });
+    table.add(QStringLiteral("copyconnect"), [&context](const CommandLink& link) {
+        return connectionsPageWhen(CopyConnectionAsked(context, *link.id));
     });
     table.add(QStringLiteral("exportconnect"), [&](const CommandLink& link) {
-        exportConnection(settings, context, *link.id);
+        ExportConnectionChosen(settings, context, *link.id);
         return kSamePage;
     });
     table.add(QStringLiteral("deleteconnect"), [&context](const CommandLink& link) {
-        return connectionsPageWhen(context.Ask(withName(146, *link.id), lang(147), MessageIcon::Warning)
-                                   && DeleteConnection(*link.id));
+        return connectionsPageWhen(DeleteConnectionAsked(context, *link.id));
     });
     table.add(QStringLiteral("enableconnect"), enabling(true));
     table.add(QStringLiteral("disableconnect"), enabling(false));

@@ -1,6 +1,7 @@
 #include "pages/PageCommandDispatcher.h"
 
 #include "pages/AccountsPageCommands.h"
+#include "pages/ConnectionEditorPageCommands.h"
 #include "pages/ConnectionsPageCommands.h"
 #include "pages/PageContext.h"
 #include "pages/SettingsPageCommands.h"
@@ -11,6 +12,7 @@ PageCommandDispatcher::PageCommandDispatcher(AppSettings& settings, PageContext&
     AddSettingsPageCommands(m_commands);
     AddAccountsPageCommands(m_commands);
     AddConnectionsPageCommands(m_commands);
+    AddConnectionEditorPageCommands(m_commands);
 }
 
 CommandLink PageCommandDispatcher::dispatch(const QUrl& url)

@@ -6,11 +6,13 @@
 #include "pages/MessageLogFilter.h"
 #include "pages/PageRef.h"
 #include "store/AccountRecords.h"
+#include "store/OldMessageRule.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // What the page commands need of the window around them. The window gives the real one; tests give
@@ -61,4 +63,15 @@ public:
 
     // True for a success; a failure's text goes to a warning box, so no failed write passes unseen.
     bool Succeeded(const Status& status);
+
+    // The connection dialogs: each saves through the function given on OK and stays open, the failure
+    // shown, while that fails; true once saved, false when cancelled. The account dialog saves the
+    // connection's account and filter itself.
+    enum class NameDialog { Create, Rename };
+    using TextSave = std::function<Status(const QString&)>;
+    using OldMessageSave = std::function<Status(const OldMessageSetting&)>;
+    virtual bool EditConnectionName(NameDialog dialog, const QString& name, const TextSave& save) = 0;
+    virtual bool EditConnectionImapSource(const QString& folder, const TextSave& save) = 0;
+    virtual bool EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save) = 0;
+    virtual bool EditConnectionAccount(int connectionId) = 0;
 };

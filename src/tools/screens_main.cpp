@@ -10,11 +10,18 @@
 #include "ui/PrimaryScreenFonts.h"
 #include "store/AccountRecords.h"
 #include "store/ConnectionExport.h"
+#include "pages/ConnectionWizard.h"
+#include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
+#include "ui/CreateConnection.h"
 #include "ui/EditAccount.h"
+#include "ui/EditConnectionAccount.h"
+#include "ui/EditConnectionImapSource.h"
+#include "ui/EditConnectionName.h"
+#include "ui/EditConnectionOldMessages.h"
 #include "ui/FileChooser.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
@@ -32,6 +39,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -131,6 +139,34 @@ bool writeImportChooserPicture(QWidget& window, AppSettings& settings, const QSt
     return writeDialogPicture(chooser, path);
 }
 
+// The editor page of the demo connection with a field and each of the connection editor's dialogs.
+bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
+{
+    const auto connections = ReadConnections();
+    if (!connections || connections.value().empty())
+        return false;
+    const auto shown = std::find_if(connections.value().begin(), connections.value().end(),
+                                    [](const ConnectionEntry& c) { return c.name.startsWith(QLatin1String("Web")); });
+    const int id = shown == connections.value().end() ? connections.value().front().id : shown->id;
+    window.ShowPage(PageRef::connectionEditor(id));
+    waitForPage(window);
+    bool ok = writePicture(window, QSize(1400, 1400), folder + "/connection-editor-page.png");
+    const auto saveNothing = [](const QString&) { return Status::success(); };
+    const QString proposed = ProposedConnectionName(QDateTime::currentDateTime(), appSettings().values().m_bUsDateFormat);
+    CreateConnection create(proposed, saveNothing, &window);
+    ok = writeDialogPicture(create, folder + "/create-connection-dialog.png") && ok;
+    EditConnectionName rename(GetConnectionName(id), saveNothing, &window);
+    ok = writeDialogPicture(rename, folder + "/connection-name-dialog.png") && ok;
+    EditConnectionImapSource source(GetConnectionImapFolder(id), saveNothing, &window);
+    ok = writeDialogPicture(source, folder + "/imap-source-dialog.png") && ok;
+    EditConnectionOldMessages oldMessages({2, QStringLiteral("Archive/Imported")},
+                                          [](const OldMessageSetting&) { return Status::success(); }, &window);
+    ok = writeDialogPicture(oldMessages, folder + "/old-messages-dialog.png") && ok;
+    EditConnectionAccount account(id, {}, &window);
+    ok = writeDialogPicture(account, folder + "/account-filter-dialog.png") && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -182,5 +218,6 @@ int main(int argc, char* argv[])
     });
     ok = writeDialogPicture(accountTest, folder + "/worker-dialog.png") && ok;
     ok = writeImportChooserPicture(window, settings, folder + "/import-file-dialog.png") && ok;
+    ok = writeConnectionEditorPictures(window, folder) && ok;
     return ok ? 0 : 1;
 }

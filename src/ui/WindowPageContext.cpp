@@ -3,10 +3,15 @@
 #include "app/AppSettings.h"
 #include "engine/MailAccount.h"
 #include "engine/RunControl.h"
+#include "pages/AccountEditing.h"
 #include "store/ConnectionExport.h"
 #include "ui/CTavrolinDlg.h"
+#include "ui/CreateConnection.h"
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
+#include "ui/EditConnectionAccount.h"
+#include "ui/EditConnectionImapSource.h"
+#include "ui/EditConnectionOldMessages.h"
 #include "ui/EditAccount.h"
 #include "ui/FileChooser.h"
 #include "ui/TargetWork.h"
@@ -149,4 +154,27 @@ void WindowPageContext::RequestRun(int connectionId)
 void WindowPageContext::ShowTrayNotification(const QString& text, const QString& title)
 {
     m_runs.ShowTrayNotification(text, title);
+}
+
+bool WindowPageContext::EditConnectionName(NameDialog dialog, const QString& name, const TextSave& save)
+{
+    if (dialog == NameDialog::Create)
+        return CreateConnection(name, save, &m_window).exec() == QDialog::Accepted;
+    return ::EditConnectionName(name, save, &m_window).exec() == QDialog::Accepted;
+}
+
+bool WindowPageContext::EditConnectionImapSource(const QString& folder, const TextSave& save)
+{
+    return ::EditConnectionImapSource(folder, save, &m_window).exec() == QDialog::Accepted;
+}
+
+bool WindowPageContext::EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save)
+{
+    return ::EditConnectionOldMessages(setting, save, &m_window).exec() == QDialog::Accepted;
+}
+
+bool WindowPageContext::EditConnectionAccount(int connectionId)
+{
+    ::EditConnectionAccount dialog(connectionId, [this] { return AddAccountWithDialogs(*this); }, &m_window);
+    return dialog.exec() == QDialog::Accepted;
 }

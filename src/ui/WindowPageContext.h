@@ -38,6 +38,12 @@ public:
     void RequestRun(int connectionId) override;
     void ShowTrayNotification(const QString& text, const QString& title) override;
 
+    // The connection dialogs.
+    bool EditConnectionName(NameDialog dialog, const QString& name, const TextSave& save) override;
+    bool EditConnectionImapSource(const QString& folder, const TextSave& save) override;
+    bool EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save) override;
+    bool EditConnectionAccount(int connectionId) override;
+
 private:
     CTavrolinDlg& m_window;
     AppSettings& m_settings;

@@ -7,12 +7,14 @@
 #include "base/MessageBox.h"
 #include "base/StopFlag.h"
 #include "engine/RunControl.h"
+#include "pages/ConnectionWizard.h"
 #include "pages/PageCommandDispatcher.h"
 #include "startup/LoadSettings.h"
 #include "store/AccountRecords.h"
 #include "store/CTAVROLIN_ACCOUNTS.h"
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConnectionDetails.h"
 #include "store/ConnectionExport.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
@@ -563,6 +565,168 @@ TEST_F(PageCommandDispatcherTest, ARefusedAccountSaveIsShownAndANewAccountStays)
     EXPECT_TRUE(ReadAccountSettings(accounts[0].id).value()->user.isEmpty());
 }
 
+// The editor page's commands act on the connection it shows and store what their dialogs give.
+
+class EditorCommands : public PageCommandDispatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        PageCommandDispatcherTest::SetUp();
+        m_id = AddConnection("Orders").valueOr(-1);
+        ASSERT_GT(m_id, 0);
+        m_window.currentConnection = m_id;
+    }
+
+    PageRef editor() const { return PageRef::connectionEditor(m_id); }
+
+    int m_id = -1;
+};
+
+TEST_F(EditorCommands, DialogsArePresetFromTheRowAndTheirValuesStored)
+{
+    ASSERT_TRUE(SetConnectionImapFolder(m_id, "In&box"));
+    ASSERT_TRUE(SetConnectionOldMessages(m_id, 2, "Done"));
+    m_window.connectionName = [](PageContext::NameDialog, const QString&) { return std::optional<QString>("B<2>"); };
+    m_window.imapSource = [](const QString&) { return std::optional<QString>("#NAME#\"x\""); };
+    m_window.oldMessages = [](const OldMessageSetting&) { return std::optional(OldMessageSetting{1, {}}); };
+    click("editconname");
+    click("editconimapsource");
+    click("editconoldmsg");
+    EXPECT_EQ(m_window.connectionDialogs,
+              QStringList({"name|Orders", "imapsource|In&box", "oldmessages|2 Done"}));
+    EXPECT_EQ(GetConnectionName(m_id), "B<2>");
+    EXPECT_EQ(GetConnectionImapFolder(m_id), "#NAME#\"x\"");
+    int mode = -1;
+    QString folder = "(none)";
+    GetConnectionOldMessages(m_id, mode, folder);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(m_window.pages, QList<PageRef>({editor(), editor(), editor()}));
+}
+
+TEST_F(EditorCommands, CancelledDialogsStoreNothingAndStayOnThePage)
+{
+    for (const char* command : {"editconname", "editconimapsource", "editconoldmsg", "editconaccount"})
+        click(command);
+    EXPECT_EQ(m_window.connectionDialogs.size(), 4);
+    EXPECT_EQ(m_window.connectionDialogs.last(), QString("account|%1").arg(m_id));
+    EXPECT_EQ(GetConnectionName(m_id), "Orders");
+    EXPECT_TRUE(m_window.pages.isEmpty());
+}
+
+TEST_F(EditorCommands, SwitchesHelpCopyAndDelete)
+{
+    click("disableeditcon");
+    EXPECT_FALSE(ReadConnections().value()[0].enabled);
+    click("editconsaveeml");  // a new connection keeps no copies: now it does
+    EXPECT_EQ(ReadConnectionDetails(m_id).value()->saveEmlFlag, 0);
+    EXPECT_EQ(m_window.pages, QList<PageRef>({editor(), editor()}));
+    click("editconsilent");
+    EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl(text(334))}));
+
+    m_window.answer = false;
+    click("copyeditcon");
+    click("deleteeditcon");
+    EXPECT_EQ(ReadConnections().value().size(), 1u);
+    EXPECT_EQ(m_window.questions, QStringList({text(522) + " Orders|" + text(523), text(146) + " Orders|" + text(147)}));
+    m_window.answer = true;
+    m_window.currentConnection = m_id;
+    click("copyeditcon");
+    EXPECT_EQ(ReadConnections().value().size(), 2u);
+    m_window.currentConnection = m_id;
+    click("deleteeditcon");
+    const auto left = ReadConnections().value();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, text(520) + " Orders");
+    EXPECT_EQ(m_window.pages.mid(2), QList<PageRef>({PageRef::connections(), PageRef::connections()}));
+}
+
+TEST_F(EditorCommands, WithoutAnEditorShownNothingHappens)
+{
+    m_window.currentConnection = -1;
+    m_window.connectionName = [](PageContext::NameDialog, const QString&) { return std::optional<QString>("x"); };
+    for (const char* command : {"closeeditcon", "deleteeditcon", "enableeditcon", "editconname", "editconsaveeml"})
+        click(command);
+    EXPECT_TRUE(m_window.pages.isEmpty());
+    EXPECT_TRUE(m_window.questions.isEmpty());
+    EXPECT_TRUE(m_window.connectionDialogs.isEmpty());
+}
+
+TEST_F(EditorCommands, ARefusedSaveIsShownAndClaimsNoPage)
+{
+    ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_CONNECTS", "no writes").ok());
+    m_window.connectionName = [](PageContext::NameDialog, const QString&) { return std::optional<QString>("New"); };
+    click("editconname");
+    click("editconsaveeml");
+    EXPECT_EQ(GetConnectionName(m_id), "Orders");
+    EXPECT_TRUE(m_window.pages.isEmpty());
+    ASSERT_EQ(m_window.messages.size(), 2);
+    for (const QString& message : m_window.messages)
+        EXPECT_TRUE(message.contains("no writes")) << qPrintable(message);
+}
+
+// The new-connection wizard, ended at each of its steps in turn: what it leaves and the pages it shows.
+// The target, its hints, the table and the field editor add their rows.
+
+struct WizardRow
+{
+    const char* name;
+    int confirmedSteps;  // dialogs confirmed before the first cancel
+    int editorPages;     // how often the new connection's editor page is shown
+};
+
+class ConnectionWizard : public PageCommandDispatcherTest, public ::testing::WithParamInterface<WizardRow>
+{
+};
+
+TEST_P(ConnectionWizard, EndsAtTheFirstStepNotConfirmed)
+{
+    const WizardRow& row = GetParam();
+    const int account = InsertAccount(NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993})
+                            .valueOr(-1);
+    int step = 0;
+    m_window.connectionName = [&](PageContext::NameDialog dialog, const QString& name) -> std::optional<QString> {
+        EXPECT_EQ(dialog, PageContext::NameDialog::Create);
+        return step++ < row.confirmedSteps ? std::optional(name) : std::nullopt;
+    };
+    m_window.connectionAccount = [&](int id) {
+        if (step++ >= row.confirmedSteps)
+            return false;
+        return SetConnectionAccount(id, account, "<SENDER>x</SENDER>").ok();
+    };
+    click("addconnect");
+    // The English texts without a date format of their own take the US form.
+    EXPECT_EQ(m_window.connectionDialogs.value(0), "name|" + text(137) + " 05/01/2024 10:00:00");
+    const auto rows = ReadConnections().value();
+    if (row.confirmedSteps == 0) {
+        EXPECT_TRUE(rows.empty());
+        EXPECT_TRUE(m_window.pages.isEmpty());
+        return;
+    }
+    ASSERT_EQ(rows.size(), 1u);
+    const ConnectionEntry& made = rows[0];
+    EXPECT_EQ(made.name, text(137) + " 05/01/2024 10:00:00");
+    EXPECT_TRUE(made.enabled);
+    EXPECT_EQ(made.accountId, row.confirmedSteps >= 2 ? account : -1);
+    EXPECT_EQ(m_window.pages, QList<PageRef>(row.editorPages, PageRef::connectionEditor(made.id)));
+}
+
+const WizardRow kWizardRows[] = {
+    {"CancelledAtTheName", 0, 0},
+    {"CancelledAtTheAccount", 1, 1},
+    {"AccountChosen", 2, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConnectionWizard, ::testing::ValuesIn(kWizardRows), ParamNameOfField());
+
+TEST_F(PageCommandDispatcherTest, TheWizardProposesText137AndTheLocalTimeInTheDateFormat)
+{
+    const QDateTime now(QDate(2024, 12, 3), QTime(9, 5, 7));
+    EXPECT_EQ(ProposedConnectionName(now, false), text(137) + " 03.12.2024 09:05:07");
+    EXPECT_EQ(ProposedConnectionName(now, true), text(137) + " 12/03/2024 09:05:07");
+}
+
 // Every command of the table, once, with its dialogs confirmed: the page it ends on, or none.
 
 enum class EndsOn { SamePage, Settings, Accounts, Connections, ConnectionEditor };
@@ -591,6 +755,16 @@ protected:
         m_window.exportFile = m_home.path() + "/c.qvex.db";
         ASSERT_TRUE(ExportConnection(appSettings(), m_connection, m_window.exportFile).ok());
         m_window.importFile = m_window.exportFile;
+        // The editor's commands act on the connection it shows; the wizard has its own table below.
+        m_window.currentConnection = m_connection;
+        m_window.connectionName = [](PageContext::NameDialog dialog, const QString& name) -> std::optional<QString> {
+            if (dialog == PageContext::NameDialog::Create)
+                return std::nullopt;
+            return name + "2";
+        };
+        m_window.imapSource = [](const QString&) { return std::optional<QString>("Archive"); };
+        m_window.oldMessages = [](const OldMessageSetting&) { return std::optional(OldMessageSetting{1, {}}); };
+        m_window.connectionAccount = [](int) { return true; };
     }
 
     std::optional<PageRef> expected(EndsOn page) const
@@ -657,20 +831,20 @@ const CommandRow kCommandRows[] = {
     {"timerconnect", EndsOn::SamePage},
     {"hideconhelp", EndsOn::Connections},
     {"coninfoopenmanual", EndsOn::SamePage},
-    // The connection editor's and the message log's commands arrive with their pages.
-    {"closeeditcon", EndsOn::SamePage},
-    {"copyeditcon", EndsOn::SamePage},
-    {"deleteeditcon", EndsOn::SamePage},
+    {"closeeditcon", EndsOn::Connections},
+    {"copyeditcon", EndsOn::Connections},
+    {"deleteeditcon", EndsOn::Connections},
     {"exporteditcon", EndsOn::SamePage},
+    // The message log's commands and the target, table and field editor commands arrive with their pages.
     {"reporteditcon", EndsOn::SamePage},
-    {"enableeditcon", EndsOn::SamePage},
-    {"disableeditcon", EndsOn::SamePage},
-    {"editconname", EndsOn::SamePage},
+    {"enableeditcon", EndsOn::ConnectionEditor},
+    {"disableeditcon", EndsOn::ConnectionEditor},
+    {"editconname", EndsOn::ConnectionEditor},
     {"editconsilent", EndsOn::SamePage},
-    {"editconaccount", EndsOn::SamePage},
-    {"editconimapsource", EndsOn::SamePage},
-    {"editconoldmsg", EndsOn::SamePage},
-    {"editconsaveeml", EndsOn::SamePage},
+    {"editconaccount", EndsOn::ConnectionEditor},
+    {"editconimapsource", EndsOn::ConnectionEditor},
+    {"editconoldmsg", EndsOn::ConnectionEditor},
+    {"editconsaveeml", EndsOn::ConnectionEditor},
     {"editconresetmsg", EndsOn::SamePage},
     {"editconodbc", EndsOn::SamePage},
     {"editconresettable", EndsOn::SamePage},

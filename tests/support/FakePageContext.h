@@ -92,6 +92,44 @@ public:
     }
     void ShowTrayNotification(const QString& text, const QString& title) override { balloons << title + "|" + text; }
 
+    // The connection dialogs: what the user confirms (none: Cancel), saved once through the caller's
+    // function; a failed save counts as cancelled after its failure was shown. "kind|value" each.
+    QStringList connectionDialogs;
+    std::function<std::optional<QString>(NameDialog, const QString&)> connectionName =
+        [](NameDialog, const QString&) { return std::nullopt; };
+    std::function<std::optional<QString>(const QString&)> imapSource = [](const QString&) { return std::nullopt; };
+    std::function<std::optional<OldMessageSetting>(const OldMessageSetting&)> oldMessages =
+        [](const OldMessageSetting&) { return std::nullopt; };
+    std::function<bool(int)> connectionAccount = [](int) { return false; };
+
+    bool EditConnectionName(NameDialog dialog, const QString& name, const TextSave& save) override
+    {
+        connectionDialogs << QStringLiteral("name|") + name;
+        return savedOnce(connectionName(dialog, name), save);
+    }
+    bool EditConnectionImapSource(const QString& folder, const TextSave& save) override
+    {
+        connectionDialogs << QStringLiteral("imapsource|") + folder;
+        return savedOnce(imapSource(folder), save);
+    }
+    bool EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save) override
+    {
+        connectionDialogs << QStringLiteral("oldmessages|%1 %2").arg(setting.mode).arg(setting.folder);
+        return savedOnce(oldMessages(setting), save);
+    }
+    bool EditConnectionAccount(int connectionId) override
+    {
+        connectionDialogs << QStringLiteral("account|%1").arg(connectionId);
+        return connectionAccount(connectionId);
+    }
+
     // How many times that page was shown.
     int shown(const PageRef& page) const { return int(pages.count(page)); }
+
+private:
+    template <typename T, typename Save>
+    bool savedOnce(const std::optional<T>& confirmed, const Save& save)
+    {
+        return confirmed && Succeeded(save(*confirmed));
+    }
 };
