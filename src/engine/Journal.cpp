@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -429,7 +430,7 @@ Status Journal::setFile(int rowId, const QString& emlPath)
     return runUpdate(kSetFile, {SqlValue(idText(emlPath)), SqlValue(rowId)});
 }
 
-QString Journal::emlFile(int rowId)
+EmlFile Journal::emlFile(int rowId)
 {
     QString file;
     {
@@ -447,9 +448,11 @@ QString Journal::emlFile(int rowId)
     const EmlArchive archive(m_settings.values().m_strEmlFolder, QString());
     const Result<QString> full = archive.resolve(file);
     if (!full)
-        return {};
+        return {EmlFile::State::Outside, {}, {}};
+    const QString resolved = QFileInfo(full.value()).canonicalFilePath();
     // Relative to the folder again, in its cleaned form.
-    return full.value().mid(QDir::cleanPath(archive.root()).size() + 1);
+    return {EmlFile::State::Copy, full.value().mid(QDir::cleanPath(archive.root()).size() + 1),
+            resolved.isEmpty() ? full.value() : resolved};
 }
 
 Result<SavedMessage> SaveMessageAndLog(AppSettings& settings, const MailMessage& message,
@@ -507,7 +510,7 @@ Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, Pen
     return Journal(configDatabase(), settings).setPending(rowIds, pending);
 }
 
-QString GetEmlFile(AppSettings& settings, int rowId)
+EmlFile GetEmlFile(AppSettings& settings, int rowId)
 {
     return Journal(configDatabase(), settings).emlFile(rowId);
 }

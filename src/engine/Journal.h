@@ -40,6 +40,19 @@ struct JournalMatch
     QString commitMark;  // of the earlier try's last commit, if the target gave one
 };
 
+// The .eml copy a journal row names. A FILE that leads outside the .eml folder (also through symbolic
+// links) is told apart from a row without a copy, so that the window can say so instead of opening it.
+struct EmlFile
+{
+    enum class State { Copy, NoCopy, Outside };
+
+    State state = State::NoCopy;
+    QString relative;  // FILE relative to the .eml folder, cleaned; only for a copy
+    QString path;      // the copy's full path, links resolved where it exists; only for a copy
+
+    bool exists() const { return state == State::Copy; }
+};
+
 // What a save writes into a new journal row besides the .eml path.
 struct JournalEntry
 {
@@ -98,7 +111,7 @@ public:
     Status setPending(const std::vector<int>& rowIds, PendingStep pending);
 
     // FILE of a journal row, checked to stay inside the .eml folder; empty when there is none.
-    QString emlFile(int rowId);
+    EmlFile emlFile(int rowId);
 
 private:
     Status writeRows(const std::vector<SavedMessage*>& saved);
@@ -141,6 +154,5 @@ Status CountImports(AppSettings& settings, const std::vector<int>& rowIds, Pendi
 Status SyncJournal();
 Status SetPendingStep(AppSettings& settings, const std::vector<int>& rowIds, PendingStep pending);
 
-// FILE of the journal row relative to the .eml folder (m_strEmlFolder + it is the copy); the empty text
-// when the row has none, cannot be read, or names a path outside the .eml folder.
-QString GetEmlFile(AppSettings& settings, int rowId);
+// FILE of the journal row; no copy when the row has none or cannot be read.
+EmlFile GetEmlFile(AppSettings& settings, int rowId);

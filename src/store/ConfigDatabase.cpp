@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 ConfigDatabase::~ConfigDatabase()
@@ -145,6 +146,29 @@ bool CreateConfigDatabaseFile(const QString& path)
         return true;
     }
     return errno == EEXIST;
+}
+
+namespace {
+
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+bool IsConfigDatabaseFile(const QString& dataFolder, const QString& path)
+{
+    const QString config = ConfigDatabasePath(dataFolder);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (sameFile(path, config + QLatin1String(suffix)))
+            return true;
+    }
+    return false;
 }
 
 bool OpenConfigDatabase()

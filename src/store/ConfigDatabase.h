@@ -78,6 +78,11 @@ QString ConfigConnectString(const QString& driver, const QString& databasePath);
 // Data folder joined with the file name (a separator is added when missing).
 QString ConfigDatabasePath(const QString& dataFolder);
 
+// True when the path is the data folder's configuration database or one of the files SQLite keeps beside
+// it, found by device and inode (links and other spellings included) without opening anything: closing
+// a descriptor of the file would drop the process's SQLite locks.
+bool IsConfigDatabaseFile(const QString& dataFolder, const QString& path);
+
 // Creates the file empty with mode 0600 when missing (the driver fills it on open). False when it
 // cannot be created.
 bool CreateConfigDatabaseFile(const QString& path);

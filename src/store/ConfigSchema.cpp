@@ -99,5 +99,9 @@ QStringList ConfigDatabaseDdl()
     return {CreateTableStatement(kAccountsTable), CreateTableStatement(kConnectsTable),
             CreateTableStatement(kJournalTable),
             QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAVROLIN_EML_CONID_MSGID ON TAVROLIN_EML ([CONID],[MSGID]);"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAVROLIN_EML_CONID_MUID ON TAVROLIN_EML ([CONID],[MUID]);")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAVROLIN_EML_CONID_MUID ON TAVROLIN_EML ([CONID],[MUID]);"),
+            // The message log's two queries: all connections, and one connection.
+            QStringLiteral("CREATE INDEX IF NOT EXISTS IX_TAVROLIN_EML_RECEIVED ON TAVROLIN_EML ([RECEIVED]);"),
+            QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS IX_TAVROLIN_EML_CONID_RECEIVED ON TAVROLIN_EML ([CONID],[RECEIVED]);")};
 }

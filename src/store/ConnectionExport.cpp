@@ -58,27 +58,6 @@ QString exportConnectString(AppSettings& settings, const QString& path)
     return SqliteFileConnectString(driverName(settings), path, QStringLiteral("NoCreat=1"));
 }
 
-// Links and other spellings of a path end at the same device and inode.
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-}
-
-// The configuration database and the files SQLite keeps beside it.
-bool isConfigDatabaseFile(AppSettings& settings, const QString& path)
-{
-    const QString config = ConfigDatabasePath(settings.values().m_strDataFolder);
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        if (sameFile(path, config + QLatin1String(suffix)))
-            return true;
-    }
-    return false;
-}
-
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -168,7 +147,7 @@ Result<int> firstRowId(ConfigDatabase& file)
 
 Status ExportConnection(AppSettings& settings, int connectionId, const QString& path)
 {
-    if (isConfigDatabaseFile(settings, path))
+    if (IsConfigDatabaseFile(settings.values().m_strDataFolder, path))
         return exportFailure(lang(536));
 
     CTAVROLIN_CONNECTS source(configDatabase());

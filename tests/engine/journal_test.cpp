@@ -155,7 +155,7 @@ TEST_F(JournalSqlite, SaveCountAndRecogniseByMessageIdPerConnection)
     QFile copy(appSettings().values().m_strEmlFolder + emlPath);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), kRaw);
-    EXPECT_EQ(GetEmlFile(appSettings(), rows(7).at(0).id), emlPath);
+    EXPECT_EQ(GetEmlFile(appSettings(), rows(7).at(0).id).relative, emlPath);
 
     // A row with RECORDS 0 is not an import.
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("17"), msgid), ImportCheck::NotImported);
@@ -261,7 +261,7 @@ TEST_F(JournalSqlite, ARetryWhoseCopyHoldsOtherBytesGetsANewCopy)
     const QByteArray changed = QByteArray(kRaw).replace("Invoice", "Changed");
     EXPECT_EQ(save(7, QStringLiteral("9"), msgid, &changedCopy, changed), first);
     EXPECT_NE(changedCopy, firstCopy);
-    EXPECT_EQ(GetEmlFile(appSettings(), first), changedCopy);
+    EXPECT_EQ(GetEmlFile(appSettings(), first).relative, changedCopy);
 }
 
 TEST_F(JournalSqlite, LongValuesAreCutAndStillRecognised)
@@ -358,7 +358,7 @@ TEST_F(JournalSqlite, JournalUnreachableMidRunNeverDuplicatesNorLoses)
     EXPECT_EQ(IsMessageImported(7, appSettings(), QStringLiteral("1"), first), ImportCheck::JournalUnavailable);
     EXPECT_EQ(save(7, QStringLiteral("4"), QStringLiteral("fourth.1@example.org")), 0);
     EXPECT_FALSE(CountImports(appSettings(), {row}).ok());
-    EXPECT_TRUE(GetEmlFile(appSettings(), 1).isEmpty());
+    EXPECT_EQ(GetEmlFile(appSettings(), 1).state, EmlFile::State::NoCopy);
     EXPECT_EQ(emlFiles().size(), 1);
 
     // Back again: the journal is intact.
@@ -383,7 +383,12 @@ TEST_F(JournalSqlite, EmlFileOfARowStaysInsideTheEmlFolder)
         {"HOST1/../../tavrolin.db", ""},
         {"/etc/passwd", ""},
         {"", ""},
+        {"HOST1/link.eml", ""},
     };
+    // A link inside the folder to the configuration database: outside once the link is followed.
+    const QString emlFolder = appSettings().values().m_strEmlFolder;
+    ASSERT_TRUE(QDir().mkpath(emlFolder + "HOST1"));
+    ASSERT_TRUE(QFile::link(m_dbPath, emlFolder + "HOST1/link.eml"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         int id = 0;
@@ -400,9 +405,15 @@ TEST_F(JournalSqlite, EmlFileOfARowStaysInsideTheEmlFolder)
             set.Close();
         }
         ASSERT_GT(id, 0);
-        EXPECT_EQ(GetEmlFile(appSettings(), id).toStdString(), c.expected);
+        const EmlFile eml = GetEmlFile(appSettings(), id);
+        EXPECT_EQ(eml.relative.toStdString(), c.expected);
+        // Only a row without FILE has no copy; every other empty answer is a path outside.
+        const EmlFile::State state = *c.expected ? EmlFile::State::Copy
+                                     : *c.file   ? EmlFile::State::Outside
+                                                 : EmlFile::State::NoCopy;
+        EXPECT_EQ(eml.state, state);
     }
-    EXPECT_TRUE(GetEmlFile(appSettings(), 424242).isEmpty());
+    EXPECT_EQ(GetEmlFile(appSettings(), 424242).state, EmlFile::State::NoCopy);
 }
 
 // A journal row the look-up tests write directly, as earlier runs would have left it.
