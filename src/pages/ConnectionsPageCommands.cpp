@@ -82,8 +82,6 @@ void AddConnectionsPageCommands(PageCommandTable& table)
         context.RequestRun(*link.id);
         return kSamePage;
     });
-    // The message log of the connection arrives with the message-log page.
-    table.add(QStringLiteral("reportconnect"), [](const CommandLink&) { return kSamePage; });
     table.add(QStringLiteral("runallconnect"), HandlerShowing(kSamePage, [&context] {
         context.ShowTrayNotification(lang(1306), lang(1300));
         context.RequestRun(-1);

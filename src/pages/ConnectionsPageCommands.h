@@ -2,5 +2,6 @@
 
 class PageCommandTable;
 
-// The commands of the connections page (addconnect to coninfoopenmanual).
+// The commands of the connections page (addconnect to coninfoopenmanual); reportconnect is the message
+// log's.
 void AddConnectionsPageCommands(PageCommandTable& table);

@@ -3,6 +3,7 @@
 #include "pages/AccountsPageCommands.h"
 #include "pages/ConnectionEditorPageCommands.h"
 #include "pages/ConnectionsPageCommands.h"
+#include "pages/MessageLogPageCommands.h"
 #include "pages/PageContext.h"
 #include "pages/SettingsPageCommands.h"
 
@@ -13,6 +14,7 @@ PageCommandDispatcher::PageCommandDispatcher(AppSettings& settings, PageContext&
     AddAccountsPageCommands(m_commands);
     AddConnectionsPageCommands(m_commands);
     AddConnectionEditorPageCommands(m_commands);
+    AddMessageLogPageCommands(m_commands);
 }
 
 CommandLink PageCommandDispatcher::dispatch(const QUrl& url)

@@ -74,4 +74,8 @@ public:
     virtual bool EditConnectionImapSource(const QString& folder, const TextSave& save) = 0;
     virtual bool EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save) = 0;
     virtual bool EditConnectionAccount(int connectionId) = 0;
+
+    // The message log's dialogs, true after OK: the filter (changed on OK) and the reset of the preset's period.
+    virtual bool OpenLogFilterDialog() = 0;
+    virtual bool OpenLogResetDialog(const MessageLogFilter& preset) = 0;
 };

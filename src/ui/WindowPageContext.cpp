@@ -9,10 +9,12 @@
 #include "ui/CreateConnection.h"
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
+#include "ui/EMLFilter.h"
+#include "ui/EMLReset.h"
+#include "ui/EditAccount.h"
 #include "ui/EditConnectionAccount.h"
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionOldMessages.h"
-#include "ui/EditAccount.h"
 #include "ui/FileChooser.h"
 #include "ui/TargetWork.h"
 #include "ui/WidgetMessageBox.h"
@@ -176,5 +178,20 @@ bool WindowPageContext::EditConnectionOldMessages(const OldMessageSetting& setti
 bool WindowPageContext::EditConnectionAccount(int connectionId)
 {
     ::EditConnectionAccount dialog(connectionId, [this] { return AddAccountWithDialogs(*this); }, &m_window);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool WindowPageContext::OpenLogFilterDialog()
+{
+    EMLFilter dialog(m_window.logFilter(), &m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    m_window.setLogFilter(dialog.filter());
+    return true;
+}
+
+bool WindowPageContext::OpenLogResetDialog(const MessageLogFilter& preset)
+{
+    EMLReset dialog(preset, &m_window);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -44,6 +44,10 @@ public:
     bool EditConnectionOldMessages(const OldMessageSetting& setting, const OldMessageSave& save) override;
     bool EditConnectionAccount(int connectionId) override;
 
+    // The message log's dialogs.
+    bool OpenLogFilterDialog() override;
+    bool OpenLogResetDialog(const MessageLogFilter& preset) override;
+
 private:
     CTavrolinDlg& m_window;
     AppSettings& m_settings;

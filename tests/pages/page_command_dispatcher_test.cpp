@@ -512,9 +512,9 @@ TEST_F(PageCommandDispatcherTest, HelpBoxTimerAndLaterCommands)
     EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl(text(548))}));
     click("timerconnect");
     EXPECT_EQ(m_window.timerDialogs, 1);
-    // The message log of a connection arrives with its page: until then nothing happens.
     click("reportconnect?1");
-    EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
+    EXPECT_EQ(m_window.logFilter, MessageLogFilter::day(m_window.now.date(), 1));
+    EXPECT_EQ(m_window.shown(PageRef::messageLog()), 1);
     EXPECT_TRUE(m_window.messages.isEmpty());
 }
 
@@ -729,7 +729,7 @@ TEST_F(PageCommandDispatcherTest, TheWizardProposesText137AndTheLocalTimeInTheDa
 
 // Every command of the table, once, with its dialogs confirmed: the page it ends on, or none.
 
-enum class EndsOn { SamePage, Settings, Accounts, Connections, ConnectionEditor };
+enum class EndsOn { SamePage, Settings, Accounts, Connections, ConnectionEditor, MessageLog };
 
 struct CommandRow
 {
@@ -778,6 +778,8 @@ protected:
             return PageRef::connections();
         case EndsOn::ConnectionEditor:
             return PageRef::connectionEditor(m_connection);
+        case EndsOn::MessageLog:
+            return PageRef::messageLog();
         case EndsOn::SamePage:
             break;
         }
@@ -826,7 +828,7 @@ const CommandRow kCommandRows[] = {
     {"enableconnect", EndsOn::Connections},
     {"disableconnect", EndsOn::Connections},
     {"runconnect", EndsOn::SamePage},
-    {"reportconnect", EndsOn::SamePage},
+    {"reportconnect", EndsOn::MessageLog},
     {"runallconnect", EndsOn::SamePage},
     {"timerconnect", EndsOn::SamePage},
     {"hideconhelp", EndsOn::Connections},
@@ -851,15 +853,16 @@ const CommandRow kCommandRows[] = {
     {"editcontable", EndsOn::SamePage},
     {"editconfield", EndsOn::SamePage},
     {"editconrunwiz", EndsOn::SamePage},
-    {"emlreload", EndsOn::SamePage},
-    {"emlresetmsg", EndsOn::SamePage},
-    {"emlfilter", EndsOn::SamePage},
-    {"emlreset", EndsOn::SamePage},
-    {"emllasthour", EndsOn::SamePage},
-    {"emltoday", EndsOn::SamePage},
-    {"emllast7", EndsOn::SamePage},
-    {"emlthismonth", EndsOn::SamePage},
-    {"emllast31", EndsOn::SamePage},
+    {"emlreload", EndsOn::MessageLog},
+    {"emlresetmsg", EndsOn::MessageLog},
+    {"emlfilter", EndsOn::MessageLog},
+    {"emlreset", EndsOn::MessageLog},
+    {"emllasthour", EndsOn::MessageLog},
+    {"emltoday", EndsOn::MessageLog},
+    {"emllast7", EndsOn::MessageLog},
+    {"emlthismonth", EndsOn::MessageLog},
+    {"emllast31", EndsOn::MessageLog},
+    // No journal row has the connection's id: nothing to open.
     {"emlopen", EndsOn::SamePage},
     {"emlsource", EndsOn::SamePage},
     {"emllocate", EndsOn::SamePage},

@@ -126,6 +126,21 @@ public:
     // How many times that page was shown.
     int shown(const PageRef& page) const { return int(pages.count(page)); }
 
+    // The message log's dialogs: how often the filter dialog opened, and every reset dialog's preset.
+    int filterDialogs = 0;
+    QList<MessageLogFilter> resetDialogs;
+    bool dialogAccepted = true;
+    bool OpenLogFilterDialog() override
+    {
+        ++filterDialogs;
+        return dialogAccepted;
+    }
+    bool OpenLogResetDialog(const MessageLogFilter& preset) override
+    {
+        resetDialogs << preset;
+        return dialogAccepted;
+    }
+
 private:
     template <typename T, typename Save>
     bool savedOnce(const std::optional<T>& confirmed, const Save& save)
