@@ -8,18 +8,21 @@
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
 #include "app/Autostart.h"
+#include "engine/EmlLog.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
 #include "pages/ConnectionEditorPage.h"
 #include "pages/ConnectionsPage.h"
+#include "pages/MessageLogPage.h"
 #include "pages/PageCommandDispatcher.h"
 #include "pages/SettingsPage.h"
-#include "store/TaggedText.h"
+#include "store/ConnectionFields.h"
 #include "ui/CStaticMenu.h"
 #include "ui/DesktopShell.h"
 #include "ui/PageView.h"
 #include "ui/Pictures.h"
 #include "ui/RunTimer.h"
+#include "ui/SetupTimer.h"
 #include "ui/WidgetMessageBox.h"
 #include "ui/WindowPageContext.h"
 
@@ -87,7 +90,7 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close, Qt::WindowShortcut);
     connect(m_connectionsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::connections()); });
     connect(m_accountsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::accounts()); });
-    connect(m_messageLogButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::messageLog()); });
+    connect(m_messageLogButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedMessageLog);
     connect(m_settingsButton, &QAbstractButton::clicked, this, [this] { ShowPage(PageRef::settings()); });
     connect(m_runButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedRun);
     connect(m_stopButton, &QAbstractButton::clicked, this, &CTavrolinDlg::OnBnClickedStop);
@@ -118,7 +121,7 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     connect(&m_runs, &RunControl::runFinished, this, [this] {
         setRunning(false);
         // The list shows the rows as the run left them.
-        if (m_page == PageRef::connections())
+        if (m_page == PageRef::connections() || m_page == PageRef::messageLog())
             ShowPage(m_page);
     }, Qt::QueuedConnection);
     connect(&m_runs, &RunControl::balloon, this, &CTavrolinDlg::showBalloon, Qt::QueuedConnection);
@@ -255,16 +258,6 @@ void CTavrolinDlg::ShowPage(const PageRef& page)
     }
 }
 
-void CTavrolinDlg::showMessageLogPage()
-{
-    // The message log arrives with its own builder; until then the page names itself.
-    markPage(PageRef::messageLog());
-    m_pageView->ShowHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                        "<link rel=\"stylesheet\" href=\"pages.css\"></head>"
-                                        "<body><p class=\"title\">%1</p></body></html>")
-                             .arg(XmlEscape(m_messageLogButton->text())));
-}
-
 namespace {
 
 // The rows of a list, or none after its error was shown.
@@ -290,6 +283,15 @@ void CTavrolinDlg::showAccountsPage()
 {
     const PageView::Place place = markPage(PageRef::accounts());
     m_pageView->ShowHtml(BuildAccountsPage(listOrReport(ReadAccounts(AccountList::MailAccounts))), place);
+}
+
+void CTavrolinDlg::showMessageLogPage()
+{
+    markPage(PageRef::messageLog());
+    const MessageLogFilter& filter = m_logFilter;
+    const QString name = filter.connectionId < 0 ? QString() : GetConnectionName(filter.connectionId);
+    const auto rows = listOrReport(ReadEmlLog(filter.connectionId, filter.start, filter.end));
+    m_pageView->ShowHtml(BuildMessageLogPage(filter, name, rows, m_settings.values().m_bUsDateFormat));
 }
 
 void CTavrolinDlg::showConnectionsPage()
@@ -394,7 +396,20 @@ void CTavrolinDlg::OnBnClickedHelp()
 
 void CTavrolinDlg::OnBnClickedTimer()
 {
-    // The timer set-up dialog arrives with the message log.
+    SetupTimer dialog(m_settings, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_runs.setLastRunTime(m_clock());
+    logTimerLine();
+    // Both pages show the interval.
+    if (m_page == PageRef::settings() || m_page == PageRef::connections())
+        ShowPage(m_page);
+}
+
+void CTavrolinDlg::OnBnClickedMessageLog()
+{
+    m_logFilter = MessageLogFilter::day(QDateTime::fromSecsSinceEpoch(m_clock()).date());
+    ShowPage(PageRef::messageLog());
 }
 
 void CTavrolinDlg::OnTimer()

@@ -52,7 +52,10 @@ public:
     void OnBnClickedRun();
     void OnBnClickedStop();
     void OnBnClickedHelp();
+    // The timer set-up; after OK the interval counts from now, is logged, and the page that shows it is rebuilt.
     void OnBnClickedTimer();
+    // All connections today.
+    void OnBnClickedMessageLog();
     void OnTimer();
 
     // Builds and shows the page; the menu button of the page shown is disabled. A list that cannot be

@@ -4,6 +4,7 @@
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "startup/LoadSettings.h"
+#include "store/CTAVROLIN_EML.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
@@ -22,6 +23,7 @@
 #include "ui/CTavrolinDlg.h"
 #include "ui/DesktopShell.h"
 #include "ui/PageView.h"
+#include "ui/SetupTimer.h"
 #include "ui/TrayIcon.h"
 #include "ui/WorkerDialog.h"
 
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -208,6 +211,8 @@ private slots:
     void theConnectionEditorIsAPageOfItsOwn();
     void aTargetThatNeverAnswersLeavesTheWindowResponsive();
     void aScheduledImportBesideTheWindowLosesAndDuplicatesNothing();
+    void timerDialogRestartsTheIntervalAndRebuildsThePageShown();
+    void messageLogListsTodayAndARunEndRebuildsItWhileShown();
 
 private:
     void makeWindow();
@@ -785,5 +790,76 @@ void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
     QCOMPARE(SqlProbe::scalar(config, "SELECT COUNT(DISTINCT MSGID) FROM TAVROLIN_EML"), 10);
 }
 
+void MainWindowTest::timerDialogRestartsTheIntervalAndRebuildsThePageShown()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    QVERIFY(m_window->pageView()->html().contains("<p>#455 #457</p>"));
+    const auto setMinutes = [](int minutes) {
+        QTimer::singleShot(0, [minutes] {
+            if (auto* dialog = qobject_cast<SetupTimer*>(QApplication::activeModalWidget())) {
+                dialog->minutes()->setValue(minutes);
+                dialog->accept();
+            }
+        });
+    };
+    m_now += 100;
+    setMinutes(30);
+    m_window->OnBnClickedTimer();
+    QCOMPARE(m_runs->lastRunTime(), m_now);
+    QCOMPARE(appSettings().values().m_nTimerMinutes, 30);
+    QVERIFY(m_window->pageView()->html().contains("<p>#455 30 #456</p>"));
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1433 30 #1434") >= 0);
+
+    // From the message log the page stays, and the interval's line still comes.
+    m_window->OnBnClickedMessageLog();
+    const QString logPage = m_window->pageView()->html();
+    setMinutes(0);
+    m_window->OnBnClickedTimer();
+    QCOMPARE(m_window->pageView()->html(), logPage);
+    // The start logged the first.
+    const auto timerOffLines = [this] {
+        const QStringList lines = listLines();
+        return std::count_if(lines.begin(), lines.end(), [](const QString& line) { return line.endsWith(" #1436"); });
+    };
+    QTRY_COMPARE(timerOffLines(), 2);
+}
+
+void MainWindowTest::messageLogListsTodayAndARunEndRebuildsItWhileShown()
+{
+    const auto addRow = [this](const QString& subject) {
+        const auto guard = configDatabase().lock();
+        CTAVROLIN_EML set(configDatabase());
+        set.m_filter = RecordFilter::byId(-1);
+        QVERIFY(set.Open().ok() && set.AddNew().ok());
+        set.m_CONID = 3;
+        set.m_RECORDS = 1;
+        set.m_RECEIVED = QDateTime::fromSecsSinceEpoch(m_now);
+        set.m_SUBJECT = subject;
+        QVERIFY(set.Update().ok());
+    };
+    addRow("<script>alert(1)</script>");
+    makeWindow();
+    m_window->OnInitDialog(false);
+    m_window->setLogFilter(MessageLogFilter::day(QDate(2001, 1, 1), 3));
+    m_window->OnBnClickedMessageLog();
+    QCOMPARE(m_window->logFilter(), MessageLogFilter::day(QDateTime::fromSecsSinceEpoch(m_now).date()));
+    const QString page = m_window->pageView()->html();
+    QVERIFY(page.contains("<p class=\"title\">1 #279 #280</p>"));
+    QVERIFY(page.contains("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"));
+
+    addRow("second");
+    emit m_runs->runFinished(0);
+    QTRY_VERIFY(m_window->pageView()->html().contains("<p class=\"title\">2 #279 #280</p>"));
+    // Another page shown stays as it is when a run ends.
+    m_window->ShowPage(PageRef::accounts());
+    const QString accounts = m_window->pageView()->html();
+    addRow("third");
+    emit m_runs->runFinished(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->pageView()->html(), accounts);
+}
+
 TAVROLIN_PAGE_QTEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"
+
