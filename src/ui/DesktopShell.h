@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QUrl>
 
 // Opens files and addresses with the desktop's programs. An interface so that tests open nothing.
@@ -9,7 +10,7 @@ public:
     virtual ~DesktopShell() = default;
     // Files, and http, https and mailto addresses; anything else is refused. False when nothing opened.
     virtual bool open(const QUrl& url) = 0;
-    // The folder that holds the file, opened.
+    // The file shown in its folder; here the folder that holds it is opened. True when asked.
     virtual bool reveal(const QString& path);
 
     static bool isOpenable(const QUrl& url);
@@ -21,4 +22,11 @@ class SystemDesktopShell final : public DesktopShell
 {
 public:
     bool open(const QUrl& url) override;
+    // Asks the desktop's file manager (org.freedesktop.FileManager1 on the session bus) to show the file
+    // selected, without waiting for its answer, so a slow one never holds the window; without a session
+    // bus, or when the call fails, the folder is opened instead.
+    bool reveal(const QString& path) override;
+
+private:
+    QObject m_calls;  // owns the calls still waiting for their answer
 };

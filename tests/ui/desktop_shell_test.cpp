@@ -4,7 +4,10 @@
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -15,6 +18,19 @@ void recordMessage(const QString& text, const QString& caption, MessageIcon)
 {
     g_shown << caption + "|" + text;
 }
+
+// The desktop's file manager as a stand-in on the private session bus: it records what it is asked to show.
+class FileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
 
 }  // namespace
 
@@ -29,10 +45,18 @@ private slots:
     void withoutAnOpenerTheTargetIsNamed_data();
     void withoutAnOpenerTheTargetIsNamed();
     void refusedAddressesShowNothing();
+    void withoutASessionBusTheFolderIsOpened();
+    void theFileManagerShowsTheFileSelected();
+    void withoutAFileManagerOnTheBusTheFolderIsOpened();
 
 private:
+    // A session bus of the test's own, which the shell's process uses from then on.
+    void startSessionBus();
+
     std::unique_ptr<TempHome> m_home;
     QByteArray m_path;
+    QProcess m_bus;
+    FileManager m_fileManager;
 };
 
 void DesktopShellTest::initTestCase()
@@ -49,6 +73,10 @@ void DesktopShellTest::initTestCase()
 
 void DesktopShellTest::cleanupTestCase()
 {
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
     setMessageBoxPresenter(nullptr);
     languageTexts().clear();
     qputenv("PATH", m_path);
@@ -82,6 +110,54 @@ void DesktopShellTest::refusedAddressesShowNothing()
     QVERIFY(!shell.open(QUrl("javascript:alert(1)")));
     QVERIFY(!shell.open(QUrl("tavrolin://pages/page-1.html")));
     QVERIFY(g_shown.isEmpty());
+}
+
+void DesktopShellTest::withoutASessionBusTheFolderIsOpened()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_home->runtimeDir()));
+    g_shown.clear();
+    SystemDesktopShell shell;
+    QVERIFY(!shell.reveal("/var/tmp/eml/HOST/A.eml"));
+    QCOMPARE(g_shown, QStringList{"#1300|#1315 [/var/tmp/eml/HOST]"});
+}
+
+void DesktopShellTest::startSessionBus()
+{
+    if (m_bus.state() == QProcess::Running)
+        return;
+    m_bus.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    QVERIFY(m_bus.waitForReadyRead(10000));
+    const QByteArray address = m_bus.readLine().trimmed();
+    QVERIFY(!address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QDBusConnection manager = QDBusConnection::connectToBus(QString::fromUtf8(address), "file-manager");
+    QVERIFY(manager.isConnected());
+    QVERIFY(manager.registerObject("/org/freedesktop/FileManager1", &m_fileManager, QDBusConnection::ExportAllSlots));
+    QVERIFY(manager.registerService("org.freedesktop.FileManager1"));
+}
+
+void DesktopShellTest::theFileManagerShowsTheFileSelected()
+{
+    startSessionBus();
+    g_shown.clear();
+    SystemDesktopShell shell;
+    QVERIFY(shell.reveal("/var/tmp/eml/HOST/A b.eml"));
+    QTRY_COMPARE(m_fileManager.shown, QStringList{"file:///var/tmp/eml/HOST/A%20b.eml"});
+    QCoreApplication::processEvents();
+    QVERIFY(g_shown.isEmpty());
+}
+
+void DesktopShellTest::withoutAFileManagerOnTheBusTheFolderIsOpened()
+{
+    startSessionBus();
+    QVERIFY(QDBusConnection(QStringLiteral("file-manager")).unregisterService("org.freedesktop.FileManager1"));
+    g_shown.clear();
+    m_fileManager.shown.clear();
+    SystemDesktopShell shell;
+    QVERIFY(shell.reveal("/var/tmp/eml/HOST/A.eml"));
+    QTRY_COMPARE(g_shown, QStringList{"#1300|#1315 [/var/tmp/eml/HOST]"});
+    QVERIFY(m_fileManager.shown.isEmpty());
 }
 
 QTEST_MAIN(DesktopShellTest)
