@@ -1,6 +1,6 @@
 // tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages, of
-// the account dialogs and of the import chooser, of the configuration in the XDG folders of the environment
-// (scripts/screens makes a demo one).
+// the account dialogs, the import chooser and the message log's dialogs, of the configuration in the XDG
+// folders of the environment (scripts/screens makes a demo one).
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
@@ -17,6 +17,8 @@
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
 #include "ui/CreateConnection.h"
+#include "ui/EMLFilter.h"
+#include "ui/EMLReset.h"
 #include "ui/EditAccount.h"
 #include "ui/EditConnectionAccount.h"
 #include "ui/EditConnectionImapSource.h"
@@ -25,6 +27,7 @@
 #include "ui/FileChooser.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
+#include "ui/SetupTimer.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WorkerDialog.h"
 
@@ -219,5 +222,15 @@ int main(int argc, char* argv[])
     ok = writeDialogPicture(accountTest, folder + "/worker-dialog.png") && ok;
     ok = writeImportChooserPicture(window, settings, folder + "/import-file-dialog.png") && ok;
     ok = writeConnectionEditorPictures(window, folder) && ok;
+
+    window.OnBnClickedMessageLog();
+    waitForPage(window);
+    ok = writePicture(window, QSize(1400, 800), folder + "/message-log-page.png") && ok;
+    EMLFilter logFilter(window.logFilter(), &window);
+    ok = writeDialogPicture(logFilter, folder + "/message-log-filter-dialog.png") && ok;
+    EMLReset logReset(window.logFilter(), &window);
+    ok = writeDialogPicture(logReset, folder + "/message-log-reset-dialog.png") && ok;
+    SetupTimer timer(settings, &window);
+    ok = writeDialogPicture(timer, folder + "/timer-dialog.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,16 +1,21 @@
 // tavrolin-seed: writes a demo account or connection into the configuration database of the data folder.
 //   tavrolin-seed account key=value...     prints the new account id
 //   tavrolin-seed connection key=value...  prints the new connection id
+//   tavrolin-seed message-log [connection=N]  builds the message-log page of every journal row (of one
+//                                           connection) and prints its rows and the time taken (scripts/bench)
 // The password is read from the environment variable that password-env= names, never from the command line.
 
 #include "app/AppPaths.h"
 #include "app/IniFile.h"
+#include "engine/EmlLog.h"
 #include "mail/GMimeInit.h"
+#include "pages/MessageLogPage.h"
 #include "store/ConfigDatabase.h"
 #include "store/CredentialCipher.h"
 #include "tools/ConfigSeed.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <cstdio>
@@ -33,6 +38,22 @@ ConfigSeed::Field parseField(const QString& spec)
     if (parts.size() > 3)
         field.mode = parts[3].toInt();
     return field;
+}
+
+// The page as the window builds it, from the process-wide configuration database.
+int timeMessageLog(const QString& connectString, int connectionId)
+{
+    configDatabase().setConnectString(connectString);
+    const MessageLogFilter everything{connectionId, QDateTime(QDate(1970, 1, 1), QTime(0, 0)),
+                                      QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))};
+    QElapsedTimer clock;
+    clock.start();
+    const auto rows = ReadEmlLog(everything.connectionId, everything.start, everything.end);
+    if (!rows)
+        return fail(rows.error());
+    const QString page = BuildMessageLogPage(everything, QString(), rows.value(), false);
+    std::printf("%zu rows, %lld ms, %lld characters\n", rows.value().size(), clock.elapsed(), qint64(page.size()));
+    return 0;
 }
 
 }  // namespace
@@ -71,6 +92,8 @@ int main(int argc, char* argv[])
     if (const Status opened = ConfigSeed::OpenDatabase(database, dataFolder); !opened)
         return fail(opened.error());
 
+    if (what == QLatin1String("message-log"))
+        return timeMessageLog(database.connectString(), values.value(QStringLiteral("connection"), "-1").toInt());
     Result<int> id = Result<int>::failure(QStringLiteral("unknown kind: ") + what);
     if (what == QLatin1String("account")) {
         ConfigSeed::Account account;
