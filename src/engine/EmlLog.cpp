@@ -21,16 +21,16 @@ const QString kReset = QStringLiteral(
 
 const QString kStoredForm = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// The period as the stored texts compare: from the start second to the second after the end, which
-// takes in every fraction of the end second whether the row was stored with one or not.
+// The period as the stored texts compare: from the start second up to the end second's text followed by
+// '~', which sorts after every stored form of that second (with a fraction or without) and before the next
+// second, also after 9999-12-31 23:59:59.
 std::vector<SqlValue> periodValues(int connectionId, const QDateTime& start, const QDateTime& end)
 {
     std::vector<SqlValue> values;
     if (connectionId >= 0)
         values.emplace_back(connectionId);
-    const QDateTime endSecond = end.addMSecs(-end.time().msec());
-    values.emplace_back(start.addMSecs(-start.time().msec()).toString(kStoredForm));
-    values.emplace_back(endSecond.addSecs(1).toString(kStoredForm));
+    values.emplace_back(start.toString(kStoredForm));
+    values.emplace_back(end.toString(kStoredForm) + QLatin1Char('~'));
     return values;
 }
 

@@ -34,7 +34,7 @@ inline constexpr int kEmlLogRowLimit = 1001;
 Result<std::vector<EmlLogRow>> ReadEmlLog(int connectionId, const QDateTime& start, const QDateTime& end);
 
 // The statement ReadEmlLog runs for the connection (-1: all), with its parameters: the connection, when
-// one, then the first second of the period and the second after it.
+// one, then the period's first second and the bound after its last.
 QString EmlLogQuery(int connectionId);
 
 // Resets the connection's journal rows of the period (MUID and MSGID become "R") in one statement and

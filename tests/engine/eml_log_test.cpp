@@ -144,6 +144,8 @@ const PeriodCase kPeriods[] = {
     {"1 March 0800 to 2 March 075959", at(1, 8, 0, 0), at(2, 7, 59, 59), {5, 4, 3, 2, 1}},
     {"one second", at(2, 8, 0, 0), at(2, 8, 0, 0), {6}},
     {"end before start", at(2, 8, 0, 0), at(1, 8, 0, 0), {}},
+    {"to the calendars last second", at(1, 0, 0, 0), QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+     {6, 5, 4, 3, 2, 1, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Periods, EmlLogPeriods, ::testing::ValuesIn(kPeriods), ParamNameOfField());
@@ -170,13 +172,13 @@ TEST_F(EmlLogTest, RowsWithNullsOrATimeThatIsNoDateAreListed)
     ASSERT_TRUE(SqlProbe::execute(m_connect, "INSERT INTO TAVROLIN_EML ([CONID],[RECEIVED]) "
                                              "VALUES (7, '2026-03-01 10:00:00')").ok());
     ASSERT_TRUE(SqlProbe::execute(m_connect, "INSERT INTO TAVROLIN_EML ([CONID],[RECEIVED],[SUBJECT]) "
-                                             "VALUES (7, '2026-03-01 noon', 'odd time')").ok());
+                                             "VALUES (7, '2026-03-01 1pm', 'odd time')").ok());
     ASSERT_TRUE(SqlProbe::execute(m_connect, "INSERT INTO TAVROLIN_EML ([CONID],[RECEIVED]) VALUES (7, 'never')").ok());
     const auto rows = ReadEmlLog(-1, at(1, 0, 0, 0), at(1, 23, 59, 59));
     ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
     ASSERT_EQ(rows.value().size(), 2u);
     // Text sorts after digits: the row that is no date comes first, as stored.
-    EXPECT_EQ(rows.value()[0].receivedText, "2026-03-01 noon");
+    EXPECT_EQ(rows.value()[0].receivedText, "2026-03-01 1pm");
     EXPECT_FALSE(rows.value()[0].received.isValid());
     const EmlLogRow& nulls = rows.value()[1];
     EXPECT_EQ(nulls.received, at(1, 10, 0, 0));
