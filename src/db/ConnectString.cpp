@@ -117,7 +117,32 @@ QString WithExistingSqliteFile(const QString& connectString)
 {
     if (!IsSqliteConnectString(connectString) || !ConnectStringValue(connectString, QStringLiteral("NoCreat")).isNull())
         return connectString;
+    // The driver cuts the path at its first ';' and reads no braces: an attribute after such a path is lost.
+    for (const Attribute& attribute : attributesOf(connectString)) {
+        if (hasKey(connectString, attribute, QStringLiteral("Database")))
+            return QString(connectString).insert(attribute.start, QStringLiteral("NoCreat=1;"));
+    }
     return withAttribute(connectString, QStringLiteral("NoCreat=1"));
+}
+
+bool HasUnclosedBrace(const QString& connectString)
+{
+    for (const Attribute& attribute : attributesOf(connectString)) {
+        const QString value = connectString.mid(attribute.equals + 1, attribute.end - attribute.equals - 1).trimmed();
+        if (!value.startsWith(QLatin1Char('{')))
+            continue;
+        qsizetype p = 1;
+        for (; p < value.size(); ++p) {
+            if (value[p] != QLatin1Char('}'))
+                continue;
+            if (value.mid(p, 2) != QLatin1String("}}"))
+                break;
+            ++p;
+        }
+        if (p >= value.size())
+            return true;
+    }
+    return false;
 }
 
 QString WithSqliteBusyTimeout(const QString& connectString, int maxMs)

@@ -18,9 +18,12 @@ QString ConnectStringValue(const QString& connectString, const QString& key);
 QList<std::pair<QString, QString>> ConnectStringAttributes(const QString& connectString);
 
 // For the SQLite driver, the string with "NoCreat=1" unless it sets NoCreat itself: a target or import
-// file that is missing is then an error instead of a new empty database. Other drivers' strings as
-// they are.
+// file that is missing is then an error instead of a new empty database. It goes before Database, whose
+// value the driver ends at the next ';' whatever braces say. Other drivers' strings as they are.
 QString WithExistingSqliteFile(const QString& connectString);
+
+// Whether a braced value lacks its closing brace (the rest of the string would be read into it).
+bool HasUnclosedBrace(const QString& connectString);
 
 // For the SQLite driver, the string with its lock wait ("Timeout", milliseconds; the driver's default is
 // 100 s) at most maxMs: a value of the user's that is no longer stays, any other is replaced. Other

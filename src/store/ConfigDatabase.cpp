@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,12 +118,15 @@ ConfigDatabase& configDatabase()
 QString SqliteFileConnectString(const QString& driver, const QString& databasePath, const QString& attributes)
 {
     QString path = databasePath;
-    // The driver takes the value up to the next ';' and knows no braces; such a path goes as an SQLite
-    // file URI with every special character percent-encoded.
-    if (path.contains(QLatin1Char(';')) || path.contains(QLatin1Char('{')) || path.contains(QLatin1Char('}'))
+    // The driver takes the value up to the next ';' and knows no braces, and its wide-character entry
+    // reads a non-ASCII path through the process's locale; such a path goes as an SQLite file URI with
+    // every special character percent-encoded.
+    const bool ascii = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii || path.contains(QLatin1Char(';')) || path.contains(QLatin1Char('{')) || path.contains(QLatin1Char('}'))
         || path != path.trimmed())
         path = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
-    return QStringLiteral("DRIVER={%1};Database=%2;%3").arg(driver, path, attributes);
+    // Attributes first: the driver ends the path at its first ';'.
+    return QStringLiteral("DRIVER={%1};%3;Database=%2").arg(driver, path, attributes);
 }
 
 QString ConfigConnectString(const QString& driver, const QString& databasePath)

@@ -70,8 +70,8 @@ inline const QString kConfigDatabaseFileName = QStringLiteral("tavrolin.db");
 // Name of the installed driver that serves it.
 inline const QString kConfigDriverPattern = QStringLiteral("SQLite3");
 
-// "DRIVER={<driver>};Database=<path>;<attributes>"; a path with ";", braces or outer blanks goes as a
-// percent-encoded "file:" URI, since the driver has no quoting.
+// "DRIVER={<driver>};<attributes>;Database=<path>"; a path with ";", braces, outer blanks or non-ASCII
+// characters goes as a percent-encoded "file:" URI, since the driver has no quoting.
 QString SqliteFileConnectString(const QString& driver, const QString& databasePath, const QString& attributes);
 // The configuration database's: SqliteFileConnectString with "JournalMode=WAL".
 QString ConfigConnectString(const QString& driver, const QString& databasePath);

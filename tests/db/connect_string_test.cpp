@@ -21,9 +21,12 @@ TEST_P(ExistingSqliteFile, AddsNoCreatOnlyForSqliteDrivers)
 }
 
 const SqliteCase kSqliteCases[] = {
-    {"SqliteDriver", "DRIVER={SQLite3};Database=/d/t.db", "DRIVER={SQLite3};Database=/d/t.db;NoCreat=1"},
-    {"TrailingSeparator", "Driver={SQLite3};Database=/d/t.db;", "Driver={SQLite3};Database=/d/t.db;NoCreat=1"},
-    {"KeyInAnyCase", "driver={sqlite3 odbc driver};database=/d/t.db", "driver={sqlite3 odbc driver};database=/d/t.db;NoCreat=1"},
+    {"SqliteDriver", "DRIVER={SQLite3};Database=/d/t.db", "DRIVER={SQLite3};NoCreat=1;Database=/d/t.db"},
+    {"TrailingSeparator", "Driver={SQLite3};Database=/d/t.db;", "Driver={SQLite3};NoCreat=1;Database=/d/t.db;"},
+    {"KeyInAnyCase", "driver={sqlite3 odbc driver};database=/d/t.db", "driver={sqlite3 odbc driver};NoCreat=1;database=/d/t.db"},
+    {"PathWithSemicolon", "DRIVER={SQLite3};Database=/d/a;b.db", "DRIVER={SQLite3};NoCreat=1;Database=/d/a;b.db"},
+    {"BracedPath", "DRIVER={SQLite3};Database={/d/a;b.db};Timeout=9", "DRIVER={SQLite3};NoCreat=1;Database={/d/a;b.db};Timeout=9"},
+    {"NoDatabaseKey", "DRIVER={SQLite3}", "DRIVER={SQLite3};NoCreat=1"},
     {"NoCreatAlreadySet", "DRIVER={SQLite3};Database=/d/t.db;nocreat=0", "DRIVER={SQLite3};Database=/d/t.db;nocreat=0"},
     {"OtherDriver", "Driver={PostgreSQL Unicode};Server=h;Database=sqlite", "Driver={PostgreSQL Unicode};Server=h;Database=sqlite"},
     {"SqliteOnlyInsideABracedValue", "Driver={PostgreSQL};Pwd={a;DRIVER=SQLite}", "Driver={PostgreSQL};Pwd={a;DRIVER=SQLite}"},
@@ -31,6 +34,35 @@ const SqliteCase kSqliteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExistingSqliteFile, ::testing::ValuesIn(kSqliteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BraceCase
+{
+    const char* name;
+    const char* in;
+    bool unclosed;
+};
+
+class UnclosedBrace : public ::testing::TestWithParam<BraceCase>
+{
+};
+
+TEST_P(UnclosedBrace, IsFoundInAnyValue)
+{
+    EXPECT_EQ(HasUnclosedBrace(QString::fromUtf8(GetParam().in)), GetParam().unclosed);
+}
+
+const BraceCase kBraceCases[] = {
+    {"NoBraces", "DSN=orders;UID=a", false},
+    {"Closed", "DRIVER={PostgreSQL Unicode};PWD={a;b}", false},
+    {"DoubledBraceInside", "PWD={a}}b};UID=x", false},
+    {"DoubledBraceAtTheEnd", "PWD={a}}}", false},
+    {"OpenAtTheEnd", "DRIVER={SQLite3;Database=/d/t.db", true},
+    {"OnlyADoubledBrace", "PWD={a}}", true},
+    {"BraceInsideAPlainValue", "PWD=a{b;UID=x", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnclosedBrace, ::testing::ValuesIn(kBraceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class SqliteBusyTimeout : public ::testing::TestWithParam<SqliteCase>

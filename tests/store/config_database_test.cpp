@@ -97,7 +97,7 @@ TEST_F(ConfigDatabaseTest, AnEmptyDataFolderGetsThePrivateFileAndTheThreeTables)
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(appSettings().values().m_strAccessDriver, "SQLite3");
-    EXPECT_EQ(appSettings().values().m_strConfigConnect, "DRIVER={SQLite3};Database=" + file + ";JournalMode=WAL");
+    EXPECT_EQ(appSettings().values().m_strConfigConnect, "DRIVER={SQLite3};JournalMode=WAL;Database=" + file);
 
     const QStringList accounts = columnsOf("TAVROLIN_ACCOUNTS");
     const QStringList connects = columnsOf("TAVROLIN_CONNECTS");
@@ -233,9 +233,12 @@ TEST(ConfigDatabasePaths, JoinAndConnectString)
 {
     EXPECT_EQ(ConfigDatabasePath("/d/"), "/d/tavrolin.db");
     EXPECT_EQ(ConfigDatabasePath("/d"), "/d/tavrolin.db");
-    EXPECT_EQ(ConfigConnectString("SQLite3", "/a b/t.db"), "DRIVER={SQLite3};Database=/a b/t.db;JournalMode=WAL");
+    EXPECT_EQ(ConfigConnectString("SQLite3", "/a b/t.db"), "DRIVER={SQLite3};JournalMode=WAL;Database=/a b/t.db");
     EXPECT_EQ(ConfigConnectString("SQLite3", "/a;b}/t.db"),
-              "DRIVER={SQLite3};Database=file:/a%3Bb%7D/t.db;JournalMode=WAL");
+              "DRIVER={SQLite3};JournalMode=WAL;Database=file:/a%3Bb%7D/t.db");
+    // Non-ASCII goes as UTF-8 escapes, which the driver reads whatever the process's locale.
+    EXPECT_EQ(ConfigConnectString("SQLite3", QString::fromUtf8("/J\xC3\xB6rg/t.db")),
+              "DRIVER={SQLite3};JournalMode=WAL;Database=file:/J%C3%B6rg/t.db");
 }
 
 }  // namespace
