@@ -23,7 +23,7 @@ public:
     void* handle() const { return m_env; }
     bool isValid() const { return m_env != nullptr; }
 
-    // Every data source name of the driver manager, in its order.
+    // Every data source name of the driver manager, in its order, with its driver as the description.
     std::vector<OdbcDataSource> dataSources() const;
 
     OdbcEnvironment(const OdbcEnvironment&) = delete;

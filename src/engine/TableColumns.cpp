@@ -56,8 +56,11 @@ TableColumnsRead ReadTargetColumns(const QString& connectString, const QString& 
 {
     OdbcConnection connection;
     options.readOnly = true;
-    if (!OpenTargetConnection(connection, connectString, options).ok())
-        return {};
+    if (const Status opened = OpenTargetConnection(connection, connectString, options); !opened) {
+        TableColumnsRead failed;
+        failed.error = opened.error();
+        return failed;
+    }
     return DescribeTargetTable(connection, table);
 }
 

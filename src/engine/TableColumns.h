@@ -17,7 +17,7 @@ struct TableColumnsRead
     bool opened = false;    // the target could be opened
     bool selected = false;  // the table could be selected
     std::vector<FieldColumn> columns;
-    QString error;  // the driver's text when the table could not be selected
+    QString error;  // the driver's text when the target could not be opened or the table not selected
 };
 
 // Describes the columns of the table on an open connection to the target.

@@ -1,0 +1,60 @@
+#include "engine/TargetTables.h"
+
+#include "db/OdbcStatement.h"
+#include "engine/TargetSettings.h"
+
+namespace {
+
+bool isExcelWorkbook(const QString& connectString)
+{
+    return connectString.toUpper().contains(QLatin1String("*.XLS"));
+}
+
+}  // namespace
+
+Result<QStringList> ReadTargetTables(OdbcConnection& connection, const QString& connectString)
+{
+    const bool excel = isExcelWorkbook(connectString);
+    // Without blanks: the SQLite driver takes no type after ", ".
+    QString types = QStringLiteral("'VIEW','TABLE','ALIAS','SYNONYM'");
+    if (excel)
+        types += QStringLiteral(",'SYSTEM TABLE'");
+    OdbcStatement statement(connection);
+    if (const Status listed = statement.tables({}, {}, {}, types); !listed)
+        return listed;
+    QStringList tables;
+    for (;;) {
+        const Result<bool> row = statement.fetch();
+        if (!row)
+            return Status::failure(row.error());
+        if (!row.value())
+            return tables;
+        const Result<QString> name = statement.text(3);  // TABLE_NAME
+        if (!name)
+            return Status::failure(name.error());
+        if (!excel || name.value().contains(QLatin1Char('$')))
+            tables << name.value();
+    }
+}
+
+Result<QStringList> ReadTargetTables(const QString& connectString, OdbcConnectOptions options)
+{
+    OdbcConnection connection;
+    options.readOnly = true;
+    if (const Status opened = OpenTargetConnection(connection, connectString, options); !opened)
+        return opened;
+    return ReadTargetTables(connection, connectString);
+}
+
+int PreselectedTable(const QStringList& tables, const QString& stored)
+{
+    if (stored.isEmpty())
+        return -1;
+    if (const qsizetype exact = tables.indexOf(stored); exact >= 0)
+        return int(exact);
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (tables.at(i).startsWith(stored, Qt::CaseInsensitive))
+            return int(i);
+    }
+    return -1;
+}
