@@ -3,8 +3,10 @@
 #include "base/MessageBox.h"
 #include "base/Result.h"
 #include "engine/TargetSettings.h"
+#include "pages/ExcelHint.h"
 #include "pages/MessageLogFilter.h"
 #include "pages/PageRef.h"
+#include "pages/TableChoice.h"
 #include "store/AccountRecords.h"
 #include "store/OldMessageRule.h"
 
@@ -78,4 +80,11 @@ public:
     // The message log's dialogs, true after OK: the filter (changed on OK) and the reset of the preset's period.
     virtual bool OpenLogFilterDialog() = 0;
     virtual bool OpenLogResetDialog(const MessageLogFilter& preset) = 0;
+
+    // Target dialogs, values in and values out (none when cancelled): the connection string, the table
+    // with its merged field map, and an Excel hint (true when confirmed with "do not show again").
+    virtual std::optional<QString> ChooseTarget(const QString& connectString) = 0;
+    virtual std::optional<TableChoice> ChooseTable(const QString& connectString, const QString& table,
+                                                   const QString& storedFields) = 0;
+    virtual bool ShowExcelHint(ExcelHintForm form) = 0;
 };

@@ -1,9 +1,11 @@
 // tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages, of
-// the account dialogs, the import chooser and the message log's dialogs, of the configuration in the XDG
-// folders of the environment (scripts/screens makes a demo one).
+// the account dialogs, the import chooser, the target dialogs and the message log's dialogs, of the
+// configuration in the XDG folders of the environment (scripts/screens makes a demo one).
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "db/OdbcEnvironment.h"
+#include "db/OdbcInstaller.h"
 #include "engine/RunControl.h"
 #include "engine/MailAccount.h"
 #include "startup/LoadSettings.h"
@@ -20,11 +22,15 @@
 #include "ui/EMLFilter.h"
 #include "ui/EMLReset.h"
 #include "ui/EditAccount.h"
+#include "ui/EditConExcelInfo.h"
 #include "ui/EditConnectionAccount.h"
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
+#include "ui/EditConnectionODBC.h"
 #include "ui/EditConnectionOldMessages.h"
+#include "ui/EditConnectionTable.h"
 #include "ui/FileChooser.h"
+#include "ui/OdbcSourcePicker.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
 #include "ui/SetupTimer.h"
@@ -37,7 +43,9 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -142,6 +150,46 @@ bool writeImportChooserPicture(QWidget& window, AppSettings& settings, const QSt
     return writeDialogPicture(chooser, path);
 }
 
+// A dialog that shows a page: it is given the time to load and draw it.
+bool writePageDialogPicture(QDialog& dialog, PageView& page, const QString& path)
+{
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(&page, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return writeDialogPicture(dialog, path);
+}
+
+// The target dialog, its picker, the first Excel hint and the table dialog, on the first connection.
+bool writeTargetDialogPictures(QWidget& window, AppSettings& settings, const QString& folder)
+{
+    const auto connections = ReadConnections();
+    if (!connections || connections.value().empty())
+        return false;
+    const int id = connections.value().front().id;
+    const QString target = GetConnectionOdbc(id);
+    EditConnectionODBC targetDialog(target, &window);
+    bool ok = writePageDialogPicture(targetDialog, *targetDialog.pageView(), folder + "/target-dialog.png");
+    OdbcSourcePicker picker(OdbcEnvironment::instance().dataSources(), OdbcInstaller::installedDrivers(), &targetDialog);
+    if (picker.driverList()->count() > 0)
+        picker.driverList()->item(0)->setSelected(true);
+    picker.settingsEdit()->setText(QStringLiteral("Server=db.demo.example;Database=mail;UID=importer;PWD=****"));
+    ok = writeDialogPicture(picker, folder + "/odbc-source-picker.png") && ok;
+    EditConExcelInfo hint(ExcelHintForm::First, &window);
+    ok = writePageDialogPicture(hint, *hint.pageView(), folder + "/excel-hint-dialog.png") && ok;
+    EditConnectionTable tableDialog(target, GetConnectionTable(id), GetConnectionFields(id),
+                                    FieldLocale::of(settings.values().m_bGerman), &window);
+    tableDialog.FillTableList();
+    if (tableDialog.columnList()->topLevelItemCount() == 0) {
+        std::fprintf(stderr, "tavrolin-screens: the table dialog lists no column\n");
+        ok = false;
+    }
+    return writeDialogPicture(tableDialog, folder + "/table-dialog.png") && ok;
+}
+
 // The editor page of the demo connection with a field and each of the connection editor's dialogs.
 bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
 {
@@ -232,5 +280,6 @@ int main(int argc, char* argv[])
     ok = writeDialogPicture(logReset, folder + "/message-log-reset-dialog.png") && ok;
     SetupTimer timer(settings, &window);
     ok = writeDialogPicture(timer, folder + "/timer-dialog.png") && ok;
+    ok = writeTargetDialogPictures(window, settings, folder) && ok;
     return ok ? 0 : 1;
 }

@@ -12,9 +12,12 @@
 #include "ui/EMLFilter.h"
 #include "ui/EMLReset.h"
 #include "ui/EditAccount.h"
+#include "ui/EditConExcelInfo.h"
 #include "ui/EditConnectionAccount.h"
 #include "ui/EditConnectionImapSource.h"
+#include "ui/EditConnectionODBC.h"
 #include "ui/EditConnectionOldMessages.h"
+#include "ui/EditConnectionTable.h"
 #include "ui/FileChooser.h"
 #include "ui/TargetWork.h"
 #include "ui/WidgetMessageBox.h"
@@ -194,4 +197,30 @@ bool WindowPageContext::OpenLogResetDialog(const MessageLogFilter& preset)
 {
     EMLReset dialog(preset, &m_window);
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QString> WindowPageContext::ChooseTarget(const QString& connectString)
+{
+    EditConnectionODBC dialog(connectString, &m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.connectString();
+}
+
+std::optional<TableChoice> WindowPageContext::ChooseTable(const QString& connectString, const QString& table,
+                                                          const QString& storedFields)
+{
+    EditConnectionTable dialog(connectString, table, storedFields, FieldLocale::of(m_settings.values().m_bGerman),
+                               &m_window);
+    dialog.FillTableList();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+bool WindowPageContext::ShowExcelHint(ExcelHintForm form)
+{
+    EditConExcelInfo dialog(form, &m_window);
+    dialog.exec();
+    return dialog.dontShowAgain();
 }

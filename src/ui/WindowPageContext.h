@@ -48,6 +48,12 @@ public:
     bool OpenLogFilterDialog() override;
     bool OpenLogResetDialog(const MessageLogFilter& preset) override;
 
+    // Target dialogs.
+    std::optional<QString> ChooseTarget(const QString& connectString) override;
+    std::optional<TableChoice> ChooseTable(const QString& connectString, const QString& table,
+                                           const QString& storedFields) override;
+    bool ShowExcelHint(ExcelHintForm form) override;
+
 private:
     CTavrolinDlg& m_window;
     AppSettings& m_settings;

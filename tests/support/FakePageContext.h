@@ -123,6 +123,30 @@ public:
         return connectionAccount(connectionId);
     }
 
+    // Target dialogs: what they end with, and the inputs they were opened with.
+    std::optional<QString> chosenTarget;
+    std::optional<TableChoice> chosenTable;
+    bool excelHintDontShowAgain = false;
+    QStringList targetDialogs;  // the string each target dialog opened with
+    QStringList tableDialogs;   // "string|table|stored fields"
+    QList<ExcelHintForm> excelHints;
+    std::optional<QString> ChooseTarget(const QString& connectString) override
+    {
+        targetDialogs << connectString;
+        return chosenTarget;
+    }
+    std::optional<TableChoice> ChooseTable(const QString& connectString, const QString& table,
+                                           const QString& storedFields) override
+    {
+        tableDialogs << connectString + "|" + table + "|" + storedFields;
+        return chosenTable;
+    }
+    bool ShowExcelHint(ExcelHintForm form) override
+    {
+        excelHints << form;
+        return excelHintDontShowAgain;
+    }
+
     // How many times that page was shown.
     int shown(const PageRef& page) const { return int(pages.count(page)); }
 

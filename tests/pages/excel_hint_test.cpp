@@ -1,0 +1,78 @@
+// The Excel hints: when the wizard shows them, what "do not show again" writes, and their page.
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "base/LanguageTexts.h"
+#include "pages/ExcelHint.h"
+#include "startup/LoadSettings.h"
+#include "store/ConfigDatabase.h"
+#include "support/CoreApplication.h"
+#include "support/FakePageContext.h"
+#include "support/TempHome.h"
+#include "support/TestLanguageFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kExcel = QStringLiteral("DRIVER={Microsoft Excel Driver (*.xls, *.xlsx)};DBQ=/d/book.xlsx");
+
+class ExcelHintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ensureCoreApplication();
+        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
+        appSettings().reset();
+        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
+    }
+    void TearDown() override
+    {
+        configDatabase().close();
+        languageTexts().clear();
+        appSettings().reset();
+    }
+    int iniInt(const char* key) const { return IniFile(appSettings().values().m_strIniPath).readInt("CONFIG", key, -1); }
+
+    TempHome m_home;
+    FakePageContext m_window;
+};
+
+TEST_F(ExcelHintTest, ShownOnlyForAnExcelStringWhileItsKeyIsOne)
+{
+    ShowExcelHintWhenWanted(appSettings(), m_window, QStringLiteral("DRIVER={SQLite3};Database=/d/x.db"), ExcelHintForm::First);
+    EXPECT_TRUE(m_window.excelHints.isEmpty());
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel.toUpper(), ExcelHintForm::First);
+    EXPECT_TRUE(m_window.excelHints.isEmpty()) << "the test is case-sensitive, as the driver names it";
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel, ExcelHintForm::First);
+    EXPECT_EQ(m_window.excelHints, QList<ExcelHintForm>({ExcelHintForm::First}));
+    EXPECT_EQ(iniInt("SHOWEXCELWARN1"), -1) << "OK without the box writes nothing";
+    IniFile(appSettings().values().m_strIniPath).writeInt("CONFIG", "SHOWEXCELWARN2", 2);
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel, ExcelHintForm::Second);
+    EXPECT_EQ(m_window.excelHints.size(), 1) << "a key other than 1 keeps the hint off";
+}
+
+TEST_F(ExcelHintTest, DontShowAgainTurnsOffOnlyThatHint)
+{
+    m_window.excelHintDontShowAgain = true;
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel, ExcelHintForm::First);
+    EXPECT_EQ(iniInt("SHOWEXCELWARN1"), 0);
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel, ExcelHintForm::First);
+    ShowExcelHintWhenWanted(appSettings(), m_window, kExcel, ExcelHintForm::Second);
+    EXPECT_EQ(m_window.excelHints, QList<ExcelHintForm>({ExcelHintForm::First, ExcelHintForm::Second}));
+    EXPECT_EQ(iniInt("SHOWEXCELWARN2"), 0);
+}
+
+TEST_F(ExcelHintTest, EachFormHasItsOwnTextsAndPicture)
+{
+    const QString first = BuildExcelHintPage(ExcelHintForm::First);
+    const QString second = BuildExcelHintPage(ExcelHintForm::Second);
+    EXPECT_TRUE(first.contains("res/pictures/#419")) << first.toStdString();
+    for (int slot = 420; slot <= 424; ++slot)
+        EXPECT_TRUE(first.contains(QStringLiteral("#%1").arg(slot))) << slot;
+    EXPECT_TRUE(second.contains("res/pictures/#510"));
+    for (int slot = 511; slot <= 515; ++slot)
+        EXPECT_TRUE(second.contains(QStringLiteral("#%1").arg(slot))) << slot;
+}
+
+}  // namespace
