@@ -81,8 +81,7 @@ public:
     virtual bool OpenLogFilterDialog() = 0;
     virtual bool OpenLogResetDialog(const MessageLogFilter& preset) = 0;
 
-    // Target dialogs, values in and values out (none when cancelled): the connection string, the table
-    // with its merged field map, and an Excel hint (true when confirmed with "do not show again").
+    // Target dialogs, values in and out (none when cancelled); the hint is true for "do not show again".
     virtual std::optional<QString> ChooseTarget(const QString& connectString) = 0;
     virtual std::optional<TableChoice> ChooseTable(const QString& connectString, const QString& table,
                                                    const QString& storedFields) = 0;

@@ -54,6 +54,13 @@ QString chosenFile(FileChooser& chooser, const std::function<int(QDialog&)>& run
     return chooser.selectedFiles().constFirst();
 }
 
+// A field that cannot be typed into does not look like one.
+void makeEditable(QPlainTextEdit* edit, bool editable)
+{
+    edit->setReadOnly(!editable);
+    edit->viewport()->setBackgroundRole(editable ? QPalette::Base : QPalette::Window);
+}
+
 }  // namespace
 
 EditConnectionODBC::EditConnectionODBC(const QString& connectString, QWidget* parent) : QDialog(parent)
@@ -66,7 +73,7 @@ EditConnectionODBC::EditConnectionODBC(const QString& connectString, QWidget* pa
     m_editBox = new QCheckBox(lang(237), this);
     layout->addWidget(m_editBox);
     m_edit = new QPlainTextEdit(this);
-    m_edit->setReadOnly(true);
+    makeEditable(m_edit, false);
     m_edit->setMaximumHeight(m_edit->fontMetrics().lineSpacing() * 4 + 12);
     layout->addWidget(m_edit);
 
@@ -115,7 +122,7 @@ void EditConnectionODBC::OnBnClickedEditConnectString()
     const bool editing = m_editBox->isChecked();
     if (!editing)
         m_connect = m_edit->toPlainText();
-    m_edit->setReadOnly(!editing);
+    makeEditable(m_edit, editing);
     setConnectString(m_connect);
 }
 
