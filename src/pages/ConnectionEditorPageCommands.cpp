@@ -4,6 +4,7 @@
 #include "pages/ConnectionActions.h"
 #include "pages/PageCommandTable.h"
 #include "pages/PageContext.h"
+#include "pages/TableChoice.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 
@@ -56,6 +57,47 @@ std::optional<PageRef> editOldMessages(PageContext& context, int id)
     return editorPageWhen(context.EditConnectionOldMessages(setting, save), id);
 }
 
+// A new string makes the table and the map of the old one meaningless.
+std::optional<PageRef> editTarget(PageContext& context, int id)
+{
+    const QString old = GetConnectionOdbc(id);
+    const std::optional<QString> target = context.ChooseTarget(old);
+    if (!target)
+        return kSamePage;
+    bool saved = context.Succeeded(SetConnectionOdbc(id, *target));
+    if (saved && *target != old)
+        saved = context.Succeeded(SetConnectionTable(id, QString())) && context.Succeeded(SetConnectionFields(id, QString()));
+    return editorPageWhen(saved, id);
+}
+
+bool storeTable(PageContext& context, int id, const TableChoice& choice)
+{
+    return context.Succeeded(SetConnectionTable(id, choice.table)) && context.Succeeded(SetConnectionFields(id, choice.fields));
+}
+
+std::optional<PageRef> editTable(PageContext& context, int id)
+{
+    const std::optional<TableChoice> choice =
+        context.ChooseTable(GetConnectionOdbc(id), GetConnectionTable(id), GetConnectionFields(id));
+    return editorPageWhen(choice && storeTable(context, id, *choice), id);
+}
+
+// The map and the sample start over; the table dialog then sets the table again, or none.
+std::optional<PageRef> resetTable(PageContext& context, int id)
+{
+    if (!context.Ask(lang(270), lang(271), MessageIcon::Question))
+        return kSamePage;
+    if (!context.Succeeded(SetConnectionFields(id, QString()))
+        || !context.Succeeded(SetConnectionSampleMessage(id, QString())))
+        return PageRef::connectionEditor(id);
+    const std::optional<TableChoice> choice = context.ChooseTable(GetConnectionOdbc(id), GetConnectionTable(id), QString());
+    if (choice)
+        storeTable(context, id, *choice);
+    else
+        context.Succeeded(SetConnectionTable(id, QString()));
+    return PageRef::connectionEditor(id);
+}
+
 }  // namespace
 
 void AddConnectionEditorPageCommands(PageCommandTable& table)
@@ -90,6 +132,9 @@ void AddConnectionEditorPageCommands(PageCommandTable& table)
     add("editconaccount", [](PageContext& c, int id) { return editorPageWhen(c.EditConnectionAccount(id), id); });
     add("editconimapsource", editImapSource);
     add("editconoldmsg", editOldMessages);
+    add("editconodbc", editTarget);
+    add("editcontable", editTable);
+    add("editconresettable", resetTable);
     add("editconsaveeml",
         [](PageContext& c, int id) { return editorPageWhen(c.Succeeded(ToggleConnectionSaveEml(id)), id); });
 }

@@ -1,23 +1,59 @@
 #include "pages/ConnectionWizard.h"
 
+#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "pages/ExcelHint.h"
 #include "pages/PageContext.h"
+#include "pages/TableChoice.h"
+#include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 
 #include <optional>
 
 namespace {
 
-using WizardStep = bool (*)(PageContext& context, int connectionId);
+// A step and whether the editor page follows it; a step that is not confirmed ends the wizard.
+struct WizardStep
+{
+    bool (*run)(const AppSettings& settings, PageContext& context, int connectionId);
+    bool showsEditor;
+};
 
-bool chooseAccount(PageContext& context, int connectionId)
+bool chooseAccount(const AppSettings&, PageContext& context, int connectionId)
 {
     return context.EditConnectionAccount(connectionId);
 }
 
-// The steps after the connection is made, in order; the target, its hints, the table and the field
-// editor join here.
-constexpr WizardStep kSteps[] = {chooseAccount};
+bool chooseTarget(const AppSettings&, PageContext& context, int connectionId)
+{
+    const std::optional<QString> target = context.ChooseTarget(QString());
+    return target && context.Succeeded(SetConnectionOdbc(connectionId, *target));
+}
+
+bool firstExcelHint(const AppSettings& settings, PageContext& context, int connectionId)
+{
+    ShowExcelHintWhenWanted(settings, context, GetConnectionOdbc(connectionId), ExcelHintForm::First);
+    return true;
+}
+
+bool chooseTable(const AppSettings&, PageContext& context, int connectionId)
+{
+    const std::optional<TableChoice> choice =
+        context.ChooseTable(GetConnectionOdbc(connectionId), QString(), GetConnectionFields(connectionId));
+    return choice && context.Succeeded(SetConnectionTable(connectionId, choice->table))
+           && context.Succeeded(SetConnectionFields(connectionId, choice->fields));
+}
+
+bool secondExcelHint(const AppSettings& settings, PageContext& context, int connectionId)
+{
+    ShowExcelHintWhenWanted(settings, context, GetConnectionOdbc(connectionId), ExcelHintForm::Second);
+    return true;
+}
+
+// The steps after the connection is made, in order; the field editor joins between the table and the
+// second hint.
+constexpr WizardStep kSteps[] = {{chooseAccount, true},  {chooseTarget, true},     {firstExcelHint, false},
+                                 {chooseTable, true},    {secondExcelHint, false}};
 
 std::optional<int> createConnection(PageContext& context, bool usDateFormat)
 {
@@ -41,15 +77,16 @@ QString ProposedConnectionName(const QDateTime& now, bool usDateFormat)
                                                  : QStringLiteral(" dd.MM.yyyy HH:mm:ss"));
 }
 
-void RunConnectionWizard(PageContext& context, bool usDateFormat)
+void RunConnectionWizard(const AppSettings& settings, PageContext& context)
 {
-    const std::optional<int> id = createConnection(context, usDateFormat);
+    const std::optional<int> id = createConnection(context, settings.values().m_bUsDateFormat);
     if (!id)
         return;
     context.ShowPage(PageRef::connectionEditor(*id));
-    for (const WizardStep step : kSteps) {
-        if (!step(context, *id))
+    for (const WizardStep& step : kSteps) {
+        if (!step.run(settings, context, *id))
             return;
-        context.ShowPage(PageRef::connectionEditor(*id));
+        if (step.showsEditor)
+            context.ShowPage(PageRef::connectionEditor(*id));
     }
 }

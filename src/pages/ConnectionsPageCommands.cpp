@@ -62,7 +62,7 @@ void AddConnectionsPageCommands(PageCommandTable& table)
         return std::optional(PageRef::connectionEditor(*link.id));
     });
     table.add(QStringLiteral("addconnect"), [&](const CommandLink&) {
-        RunConnectionWizard(context, settings.values().m_bUsDateFormat);
+        RunConnectionWizard(settings, context);
         return kSamePage;
     });
     table.add(QStringLiteral("copyconnect"), [&context](const CommandLink& link) {

@@ -653,6 +653,57 @@ TEST_F(EditorCommands, WithoutAnEditorShownNothingHappens)
     EXPECT_TRUE(m_window.connectionDialogs.isEmpty());
 }
 
+// The target and table commands: a new string drops the table and map of the old one, the same string
+// keeps them; the table dialog stores its choice; a reset drops map and sample and stores the table chosen
+// then, or none when the dialog is cancelled.
+TEST_F(EditorCommands, TargetAndTableDialogsStoreWhatIsConfirmed)
+{
+    const QString first = "DRIVER={SQLite3};Database=/tmp/a.db";
+    const QString map = "<TAVROLIN_NOF>0</TAVROLIN_NOF>";
+    ASSERT_TRUE(SetConnectionOdbc(m_id, first));
+    ASSERT_TRUE(SetConnectionTable(m_id, "orders"));
+    ASSERT_TRUE(SetConnectionFields(m_id, map));
+    ASSERT_TRUE(SetConnectionSampleMessage(m_id, "<p>sample</p>"));
+
+    click("editconodbc");  // cancelled
+    m_window.chosenTarget = first;
+    click("editconodbc");
+    EXPECT_EQ(m_window.targetDialogs, QStringList({first, first}));
+    EXPECT_EQ(GetConnectionTable(m_id), "orders");
+    EXPECT_EQ(GetConnectionFields(m_id), map);
+    m_window.chosenTarget = "DRIVER={SQLite3};Database=/tmp/b.db";
+    click("editconodbc");
+    EXPECT_EQ(GetConnectionOdbc(m_id), "DRIVER={SQLite3};Database=/tmp/b.db");
+    EXPECT_EQ(GetConnectionTable(m_id), "");
+    EXPECT_EQ(GetConnectionFields(m_id), "");
+    EXPECT_EQ(m_window.pages, QList<PageRef>({editor(), editor()}));
+
+    m_window.chosenTable = TableChoice{"invoices", map};
+    click("editcontable");
+    EXPECT_EQ(GetConnectionTable(m_id), "invoices");
+    EXPECT_EQ(GetConnectionFields(m_id), map);
+    EXPECT_EQ(m_window.tableDialogs.last(), "DRIVER={SQLite3};Database=/tmp/b.db||");
+
+    m_window.answer = false;
+    click("editconresettable");
+    EXPECT_EQ(GetConnectionFields(m_id), map) << "No keeps everything";
+    m_window.answer = true;
+    m_window.chosenTable.reset();
+    click("editconresettable");
+    EXPECT_EQ(m_window.tableDialogs.last(), "DRIVER={SQLite3};Database=/tmp/b.db|invoices|");
+    EXPECT_EQ(GetConnectionTable(m_id), "");
+    EXPECT_EQ(GetConnectionFields(m_id), "");
+    const int empty = AddConnection("empty sample").valueOr(-1);
+    ASSERT_TRUE(SetConnectionSampleMessage(empty, QString()));
+    EXPECT_EQ(SqlProbe::scalar(configDatabase().connectString(),
+                               QStringLiteral("SELECT a.SAMPLEMESSAGE = b.SAMPLEMESSAGE FROM TAVROLIN_CONNECTS a, "
+                                              "TAVROLIN_CONNECTS b WHERE a.ID=%1 AND b.ID=%2")
+                                   .arg(m_id)
+                                   .arg(empty)),
+              1);
+    EXPECT_EQ(m_window.pages.size(), 4);
+}
+
 TEST_F(EditorCommands, ARefusedSaveIsShownAndClaimsNoPage)
 {
     ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_CONNECTS", "no writes").ok());
@@ -667,13 +718,15 @@ TEST_F(EditorCommands, ARefusedSaveIsShownAndClaimsNoPage)
 }
 
 // The new-connection wizard, ended at each of its steps in turn: what it leaves and the pages it shows.
-// The target, its hints, the table and the field editor add their rows.
+// The field editor adds its row.
 
 struct WizardRow
 {
     const char* name;
-    int confirmedSteps;  // dialogs confirmed before the first cancel
+    int confirmedSteps;  // dialogs confirmed before the first cancel: name, account, target, table
     int editorPages;     // how often the new connection's editor page is shown
+    const char* target = "DRIVER={SQLite3};Database=/tmp/orders.db";
+    int excelHints = 0;
 };
 
 class ConnectionWizard : public PageCommandDispatcherTest, public ::testing::WithParamInterface<WizardRow>
@@ -695,6 +748,11 @@ TEST_P(ConnectionWizard, EndsAtTheFirstStepNotConfirmed)
             return false;
         return SetConnectionAccount(id, account, "<SENDER>x</SENDER>").ok();
     };
+    const QString fields = "<TAVROLIN_NOF>0</TAVROLIN_NOF>";
+    if (row.confirmedSteps >= 3)
+        m_window.chosenTarget = QString::fromUtf8(row.target);
+    if (row.confirmedSteps >= 4)
+        m_window.chosenTable = TableChoice{"orders", fields};
     click("addconnect");
     // The English texts without a date format of their own take the US form.
     EXPECT_EQ(m_window.connectionDialogs.value(0), "name|" + text(137) + " 05/01/2024 10:00:00");
@@ -710,12 +768,25 @@ TEST_P(ConnectionWizard, EndsAtTheFirstStepNotConfirmed)
     EXPECT_TRUE(made.enabled);
     EXPECT_EQ(made.accountId, row.confirmedSteps >= 2 ? account : -1);
     EXPECT_EQ(m_window.pages, QList<PageRef>(row.editorPages, PageRef::connectionEditor(made.id)));
+    // The target dialog opens on an empty string, the table dialog on the string just stored.
+    EXPECT_EQ(m_window.targetDialogs, row.confirmedSteps >= 2 ? QStringList({QString()}) : QStringList());
+    EXPECT_EQ(GetConnectionOdbc(made.id), row.confirmedSteps >= 3 ? QString::fromUtf8(row.target) : QString());
+    EXPECT_EQ(m_window.tableDialogs.size(), row.confirmedSteps >= 3 ? 1 : 0);
+    EXPECT_EQ(GetConnectionTable(made.id), row.confirmedSteps >= 4 ? "orders" : "");
+    if (row.confirmedSteps >= 4) {
+        EXPECT_EQ(GetConnectionFields(made.id), fields);
+    }
+    EXPECT_EQ(m_window.excelHints.size(), row.excelHints);
 }
 
 const WizardRow kWizardRows[] = {
     {"CancelledAtTheName", 0, 0},
     {"CancelledAtTheAccount", 1, 1},
-    {"AccountChosen", 2, 2},
+    {"CancelledAtTheTarget", 2, 2},
+    {"CancelledAtTheTable", 3, 3},
+    {"TableChosen", 4, 4},
+    // A workbook's driver: the first hint after the target, the second at the end.
+    {"WorkbookTarget", 4, 4, "DRIVER={Microsoft Excel Driver (*.xls)};DBQ=/tmp/orders.xls", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, ConnectionWizard, ::testing::ValuesIn(kWizardRows), ParamNameOfField());
@@ -765,6 +836,8 @@ protected:
         m_window.imapSource = [](const QString&) { return std::optional<QString>("Archive"); };
         m_window.oldMessages = [](const OldMessageSetting&) { return std::optional(OldMessageSetting{1, {}}); };
         m_window.connectionAccount = [](int) { return true; };
+        m_window.chosenTarget = "DRIVER={SQLite3};Database=" + m_home.path() + "/other.db";
+        m_window.chosenTable = TableChoice{"orders", "<TAVROLIN_NOF>0</TAVROLIN_NOF>"};
     }
 
     std::optional<PageRef> expected(EndsOn page) const
@@ -837,8 +910,8 @@ const CommandRow kCommandRows[] = {
     {"copyeditcon", EndsOn::Connections},
     {"deleteeditcon", EndsOn::Connections},
     {"exporteditcon", EndsOn::SamePage},
-    // The message log's commands and the target, table and field editor commands arrive with their pages.
-    {"reporteditcon", EndsOn::SamePage},
+    // The field editor's commands arrive with it.
+    {"reporteditcon", EndsOn::MessageLog},
     {"enableeditcon", EndsOn::ConnectionEditor},
     {"disableeditcon", EndsOn::ConnectionEditor},
     {"editconname", EndsOn::ConnectionEditor},
@@ -847,10 +920,10 @@ const CommandRow kCommandRows[] = {
     {"editconimapsource", EndsOn::ConnectionEditor},
     {"editconoldmsg", EndsOn::ConnectionEditor},
     {"editconsaveeml", EndsOn::ConnectionEditor},
-    {"editconresetmsg", EndsOn::SamePage},
-    {"editconodbc", EndsOn::SamePage},
-    {"editconresettable", EndsOn::SamePage},
-    {"editcontable", EndsOn::SamePage},
+    {"editconresetmsg", EndsOn::ConnectionEditor},
+    {"editconodbc", EndsOn::ConnectionEditor},
+    {"editconresettable", EndsOn::ConnectionEditor},
+    {"editcontable", EndsOn::ConnectionEditor},
     {"editconfield", EndsOn::SamePage},
     {"editconrunwiz", EndsOn::SamePage},
     {"emlreload", EndsOn::MessageLog},
