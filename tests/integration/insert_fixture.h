@@ -19,12 +19,14 @@
 #include "store/CredentialCipher.h"
 #include "store/MessageTextHelpers.h"
 #include "store/StoredText.h"
+#include "support/TempHome.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace insertfixture {
 
@@ -303,5 +305,40 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
         EXPECT_TRUE(row[2].toByteArray().contains(QStringLiteral("Name %1\r\n").arg(i).toUtf8()));
     }
 }
+
+// One private server of its kind (PostgresServer, MariadbServer) for a whole suite, and for each test a
+// connection to it and the orders table made afresh.
+template <typename Server>
+class ServerInsert : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = std::make_unique<Server>();
+        if (!s_server->start())
+            s_startError = s_server->error();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server->isRunning()) << s_startError.toStdString();
+        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
+        useTestLanguage();
+        takeLogLines();
+        ASSERT_TRUE(m_db.open(connect()).ok());
+        ASSERT_TRUE(m_db.execute(QStringLiteral("DROP TABLE IF EXISTS orders")).ok());
+        ASSERT_TRUE(m_db.execute(QString::fromLatin1(ordersTable())).ok());
+    }
+
+    virtual QString connect() const = 0;
+    virtual const char* ordersTable() const = 0;
+    static Server& server() { return *s_server; }
+
+    static inline std::unique_ptr<Server> s_server;
+    static inline QString s_startError;
+    TempHome m_home;
+    OdbcConnection m_db;
+};
 
 }  // namespace insertfixture

@@ -1,11 +1,8 @@
 #include "insert_fixture.h"
 
 #include "support/PostgresServer.h"
-#include "support/TempHome.h"
 
 #include <QRegularExpression>
-
-#include <memory>
 
 using namespace insertfixture;
 
@@ -17,40 +14,13 @@ const char* const kOrdersTable =
     "mime bytea, mime_text text, body text, created varchar(40), att_name varchar(255), att_size integer, "
     "att_type varchar(100), att_data bytea, att2_data bytea, unused text)";
 
-// One server for the whole suite.
-class PostgresInsert : public ::testing::Test
+class PostgresInsert : public ServerInsert<PostgresServer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = std::make_unique<PostgresServer>();
-        if (!s_server->start())
-            s_startError = s_server->error();
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_server->isRunning()) << s_startError.toStdString();
-        appSettings().change([&](SettingsValues& v) { v.m_bGerman = false; });
-        useTestLanguage();
-        takeLogLines();
-        ASSERT_TRUE(m_db.open(connect()).ok());
-        ASSERT_TRUE(m_db.execute(QStringLiteral("DROP TABLE IF EXISTS orders")).ok());
-        ASSERT_TRUE(m_db.execute(QString::fromLatin1(kOrdersTable)).ok());
-    }
-
     // Booleans as SQL_BIT, so that they get the boolean conversion.
-    static QString connect() { return s_server->odbcConnectString(QStringLiteral("BoolsAsChar=0;")); }
-
-    static std::unique_ptr<PostgresServer> s_server;
-    static QString s_startError;
-    TempHome m_home;
-    OdbcConnection m_db;
+    QString connect() const override { return s_server->odbcConnectString(QStringLiteral("BoolsAsChar=0;")); }
+    const char* ordersTable() const override { return kOrdersTable; }
 };
-
-std::unique_ptr<PostgresServer> PostgresInsert::s_server;
-QString PostgresInsert::s_startError;
 
 TEST_F(PostgresInsert, EightBitLatin1TextAndANulLoseNoCharacter)
 {

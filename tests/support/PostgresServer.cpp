@@ -1,11 +1,11 @@
 #include "PostgresServer.h"
 
 #include "support/LoopbackPorts.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 
@@ -47,27 +47,10 @@ QString PostgresServer::binary(const QString& name) const
 
 bool PostgresServer::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(m_dir->path());
     if (m_asPostgresUser)
-        process.start(QStringLiteral("/usr/sbin/runuser"), QStringList{"-u", "postgres", "--", program} + arguments);
-    else
-        process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
-        m_error = program + QStringLiteral(": cannot start");
-        return false;
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    const QString text = QString::fromLocal8Bit(process.readAll());
-    if (output)
-        *output = text;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        m_error = program + QStringLiteral(" failed: ") + text;
-        return false;
-    }
-    return true;
+        return RunProgram(QStringLiteral("/usr/sbin/runuser"), QStringList{"-u", "postgres", "--", program} + arguments,
+                          m_dir->path(), m_error, output);
+    return RunProgram(program, arguments, m_dir->path(), m_error, output);
 }
 
 bool PostgresServer::prepareFolder()
