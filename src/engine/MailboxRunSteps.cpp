@@ -359,8 +359,8 @@ void MailboxRunSteps::conclude(CommitGroup group, const CommitGroup::Outcome& ou
         const HeldMessage& held = group.members()[i].message;
         if (refusals[i]) {
             m_run.markConnectionFailed();
-            m_run.log(lang(1420) + QLatin1Char(' ') + FlattenWhitespace(*refusals[i]) + QStringLiteral(" SQL: ")
-                      + m_importer.insertSql());
+            m_run.log(lang(1420) + describe(held.texts) + QLatin1Char(' ') + FlattenWhitespace(*refusals[i])
+                      + QStringLiteral(" SQL: ") + m_importer.insertSql());
         } else if (committed[i]) {
             m_run.log(lang(1422) + describe(held.texts));
             ++m_imported;
@@ -369,16 +369,16 @@ void MailboxRunSteps::conclude(CommitGroup group, const CommitGroup::Outcome& ou
         }
     }
     std::vector<CommitGroup::Member> again;
-    size_t dropped = 0;
     for (const size_t member : group.remaining(outcome)) {
         CommitGroup::Member& left = group.members()[member];
-        if (outcome.rest.kind() == ErrorKind::ConnectionLost && !left.writtenAgain)
+        if (outcome.rest.kind() == ErrorKind::ConnectionLost && !left.writtenAgain) {
             again.push_back(std::move(left));
-        else
-            ++dropped;
+        } else {
+            m_run.markConnectionFailed();
+            m_run.log(lang(1420) + describe(left.message.texts) + QLatin1Char(' ')
+                      + FlattenWhitespace(outcome.rest.error()));
+        }
     }
-    if (dropped > 0)
-        dropMessages(dropped, lang(1420) + QLatin1Char(' ') + FlattenWhitespace(outcome.rest.error()));
     // A target that cannot be opened again says so in one line, and the members stay not imported.
     m_group.putBack(std::move(again));
     endIfTargetLost();
@@ -394,7 +394,10 @@ void MailboxRunSteps::endIfTargetLost()
         m_group = {};
         return;
     }
-    dropMessages(std::exchange(m_group, {}).size(), QStringLiteral("the target database did not answer"));
+    m_run.markConnectionFailed();
+    const CommitGroup dropped = std::exchange(m_group, {});
+    for (const CommitGroup::Member& member : dropped.members())
+        m_run.log(lang(1420) + describe(member.message.texts) + QStringLiteral(" the target database did not answer"));
     if (!m_timeoutLogged)
         m_run.log(QStringLiteral("ERROR: The target database did not answer within its deadline; the run goes on "
                                  "with the next connection."));

@@ -599,6 +599,8 @@ TEST_F(RunEndToEnd, ARejectedMessageFailsAloneAndIsRetriedOnItsOwnJournalRowAndC
     EXPECT_EQ(targetRows(), 2);
     EXPECT_EQ(SqlProbe::scalar(m_target, "SELECT COUNT(*) FROM orders WHERE order_number IN (801, 803)"), 2);
     EXPECT_EQ(log().count(" #1420 "), 3) << log().toStdString();  // once a run
+    for (const QString& line : log().split('\n').filter(" #1420 "))
+        EXPECT_TRUE(line.contains("Order 802") && line.contains("rejected")) << line.toStdString();
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML"), 3);
     EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS = 0"), 1);
     EXPECT_EQ(emlFiles().size(), 3);
