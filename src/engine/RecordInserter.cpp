@@ -22,6 +22,16 @@ void logBindFailure(const FieldMap& map, int field, const LogLine& log)
     log(lang(1421) + QStringLiteral(" FIELD: ") + column.name + QStringLiteral(" TYPE: ") + DescribeField(map, field));
 }
 
+// A BIT column's value goes as a number: MariaDB reads the text "1" as the bits of its character (0x31),
+// too many for BIT(1), and refused every row.
+SqlValue textParameter(const FieldColumn& column, const QString& text)
+{
+    constexpr int kSqlBit = -7;
+    if (column.sqlType == kSqlBit && (text == QLatin1String("0") || text == QLatin1String("1")))
+        return SqlValue(int32_t(text == QLatin1String("1")));
+    return SqlValue(text);
+}
+
 }  // namespace
 
 bool FieldTakesPart(const FieldMapEntry& field)
@@ -127,7 +137,7 @@ RowParameters CollectRowParameters(const FieldMap& map, const std::vector<uint32
             type.decimalDigits = 0;
         } else {
             const ParameterBuffer& buffer = buffers.at(static_cast<size_t>(i));
-            value = buffer.isBytes() ? SqlValue(buffer.bytesValue()) : SqlValue(buffer.textValue());
+            value = buffer.isBytes() ? SqlValue(buffer.bytesValue()) : textParameter(field.column, buffer.textValue());
         }
         row.push_back({number, std::move(value), type, i});
     }
