@@ -33,6 +33,36 @@ constexpr int kMaxParameters = 999;
 // Rows of one INSERT at most: a commit group.
 constexpr int kMaxRowsPerInsert = 16;
 
+// The largest statement a MariaDB or MySQL server takes; 0 for other servers.
+qint64 packetLimit(OdbcConnection& connection)
+{
+    const QString dbms = connection.dbmsName();
+    if (!dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        && !dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive))
+        return 0;
+    OdbcStatement limit(connection);
+    const Result<bool> row = limit.execute(QStringLiteral("SELECT @@max_allowed_packet")) ? limit.fetch() : Result<bool>(false);
+    const Result<SqlValue> bytes = row && row.value() ? limit.value(1, SqlValue::Kind::Int64) : Result<SqlValue>(SqlValue());
+    return bytes && !bytes->isNull() ? bytes->toInt64() : 0;
+}
+
+// The bytes the row's values take on the wire, counted exactly only where the bound is near: a UTF-16
+// unit takes at most three bytes in UTF-8, and the exact count costs a conversion.
+qint64 wireBytes(const RowParameters& row, qint64 bound)
+{
+    const auto sum = [&row](const auto& textBytes) {
+        constexpr qint64 kPerValue = 16;
+        qint64 bytes = 0;
+        for (const RowParameter& parameter : row) {
+            bytes += kPerValue + (parameter.value.kind() == SqlValue::Kind::Text ? textBytes(parameter.value.toString())
+                                                                                 : parameter.value.toByteArray().size());
+        }
+        return bytes;
+    };
+    const qint64 rough = sum([](const QString& text) { return text.size() * 3; });
+    return rough <= bound ? rough : sum([](const QString& text) { return text.toUtf8().size(); });
+}
+
 }  // namespace
 
 TargetImporter::~TargetImporter()
@@ -44,6 +74,7 @@ TargetImporter::~TargetImporter()
 
 void TargetImporter::closeConnection()
 {
+    m_xa.forget();
     m_inserts.clear();  // the statement handles go before their connection
     m_connection.close();
 }
@@ -60,7 +91,9 @@ Status TargetImporter::beginWriting()
     if (QString file = SqliteMainFile(m_connection); !file.isEmpty())
         m_sqliteFile = std::move(file);
     m_marks.learn(m_connection);
-    return m_connection.setAutoCommit(false);
+    m_packetLimit = packetLimit(m_connection);
+    // With XA each group is a transaction of its own, begun by XA START.
+    return m_connection.setAutoCommit(m_marks.usesXa());
 }
 
 void TargetImporter::ReloadColumns(const AppSettings& settings)
@@ -184,13 +217,45 @@ Status TargetImporter::closeUnlessRefused(Status failed)
     return failed;
 }
 
+Result<int> TargetImporter::rowsForInsert(const std::vector<const RowParameters*>& rows, int next) const
+{
+    const int most = std::min(int(rows.size()) - next, std::max(1, m_rowsPerInsert));
+    if (m_packetLimit <= 0)
+        return most;
+    // Room for the statement's own bytes: a server closes the connection on a larger packet, and every
+    // group would then fail on that one row at every run.
+    constexpr qint64 kStatementBytes = 64 * 1024;
+    const qint64 room = m_packetLimit - kStatementBytes;
+    qint64 bytes = 0;
+    int count = 0;
+    for (; count < most; ++count) {
+        bytes += wireBytes(*rows[size_t(next + count)], room - bytes);
+        if (bytes > room)
+            break;
+    }
+    if (count > 0)
+        return count;
+    return Result<int>::failure(QStringLiteral("The row takes about %1 bytes, more than the server takes in one "
+                                               "statement (max_allowed_packet %2 bytes).")
+                                    .arg(bytes)
+                                    .arg(m_packetLimit),
+                                ErrorKind::Refused);
+}
+
 Status TargetImporter::writeRows(const std::vector<const RowParameters*>& rows)
 {
     if (m_inserts.empty())
         return Status::failure(QStringLiteral("The target connection is not open."), ErrorKind::ConnectionLost);
+    if (m_marks.usesXa() && m_xa.state() == XaTransaction::State::None) {
+        if (const Status begun = m_xa.begin(m_connection); !begun)
+            return closeUnlessRefused(begun);
+    }
     const int rowCount = int(rows.size());
     for (int next = 0; next < rowCount;) {
-        const int count = std::min(rowCount - next, std::max(1, m_rowsPerInsert));
+        const Result<int> fits = rowsForInsert(rows, next);
+        if (!fits)
+            return fits.status();
+        const int count = fits.value();
         Result<OdbcStatement*> insert = insertFor(count);
         Status done = insert.status();
         if (done) {
@@ -212,16 +277,32 @@ Status TargetImporter::commitRows()
 {
     if (!m_connection.isOpen())
         return Status::failure(QStringLiteral("The target connection is not open."), ErrorKind::ConnectionLost);
+    if (m_xa.state() == XaTransaction::State::Prepared)
+        return commitPrepared();
     // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
     // so only a commit in flight leaves its outcome open.
-    if (Status committed = m_connection.commit(); !committed)
+    if (Status committed = m_xa.state() != XaTransaction::State::None ? m_xa.commit(m_connection) : m_connection.commit();
+        !committed)
         return closeUnlessRefused(committed);
     return Status::success();
 }
 
+Status TargetImporter::commitPrepared()
+{
+    Status committed = m_xa.commit(m_connection);
+    if (committed)
+        return committed;
+    // Its mark is recorded: whatever cut the commit off, the next run asks the server, so the rows are
+    // neither rolled back nor written again now.
+    m_timedOut = m_timedOut || committed.kind() == ErrorKind::TimedOut;
+    closeConnection();
+    return committed.kind() == ErrorKind::TimedOut ? committed : Status::failure(committed.error(), ErrorKind::Failed);
+}
+
 Status TargetImporter::discardRows()
 {
-    if (Status rolledBack = m_connection.rollback(); !rolledBack) {
+    if (Status rolledBack = m_xa.state() != XaTransaction::State::None ? m_xa.rollback(m_connection) : m_connection.rollback();
+        !rolledBack) {
         closeConnection();
         return rolledBack;
     }
@@ -230,6 +311,12 @@ Status TargetImporter::discardRows()
 
 Result<QString> TargetImporter::commitMark()
 {
+    if (m_xa.state() == XaTransaction::State::Active) {
+        // Prepared, the transaction outlives its session: from then on its mark can be answered.
+        if (const Status prepared = m_xa.prepare(m_connection); !prepared)
+            return Result<QString>(closeUnlessRefused(prepared));
+        return m_marks.xaMark(m_xa.xid());
+    }
     Result<QString> mark = m_marks.current(m_connection);
     if (!mark)
         return Result<QString>(closeUnlessRefused(mark.status()));

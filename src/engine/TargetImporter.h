@@ -10,6 +10,7 @@
 #include "engine/RowSink.h"
 #include "engine/TargetSettings.h"
 #include "engine/TransactionMarks.h"
+#include "engine/XaTransaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,10 @@ private:
     Status beginWriting();
     Status prepareColumns();
     Result<OdbcStatement*> insertFor(int rows);
+    // Rows from next on that one INSERT takes: at most m_rowsPerInsert, and within the server's packet limit.
+    Result<int> rowsForInsert(const std::vector<const RowParameters*>& rows, int next) const;
+    // The second phase of an XA commit; a failure leaves the prepared rows to the next run's question.
+    Status commitPrepared();
     // A failure that is not the target's answer to the rows ends the connection.
     Status closeUnlessRefused(Status failed);
     void closeConnection();
@@ -114,6 +119,8 @@ private:
     OdbcConnection m_connection;
     QString m_sqliteFile;
     TransactionMarks m_marks;
+    XaTransaction m_xa;  // used where m_marks.usesXa()
+    qint64 m_packetLimit = 0;  // the largest statement a MariaDB or MySQL server takes, 0 where none is known
     std::atomic<bool> m_timedOut = false;
     bool m_openRefused = false;  // only the run's thread opens the target
     bool m_ready = false;  // only the run's thread changes it

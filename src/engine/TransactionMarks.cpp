@@ -2,12 +2,18 @@
 
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
+#include "engine/XaTransaction.h"
 
+#include <QCryptographicHash>
 #include <QThread>
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
 const QLatin1String kPrefix("postgresql ");
+const QLatin1String kXaPrefix("mariadb ");
 
 // The first column of the first row as text.
 Result<QString> firstText(OdbcConnection& connection, const QString& sql, const std::vector<SqlValue>& values = {})
@@ -28,7 +34,22 @@ Result<QString> firstText(OdbcConnection& connection, const QString& sql, const 
 void TransactionMarks::learn(OdbcConnection& connection)
 {
     m_server.clear();
-    if (!connection.dbmsName().startsWith(QLatin1String("PostgreSQL")))
+    const QString dbms = connection.dbmsName();
+    m_xa = dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+           || dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive);
+    if (m_xa) {
+        // No server keeps an identifier of its own; its host, port and data folder tell it from another,
+        // and the user is part of it, since only the same user sees the sessions of a mark.
+        const Result<QString> server = firstText(
+            connection, QStringLiteral("SELECT CONCAT_WS('/', @@hostname, @@port, @@datadir, DATABASE(), CURRENT_USER())"));
+        const Result<QString> session = firstText(connection, QStringLiteral("SELECT CONNECTION_ID()"));
+        if (!server || server->isEmpty() || !session)
+            return;
+        m_session = session.value();
+        m_server = QString::fromLatin1(QCryptographicHash::hash(server->toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+        return;
+    }
+    if (!dbms.startsWith(QLatin1String("PostgreSQL")))
         return;
     // The cluster's identifier survives restarts and differs between clusters; a user who may not read
     // it gets no marks.
@@ -40,7 +61,7 @@ void TransactionMarks::learn(OdbcConnection& connection)
 
 Result<QString> TransactionMarks::current(OdbcConnection& connection) const
 {
-    if (!available())
+    if (!available() || m_xa)  // an XA transaction is marked as it is prepared
         return QString();
     const Result<QString> id = firstText(connection, QStringLiteral("SELECT txid_current()"));
     if (!id)
@@ -48,8 +69,55 @@ Result<QString> TransactionMarks::current(OdbcConnection& connection) const
     return kPrefix + m_server + QLatin1Char(' ') + id.value();
 }
 
+QString TransactionMarks::xaMark(const QString& xid) const
+{
+    return kXaPrefix + m_server + QLatin1Char(' ') + xid + QLatin1Char(' ') + m_session;
+}
+
+MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const QString& xid, qlonglong session) const
+{
+    // The driver returns no rows for XA RECOVER, and XA COMMIT answers "unknown xid" both for a transaction
+    // that is gone and for one its session still holds. So the session that prepared it is asked about
+    // first: once it has ended, a transaction it prepared and did not commit is free, and XA COMMIT takes
+    // it; "unknown" then means it committed (a mark is written only after the prepare succeeded, and a
+    // prepared transaction of ours is never rolled back).
+    constexpr int kTries = 20;
+    constexpr int kPauseMs = 100;
+    constexpr int kUnknownAnswers = 3;  // the end of a session and the release of its transaction are two steps
+    int unknown = 0;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const Result<QString> alive =
+            firstText(connection, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"),
+                      {SqlValue(int64_t(session))});
+        if (!alive)
+            return MarkedCommit::Unknown;
+        if (alive.value() == QLatin1String("0")) {
+            const Status committed = connection.execute(QStringLiteral("XA COMMIT '") + xid + QLatin1Char('\''));
+            if (committed)
+                return MarkedCommit::Committed;
+            if (!committed.error().contains(QLatin1String("XAE04")))
+                return MarkedCommit::Unknown;
+            if (++unknown == kUnknownAnswers)
+                return MarkedCommit::Committed;
+        }
+        QThread::msleep(kPauseMs);
+    }
+    return MarkedCommit::Unknown;
+}
+
 MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString& mark) const
 {
+    if (m_xa) {
+        const QString ofServer = kXaPrefix + m_server + QLatin1Char(' ');
+        const QStringList parts = mark.startsWith(ofServer) ? mark.mid(ofServer.size()).split(QLatin1Char(' ')) : QStringList();
+        bool numeric = false;
+        const qlonglong session = parts.size() == 2 ? parts[1].toLongLong(&numeric) : 0;
+        const QString& xid = parts.value(0);
+        const bool ours = numeric && xid.startsWith(XaTransaction::prefix())
+                          && std::all_of(xid.begin() + XaTransaction::prefix().size(), xid.end(),
+                                         [](QChar c) { return isxdigit(c.unicode()) != 0; });
+        return available() && ours ? xaOutcome(connection, parts[0], session) : MarkedCommit::Unknown;
+    }
     const QString ofServer = kPrefix + m_server + QLatin1Char(' ');
     bool numeric = false;
     const qlonglong id = mark.startsWith(ofServer) ? mark.mid(ofServer.size()).toLongLong(&numeric) : 0;

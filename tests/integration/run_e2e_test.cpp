@@ -8,7 +8,9 @@
 #include "store/ConnectionFields.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
+#include "support/FreezingRelay.h"
 #include "support/LoopbackPorts.h"
+#include "support/MariadbServer.h"
 #include "support/NestedMessage.h"
 #include "support/PostgresServer.h"
 #include "support/SqlProbe.h"
@@ -55,12 +57,14 @@ QByteArray orderMessage(int number, const QByteArray& from = "Shop <shop@webshop
            + "Order number: " + QByteArray::number(number) + "\r\nCustomer: Jürgen Weiß\r\n";
 }
 
+enum class TargetKind { Sqlite, Postgres, Mariadb };
+
 // A mode of the kill tests: the mail protocol, the target database and the step imported messages take.
 struct KillMode
 {
     const char* name;
     int serverType;
-    bool postgresTarget;
+    TargetKind target;
     int oldMessages;
     bool withoutMove = false;  // the server moves with UID COPY and the delete mark
 
@@ -223,14 +227,14 @@ protected:
         "SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW STATUS=SIZE SAVEDATE LITERAL+ NOTIFY";
 
     // A kill test's connection into a table of the user's own, in an SQLite file of its own or in the
-    // PostgreSQL database, moving to "Archive" where the mode moves.
-    std::optional<KillTarget> killTarget(const KillMode& mode, const QString& user, const QString& postgresOdbc,
+    // server database (serverOdbc), moving to "Archive" where the mode moves.
+    std::optional<KillTarget> killTarget(const KillMode& mode, const QString& user, const QString& serverOdbc,
                                          int batchSize, const QString& columns,
                                          const std::vector<ConfigSeed::Field>& fields)
     {
         KillTarget target;
         target.table = "orders_" + user;
-        target.odbc = mode.postgresTarget ? postgresOdbc
+        target.odbc = mode.target != TargetKind::Sqlite ? serverOdbc
                                           : SqlProbe::sqliteConnectString(m_home.path() + "/" + user + ".db");
         const Status made =
             SqlProbe::execute(target.odbc, QStringLiteral("CREATE TABLE %1 (%2)").arg(target.table, columns));
@@ -738,6 +742,93 @@ TEST_F(RunEndToEnd, APostgresTargetTellsWhetherAnUncountedCommitHappened)
     EXPECT_EQ(rows(), 5);
     EXPECT_EQ(SqlProbe::scalar(odbc, "SELECT COUNT(*) FROM marked_orders WHERE order_number = 1601"), 1);
     EXPECT_EQ(log().count("in the target already"), 2) << log().toStdString();
+}
+
+// A MariaDB target freezes (SIGSTOP) right after it received a group's COMMIT and stays frozen past
+// DBDEADLINE; it resumes after the run, and the COMMIT takes effect then. The group's prepared transaction
+// is named by its mark, so the next run records the rows it finds committed instead of importing them
+// again, into a table where no column identifies a message. TAVROLIN_FROZEN_COMMIT_TRIALS repeats it
+// (scripts/stress).
+TEST_F(RunEndToEnd, AMariadbCommitFrozenPastTheDeadlineImportsEveryMessageOnce)
+{
+    const int trials = qEnvironmentVariableIsSet("TAVROLIN_FROZEN_COMMIT_TRIALS")
+                           ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_FROZEN_COMMIT_TRIALS"))
+                           : 1;
+    constexpr int kMessages = 16;
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini",
+                     ("[CONFIG]\nTLSCAFILE=" + s_mail->caFile() + "\nDBDEADLINE=2\n").toUtf8());
+    MariadbServer mariadb;
+    ASSERT_TRUE(mariadb.start()) << mariadb.error().toStdString();
+    // A COMMIT sent as a query (a command byte 3 after the packet's four header bytes) or XA's.
+    const auto isCommit = [](const QByteArray& bytes) {
+        return bytes.contains("XA COMMIT") || bytes.mid(4).startsWith("\x03" "COMMIT");
+    };
+    FreezingRelay relay(quint16(mariadb.port()), isCommit, [&mariadb] { mariadb.freeze(true); });
+    ASSERT_TRUE(relay.start());
+    const QString direct = mariadb.odbcConnectString();
+    const QString relayed = QString(direct).replace(QStringLiteral("Port=%1;").arg(mariadb.port()),
+                                                    QStringLiteral("Port=%1;").arg(relay.port()));
+    ASSERT_TRUE(SqlProbe::execute(direct, "CREATE TABLE frozen_orders (order_number INTEGER)").ok());
+    long long duplicates = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE(trial);
+        const int first = 1701 + trial * kMessages;
+        QList<QByteArray> messages;
+        for (int i = 0; i < kMessages; ++i)
+            messages << orderMessage(first + i);
+        const QString user = mailbox(messages);
+        const int id = connection(QStringLiteral("frozen %1").arg(trial), account(user, 0, {}, 100),
+                                  [&](ConfigSeed::Connection& c) {
+                                      c.odbc = relayed;
+                                      c.table = "frozen_orders";
+                                      c.fields = {{"order_number", 1000, "Order number:", {}}};
+                                      c.oldMessages = 1;
+                                  });
+        const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+        relay.rearm();
+        EXPECT_EQ(run(only), 3) << log().toStdString();
+        EXPECT_TRUE(relay.fired());
+        mariadb.freeze(false);
+        EXPECT_EQ(run(only), 0) << log().toStdString();
+        const Result<QList<QStringList>> counts = SqlProbe::rows(
+            direct, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT order_number) FROM frozen_orders WHERE order_number "
+                                   "BETWEEN %1 AND %2")
+                        .arg(first)
+                        .arg(first + kMessages - 1));
+        ASSERT_TRUE(counts.ok() && !counts->isEmpty()) << counts.error().toStdString();
+        EXPECT_EQ(counts->first().value(1).toInt(), kMessages) << "lost";
+        duplicates += counts->first().value(0).toLongLong() - counts->first().value(1).toLongLong();
+        EXPECT_EQ(m_mail->messageCount(user, "INBOX").valueOr(-1), 0);
+    }
+    EXPECT_EQ(duplicates, 0);
+    std::cout << "frozen commits: " << trials << " trials, " << duplicates << " duplicate rows" << std::endl;
+}
+
+// A row larger than a MariaDB server takes in one packet fails alone, with a line that names its message
+// and the limit; the rest of the batch is imported.
+TEST_F(RunEndToEnd, AMariadbRowOverThePacketLimitFailsAloneNamingItsMessage)
+{
+    MariadbServer mariadb;
+    ASSERT_TRUE(mariadb.start({QStringLiteral("--max-allowed-packet=1M")})) << mariadb.error().toStdString();
+    const QString odbc = mariadb.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(odbc, "CREATE TABLE orders (order_number INTEGER, mime LONGBLOB)").ok());
+    QByteArray large = orderMessage(1802);
+    large.replace("Subject: Order 1802", "Subject: Large order 1802");
+    large += QByteArray(2 * 1024 * 1024, 'x') + "\r\n";
+    const QString user = mailbox({orderMessage(1801), large, orderMessage(1803)});
+    connection("packet", account(user, 0, {}, 100), [&](ConfigSeed::Connection& c) {
+        c.odbc = odbc;
+        c.fields = {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}};
+        c.oldMessages = 1;
+    });
+    EXPECT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(SqlProbe::scalar(odbc, "SELECT COUNT(*) FROM orders WHERE order_number IN (1801, 1803)"), 2);
+    EXPECT_EQ(SqlProbe::scalar(odbc, "SELECT COUNT(*) FROM orders"), 2);
+    const QStringList failed = log().split('\n').filter(" #1420 ");
+    ASSERT_EQ(failed.size(), 1) << log().toStdString();
+    EXPECT_TRUE(failed[0].contains("Large order 1802")) << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].contains("max_allowed_packet")) << failed[0].toStdString();
+    EXPECT_EQ(m_mail->messageCount(user, "INBOX").valueOr(-1), 1) << "the failed one stays";
 }
 
 // The journal refuses to count the imported rows: the run says so and ends as failed, so that a scheduler
@@ -1351,11 +1442,12 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
     std::mt19937 random(20261213);
-    const KillMode modes[] = {{"IMAP SQLite delete", 0, false, 1},  {"IMAP SQLite move", 0, false, 2},
-                              {"IMAP SQLite keep", 0, false, 0},    {"POP3 SQLite delete", 3, false, 1},
-                              {"POP3 SQLite keep", 3, false, 0},    {"IMAP PostgreSQL delete", 0, true, 1},
-                              {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1},
-                              {"IMAP SQLite move without MOVE", 0, false, 2, true}};
+    using enum TargetKind;
+    const KillMode modes[] = {{"IMAP SQLite delete", 0, Sqlite, 1},  {"IMAP SQLite move", 0, Sqlite, 2},
+                              {"IMAP SQLite keep", 0, Sqlite, 0},    {"POP3 SQLite delete", 3, Sqlite, 1},
+                              {"POP3 SQLite keep", 3, Sqlite, 0},    {"IMAP PostgreSQL delete", 0, Postgres, 1},
+                              {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
+                              {"IMAP SQLite move without MOVE", 0, Sqlite, 2, true}};
     int kills = 0;
     long long duplicates = 0;
     int phaseKills[kPhases] = {};
@@ -1382,7 +1474,7 @@ TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
         // A run reads the mailbox only for a map with a start marker.
         const std::optional<KillTarget> target =
             killTarget(mode, user, postgres.odbcConnectString(), kBatchSize,
-                       QStringLiteral("order_number INTEGER, mime ") + (mode.postgresTarget ? "BYTEA" : "BLOB"),
+                       QStringLiteral("order_number INTEGER, mime ") + (mode.target == TargetKind::Postgres ? "BYTEA" : "BLOB"),
                        {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}});
         ASSERT_TRUE(target);
         const QStringList& only = target->arguments;
@@ -1558,10 +1650,14 @@ TEST_F(RunEndToEnd, KilledMidImportNothingIsLostOrWrong)
     const int kKillsPerMode = killsPerMode(2);
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    MariadbServer mariadb;
+    ASSERT_TRUE(mariadb.start()) << mariadb.error().toStdString();
     std::mt19937 random(20261214);
-    const KillMode modes[] = {{"IMAP SQLite delete", 0, false, 1}, {"IMAP SQLite keep", 0, false, 0},
-                              {"POP3 SQLite delete", 3, false, 1}, {"IMAP PostgreSQL delete", 0, true, 1},
-                              {"IMAP PostgreSQL move", 0, true, 2}, {"POP3 PostgreSQL delete", 3, true, 1}};
+    using enum TargetKind;
+    const KillMode modes[] = {{"IMAP SQLite delete", 0, Sqlite, 1}, {"IMAP SQLite keep", 0, Sqlite, 0},
+                              {"POP3 SQLite delete", 3, Sqlite, 1}, {"IMAP PostgreSQL delete", 0, Postgres, 1},
+                              {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
+                              {"IMAP MariaDB delete", 0, Mariadb, 1}};
     const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
     int kills = 0;
     long long duplicates = 0;
@@ -1570,7 +1666,8 @@ TEST_F(RunEndToEnd, KilledMidImportNothingIsLostOrWrong)
         SCOPED_TRACE(mode.name);
         const QString user = mailbox({});
         const std::optional<KillTarget> target =
-            killTarget(mode, user, postgres.odbcConnectString(), kBatchSize,
+            killTarget(mode, user,
+                       mode.target == Mariadb ? mariadb.odbcConnectString() : postgres.odbcConnectString(), kBatchSize,
                        "order_number INTEGER, subject VARCHAR(100), body TEXT",
                        {{"order_number", FieldMode::Text, "Order number:", {}},
                         {"subject", FieldMode::Text, "Header-Subject:", {}},

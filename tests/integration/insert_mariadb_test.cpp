@@ -1,0 +1,256 @@
+#include "insert_fixture.h"
+
+#include "engine/CommitRecord.h"
+#include "support/MariadbServer.h"
+
+#include <QRegularExpression>
+
+using namespace insertfixture;
+
+namespace {
+
+// The column types a MariaDB user picks: utf8mb4 text, LONGBLOB and LONGTEXT for the source and the
+// attachments, DATETIME for dates.
+const char* const kOrdersTable =
+    "CREATE TABLE orders (id INT AUTO_INCREMENT PRIMARY KEY, n_int INT, n_num DECIMAL(12,2), n_dbl DOUBLE, "
+    "s_short VARCHAR(20), s_text TEXT NOT NULL, d_date DATE, t_time TIME, ts DATETIME, b_flag BIT(1), "
+    "mime LONGBLOB, mime_text LONGTEXT, body LONGTEXT, created VARCHAR(40), att_name VARCHAR(255), att_size INT, "
+    "att_type VARCHAR(100), att_data LONGBLOB, att2_data LONGBLOB, unused TEXT) CHARACTER SET utf8mb4";
+
+// The server in its default strict mode.
+class MariadbInsert : public ServerInsert<MariadbServer>
+{
+protected:
+    QString connect() const override { return s_server->odbcConnectString(); }
+    const char* ordersTable() const override { return kOrdersTable; }
+};
+
+TEST_F(MariadbInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
+{
+    const MailMessage mail = message();
+    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), mail))
+        << takeLogLines().join('\n').toStdString();
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
+
+    using K = SqlValue::Kind;
+    const std::vector<SqlValue> row = queryRow(
+        m_db,
+        QStringLiteral("SELECT CAST(n_int AS CHAR), CAST(n_num AS CHAR), CAST(n_dbl AS CHAR), s_short, s_text, "
+                       "CAST(d_date AS CHAR), CAST(t_time AS CHAR), CAST(ts AS CHAR), CAST(b_flag + 0 AS CHAR), mime, "
+                       "mime_text, body, created, att_name, CAST(att_size AS CHAR), att_type, att_data, att2_data, "
+                       "unused, CAST(id AS CHAR) FROM orders"),
+        {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
+         K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
+    ASSERT_EQ(row.size(), 20u);
+    expectConvertedRow(row, mail, QStringLiteral("1"));
+    EXPECT_EQ(row[19].toString(), QStringLiteral("1"));
+    EXPECT_TRUE(takeLogLines().isEmpty());
+}
+
+TEST_F(MariadbInsert, EightBitLatin1TextAndANulLoseNoCharacter)
+{
+    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), latin1Message()))
+        << takeLogLines().join('\n').toStdString();
+    expectLatin1Texts(m_db);
+}
+
+TEST_F(MariadbInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
+{
+    expectRowsWrittenTogether(m_db, connect());
+}
+
+// Names with blanks, backticks (the driver's quote character), umlauts and the euro sign.
+TEST_F(MariadbInsert, NamesWithBlanksBackticksAndUmlautsAreQuoted)
+{
+    ASSERT_TRUE(m_db.execute(QString::fromUtf8("CREATE TABLE `Bestellungen ``€`` Köln` (id INT AUTO_INCREMENT PRIMARY "
+                                               "KEY, `Näme mit ``Tick``` VARCHAR(40), `Notiz €` TEXT) "
+                                               "CHARACTER SET utf8mb4"))
+                    .ok());
+    const QString table = QString::fromUtf8("Bestellungen `€` Köln");
+    std::map<QString, FieldRule> rules = standardRules();
+    rules[QString::fromUtf8("Näme mit `Tick`")] = rules[QStringLiteral("s_short")];
+    rules[QString::fromUtf8("Notiz €")] = rules[QStringLiteral("s_text")];
+    EXPECT_TRUE(import(connect(), table, fieldsFor(connect(), table, rules), message()))
+        << takeLogLines().join('\n').toStdString();
+    const std::vector<SqlValue> row = queryRow(
+        m_db, QString::fromUtf8("SELECT `Näme mit ``Tick```, `Notiz €` FROM `Bestellungen ``€`` Köln`"),
+        {SqlValue::Kind::Text, SqlValue::Kind::Text});
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0].toString(), MessageValues().name);
+    EXPECT_EQ(row[1].toString(), MessageValues().note);
+}
+
+// A target that cannot be opened: the line gives the driver's reason and the connection string with
+// its password masked.
+TEST_F(MariadbInsert, ATargetThatCannotBeOpenedGivesTheDriversReason)
+{
+    const QString wrong = connect().replace(QStringLiteral("Database=tavrolin"), QStringLiteral("Database=nowhere"));
+    EXPECT_FALSE(import(wrong, QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), message()));
+    const QStringList lines = takeLogLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" #1437 Driver={MariaDB Unicode};"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("to database 'nowhere'"))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(server().password())) << lines[0].toStdString();
+}
+
+// What a strict server refuses: the row fails alone with the driver's reason, the next one is imported.
+struct StrictCase
+{
+    const char* name;
+    const char* alter;  // how the table differs from kOrdersTable
+    MessageValues values;
+    const char* reason;  // part of the driver's text
+};
+
+MessageValues with(QString MessageValues::*field, const char* value)
+{
+    MessageValues v;
+    v.*field = QString::fromUtf8(value);
+    return v;
+}
+
+class MariadbStrictMode : public MariadbInsert, public ::testing::WithParamInterface<StrictCase>
+{
+};
+
+TEST_P(MariadbStrictMode, RefusesTheRowWithTheDriversReasonAndTakesTheNext)
+{
+    const StrictCase& c = GetParam();
+    if (*c.alter) {
+        ASSERT_TRUE(m_db.execute(QString::fromLatin1(c.alter)).ok());
+    }
+    const QString fields = fieldsFor(connect(), QStringLiteral("orders"));
+    EXPECT_FALSE(import(connect(), QStringLiteral("orders"), fields, message(c.values)));
+    const QStringList lines = takeLogLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromLatin1(c.reason))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral(" #1420 "))) << lines[0].toStdString();
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
+    EXPECT_TRUE(import(connect(), QStringLiteral("orders"), fields, message(with(&MessageValues::name, "Jürgen Öz"))))
+        << takeLogLines().join('\n').toStdString();
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, MariadbStrictMode,
+    ::testing::Values(
+        StrictCase{"TooLongForItsColumn", "", with(&MessageValues::name, "A name of more than twenty characters"),
+                   "Data too long for column 's_short'"},
+        StrictCase{"FourByteCharacterInUtf8mb3", "ALTER TABLE orders MODIFY s_short VARCHAR(20) CHARACTER SET utf8mb3",
+                   {}, "Incorrect string value"},
+        StrictCase{"MissingDateInTimestamp", "ALTER TABLE orders MODIFY ts TIMESTAMP NULL",
+                   with(&MessageValues::when, "unknown"), "Incorrect datetime value"}),
+    [](const ::testing::TestParamInfo<StrictCase>& info) { return std::string(info.param.name); });
+
+// Records the group's mark and does something to the server between the mark and the commit.
+class MarkTaker : public CommitRecord
+{
+public:
+    explicit MarkTaker(std::function<void()> beforeCommit) : m_beforeCommit(std::move(beforeCommit)) {}
+    Status prepare(const std::vector<int>&, const QString& commitMark) override
+    {
+        mark = commitMark;
+        m_beforeCommit();
+        return Status::success();
+    }
+    Status confirm() override { return Status::success(); }
+    void drop() override {}
+
+    QString mark;
+
+private:
+    std::function<void()> m_beforeCommit;
+};
+
+// A group of three rows whose commit is cut off by what beforeCommit does; the mark it left.
+QString commitCutOff(const QString& connect, const std::function<void()>& beforeCommit)
+{
+    TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))),
+                            OdbcConnectOptions{false, 2, 2, 2});
+    CommitGroup group;
+    for (int i = 1; i <= 3; ++i) {
+        MessageValues v;
+        v.quantity = QString::number(i);
+        v.attachment = false;
+        EXPECT_TRUE(addRow(importer, group, message(v)));
+    }
+    MarkTaker record(beforeCommit);
+    const CommitGroup::Outcome outcome = importer.commitNow(group, &record);
+    EXPECT_TRUE(outcome.committed.empty());
+    EXPECT_FALSE(outcome.rest.ok());
+    EXPECT_TRUE(record.mark.startsWith(QStringLiteral("mariadb "))) << record.mark.toStdString();
+    return record.mark;
+}
+
+MarkedCommit outcomeOf(const QString& connect, const QString& mark)
+{
+    TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))));
+    EXPECT_TRUE(importer.makeReady().ok());
+    return importer.commitOutcome(mark);
+}
+
+// The server freezes after the group was prepared; the COMMIT sent to it is cut by the deadline and
+// carried out when the server resumes. Its mark tells the next connection that the rows committed.
+TEST_F(MariadbInsert, ACommitCutByTheDeadlineIsAnsweredByItsMark)
+{
+    const QString mark = commitCutOff(connect(), [] { server().freeze(true); });
+    server().freeze(false);
+    EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed);
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+
+    QString elsewhere = mark;
+    elsewhere.replace(8, 4, QStringLiteral("0000"));
+    EXPECT_EQ(outcomeOf(connect(), elsewhere), MarkedCommit::Unknown) << "another server's mark";
+}
+
+// The session ends between the group's preparation and its commit: the prepared transaction stays
+// listed, and the question about its mark commits it.
+TEST_F(MariadbInsert, APreparedGroupWhoseSessionEndedCommitsWhenAskedAbout)
+{
+    const QString mark = commitCutOff(connect(), [this] {
+        OdbcStatement others(m_db);
+        ASSERT_TRUE(others
+                        .execute(QStringLiteral("SELECT id FROM information_schema.processlist WHERE user = 'tavrolin' "
+                                                "AND id <> CONNECTION_ID()"))
+                        .ok());
+        QStringList ids;
+        while (others.fetch().valueOr(false))
+            ids << others.text(1).valueOr(QString());
+        for (const QString& id : ids)
+            ASSERT_TRUE(server().sql(QStringLiteral("KILL CONNECTION ") + id)) << server().error().toStdString();
+    });
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0) << "prepared, not committed";
+    EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed);
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+    EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed) << "asked again";
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+}
+
+// A row larger than the server's max_allowed_packet is refused before it is sent, alone; the rows
+// beside it are imported over the same connection.
+TEST_F(MariadbInsert, ARowOverThePacketLimitFailsAloneWithoutDroppingTheConnection)
+{
+    MariadbServer small;
+    ASSERT_TRUE(small.start({QStringLiteral("--max-allowed-packet=1M")})) << small.error().toStdString();
+    OdbcConnection db;
+    ASSERT_TRUE(db.open(small.odbcConnectString()).ok());
+    ASSERT_TRUE(db.execute(QString::fromLatin1(kOrdersTable)).ok());
+    const QString fields = fieldsFor(small.odbcConnectString(), QStringLiteral("orders"));
+    TargetImporter importer(targetOf(small.odbcConnectString(), QStringLiteral("orders"), fields));
+    CommitGroup group;
+    for (int i = 1; i <= 3; ++i) {
+        MessageValues v;
+        v.quantity = QString::number(i);
+        v.attachment = i == 2;
+        ASSERT_TRUE(addRow(importer, group, message(v)));
+    }
+    const CommitGroup::Outcome outcome = importer.commitNow(group, nullptr);
+    EXPECT_EQ(outcome.committed, (std::vector<size_t>{0, 2}));
+    ASSERT_EQ(outcome.refused.size(), 1u);
+    EXPECT_EQ(outcome.refused[0].member, 1u);
+    EXPECT_TRUE(outcome.refused[0].error.contains(QStringLiteral("max_allowed_packet"))) << outcome.refused[0].error.toStdString();
+    EXPECT_TRUE(outcome.rest.ok());
+    EXPECT_EQ(rowCount(db, QStringLiteral("orders")), 2);
+}
+
+}  // namespace
