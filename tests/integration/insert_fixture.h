@@ -273,6 +273,29 @@ inline void expectLatin1Texts(OdbcConnection& db)
     EXPECT_EQ(row[2].toString(), QString::fromUtf8("Straße 12"));
 }
 
+// Imports message() into the orders table and reads its row back with select (the columns 0 to 18 above,
+// then the id): one row with the converted values and exact bytes, and no log line. Gives the id as text.
+inline QString expectOneConvertedRow(OdbcConnection& db, const QString& connect, const QString& select,
+                                     const QString& trueText)
+{
+    const MailMessage mail = message();
+    EXPECT_TRUE(import(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders")), mail))
+        << takeLogLines().join('\n').toStdString();
+    EXPECT_EQ(rowCount(db, QStringLiteral("orders")), 1);
+    using K = SqlValue::Kind;
+    const std::vector<SqlValue> row =
+        queryRow(db, select,
+                 {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text,
+                  K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
+    if (row.size() != 20u) {
+        ADD_FAILURE() << "no row read back";
+        return QString();
+    }
+    expectConvertedRow(row, mail, trueText);
+    EXPECT_TRUE(takeLogLines().isEmpty());
+    return row[19].toString();
+}
+
 // Seventeen messages with values of their own, every fifth with the attachment, held and committed
 // together (an INSERT of sixteen rows and one of one); each row must hold its own message's values.
 inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect)

@@ -27,24 +27,14 @@ protected:
 
 TEST_F(MariadbInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
-    const MailMessage mail = message();
-    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), mail))
-        << takeLogLines().join('\n').toStdString();
-    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
-
-    using K = SqlValue::Kind;
-    const std::vector<SqlValue> row = queryRow(
-        m_db,
+    const QString id = expectOneConvertedRow(
+        m_db, connect(),
         QStringLiteral("SELECT CAST(n_int AS CHAR), CAST(n_num AS CHAR), CAST(n_dbl AS CHAR), s_short, s_text, "
                        "CAST(d_date AS CHAR), CAST(t_time AS CHAR), CAST(ts AS CHAR), CAST(b_flag + 0 AS CHAR), mime, "
                        "mime_text, body, created, att_name, CAST(att_size AS CHAR), att_type, att_data, att2_data, "
                        "unused, CAST(id AS CHAR) FROM orders"),
-        {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
-         K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
-    ASSERT_EQ(row.size(), 20u);
-    expectConvertedRow(row, mail, QStringLiteral("1"));
-    EXPECT_EQ(row[19].toString(), QStringLiteral("1"));
-    EXPECT_TRUE(takeLogLines().isEmpty());
+        QStringLiteral("1"));
+    EXPECT_EQ(id, QStringLiteral("1"));
 }
 
 TEST_F(MariadbInsert, EightBitLatin1TextAndANulLoseNoCharacter)

@@ -36,24 +36,14 @@ TEST_F(PostgresInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 
 TEST_F(PostgresInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
-    const MailMessage mail = message();
-    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), mail))
-        << takeLogLines().join('\n').toStdString();
-    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
-
-    using K = SqlValue::Kind;
-    const std::vector<SqlValue> row = queryRow(
-        m_db,
+    const QString id = expectOneConvertedRow(
+        m_db, connect(),
         QStringLiteral("SELECT CAST(n_int AS text), CAST(n_num AS text), CAST(n_dbl AS text), s_short, s_text, "
                        "CAST(d_date AS text), CAST(t_time AS text), CAST(ts AS text), CAST(b_flag AS text), mime, "
                        "mime_text, body, created, att_name, CAST(att_size AS text), att_type, att_data, att2_data, "
                        "unused, id FROM orders"),
-        {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
-         K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
-    ASSERT_EQ(row.size(), 20u);
-    expectConvertedRow(row, mail, QStringLiteral("true"));
-    EXPECT_EQ(row[19].toString(), QStringLiteral("1"));
-    EXPECT_TRUE(takeLogLines().isEmpty());
+        QStringLiteral("true"));
+    EXPECT_EQ(id, QStringLiteral("1"));
 }
 
 TEST_F(PostgresInsert, RejectedValuesAreLoggedWithTheStatementAndTheNextMessageIsStillImported)

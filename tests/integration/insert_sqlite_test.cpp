@@ -54,24 +54,14 @@ TEST_F(SqliteInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 
 TEST_F(SqliteInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
 {
-    const MailMessage mail = message();
-    ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), mail))
-        << takeLogLines().join('\n').toStdString();
-    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
-
-    using K = SqlValue::Kind;
-    const std::vector<SqlValue> row = queryRow(
-        m_db,
+    const QString id = expectOneConvertedRow(
+        m_db, connect(),
         QStringLiteral("SELECT CAST(n_int AS VARCHAR(40)), CAST(n_num AS VARCHAR(40)), CAST(n_dbl AS VARCHAR(40)), "
                        "s_short, s_text, d_date, t_time, ts, CAST(b_flag AS VARCHAR(10)), mime, mime_text, body, "
                        "created, att_name, CAST(att_size AS VARCHAR(20)), att_type, att_data, att2_data, unused, id "
                        "FROM orders"),
-        {K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Text, K::Binary, K::Text, K::Text,
-         K::Text, K::Text, K::Text, K::Text, K::Binary, K::Binary, K::Text, K::Text});
-    ASSERT_EQ(row.size(), 20u);
-    expectConvertedRow(row, mail, QStringLiteral("1"));
-    EXPECT_FALSE(row[19].isNull());
-    EXPECT_TRUE(takeLogLines().isEmpty());
+        QStringLiteral("1"));
+    EXPECT_FALSE(id.isEmpty());
 }
 
 TEST_F(SqliteInsert, ARejectedValueIsLoggedWithTheStatementAndTheNextMessageIsStillImported)
