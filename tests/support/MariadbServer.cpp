@@ -42,9 +42,14 @@ bool MariadbServer::start(const QStringList& extraOptions)
     }
     m_dataDir = m_dir->path() + QStringLiteral("/data");
     m_socket = m_dir->path() + QStringLiteral("/socket");
+    // A temporary folder of its own: servers set up side by side in /tmp remove each other's temporary tables.
+    if (!QDir().mkpath(tmpDir())) {
+        m_error = QStringLiteral("no temporary folder for the server");
+        return false;
+    }
     if (!run(QStringLiteral("/usr/bin/mariadb-install-db"),
-             QStringList{"--no-defaults", "--datadir=" + m_dataDir, "--auth-root-authentication-method=socket",
-                         "--skip-test-db"}
+             QStringList{"--no-defaults", "--datadir=" + m_dataDir, "--tmpdir=" + tmpDir(),
+                         "--auth-root-authentication-method=socket", "--skip-test-db"}
                  + asUser()))
         return false;
     // The port is free when probed; another process may take it before the server binds it.
@@ -67,7 +72,8 @@ bool MariadbServer::start(const QStringList& extraOptions)
 
 bool MariadbServer::launch(const QStringList& extraOptions)
 {
-    const QStringList arguments = QStringList{"--no-defaults", "--datadir=" + m_dataDir, "--socket=" + m_socket,
+    const QStringList arguments = QStringList{"--no-defaults", "--datadir=" + m_dataDir, "--tmpdir=" + tmpDir(),
+                                              "--socket=" + m_socket,
                                               "--port=" + QString::number(m_port), "--bind-address=127.0.0.1",
                                               "--pid-file=" + m_dir->path() + "/server.pid",
                                               "--log-error=" + m_dir->path() + "/server.log", "--skip-log-bin",

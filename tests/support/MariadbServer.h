@@ -41,6 +41,7 @@ private:
     bool launch(const QStringList& extraOptions);
     bool run(const QString& program, const QStringList& arguments);
     bool allThreadsStopped() const;
+    QString tmpDir() const { return m_dir->path() + QStringLiteral("/tmp"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_dataDir;
