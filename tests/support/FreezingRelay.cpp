@@ -76,14 +76,15 @@ void FreezingRelay::serve()
             return;
         if (polled[0].revents != 0)
             return;
-        if (polled[1].revents != 0)
-            accept();
-        for (size_t i = m_pairs.size(); i-- > 0;) {
+        // The pairs polled, before a new one is accepted.
+        for (size_t i = (polled.size() - 2) / 2; i-- > 0;) {
             const short fromClient = polled[2 + 2 * i].revents;
             const short fromServer = polled[3 + 2 * i].revents;
             if ((fromClient != 0 && !pass(m_pairs[i], true)) || (fromServer != 0 && !pass(m_pairs[i], false)))
                 m_pairs.erase(m_pairs.begin() + std::ptrdiff_t(i));
         }
+        if (polled[1].revents != 0)
+            accept();
     }
 }
 
