@@ -30,10 +30,16 @@ bool takes(const MessageFilter& filter, const MailMessage& header)
     return filter.matches(header.from(), header.subject(), header.firstTo());
 }
 
+void reportBatch(const SampleLoadControl& control)
+{
+    if (control.headerBatchDone)
+        control.headerBatchDone();
+}
+
 }  // namespace
 
 SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                                       const TlsOptions& tls)
+                                       const TlsOptions& tls, const SampleLoadControl& control)
 {
     const MailAccount mail = MailAccount::fromRecord(account);
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
@@ -45,16 +51,19 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
     if (!opened.ok())
         return failure(opened.failedStep == MailboxOpenStep::Connect ? 411 : 412, 410, opened.error);
     // Ranges share their boundary message, so each step asks for up to MAXMSG + 1 headers.
-    for (int last = opened.messageCount; last >= 1; last -= mail.batchSize) {
+    for (int last = opened.messageCount; last >= 1 && !StopFlag::raised(control.stop); last -= mail.batchSize) {
         const int first = std::max(1, last - mail.batchSize);
         Result<MessageBundle> bundle = session.fetchSequenceHeaders(first, last - first + 1);
         if (!bundle)
             break;
+        reportBatch(control);
         bundle.value().sortByDateNewestFirst();
         for (int i = 0; i < bundle->messageCount(); ++i) {
             const MailMessage& header = bundle->at(i);
             if (ImapSession::getMailFlag(header, QStringLiteral("Deleted")) || !takes(filter, header))
                 continue;
+            if (StopFlag::raised(control.stop))
+                break;
             Result<MailMessage> full = session.fetchSingle(header.uid(), true);
             session.disconnect();
             if (!full)
@@ -67,7 +76,7 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
 }
 
 SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                                       const TlsOptions& tls)
+                                       const TlsOptions& tls, const SampleLoadControl& control)
 {
     const MailAccount mail = MailAccount::fromRecord(account);
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
@@ -75,16 +84,19 @@ SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, con
     const MailboxOpenResult opened = sampleOpener(mail, tls).openPop3(session);
     if (!opened.ok())
         return failure(414, 413, opened.error);
-    for (int last = opened.messageCount; last >= 1; last -= mail.batchSize) {
+    for (int last = opened.messageCount; last >= 1 && !StopFlag::raised(control.stop); last -= mail.batchSize) {
         const int first = std::max(1, last - mail.batchSize);
         Result<MessageBundle> bundle = session.getHeaders(first - 1, last - 1);
         if (!bundle)
             break;
+        reportBatch(control);
         bundle.value().sortByDateNewestFirst();
         for (int i = 0; i < bundle->messageCount(); ++i) {
             const MailMessage& header = bundle->at(i);
             if (!takes(filter, header))
                 continue;
+            if (StopFlag::raised(control.stop))
+                break;
             Result<MailMessage> full = session.getFullEmail(header, true);  // TOP: no seen flag
             session.endSession();
             if (!full)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "base/StopFlag.h"
 #include "mail/MailMessage.h"
 #include "mail/TlsOptions.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CTAVROLIN_ACCOUNTS;
@@ -21,7 +23,16 @@ struct SampleLoadResult
     QString errorCaption;
 };
 
+// How a caller steers a load from another thread: a stop, looked at before each header batch and before
+// the full fetch (a stopped load ends as one that found nothing), and a hook called on the loading thread
+// after each header batch.
+struct SampleLoadControl
+{
+    const StopFlag* stop = nullptr;
+    std::function<void()> headerBatchDone;
+};
+
 SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                                       const TlsOptions& tls);
+                                       const TlsOptions& tls, const SampleLoadControl& control = {});
 SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, const CTAVROLIN_ACCOUNTS& account,
-                                       const TlsOptions& tls);
+                                       const TlsOptions& tls, const SampleLoadControl& control = {});

@@ -41,6 +41,11 @@ protected:
                             {message(1, "Fri, 11 Dec 2026 09:00:00 +0000"), message(2, "Mon, 7 Dec 2026 09:00:00 +0000"),
                              message(3, "Tue, 8 Dec 2026 09:00:00 +0000"), message(4, "Wed, 9 Dec 2026 09:00:00 +0000"),
                              message(5, "Thu, 10 Dec 2026 09:00:00 +0000")});
+        s_mail->addUser("many", "pw");
+        QList<QByteArray> many;
+        for (int i = 1; i <= 2000; ++i)
+            many.append(message(i, "Thu, 10 Dec 2026 09:00:00 +0000"));
+        s_mail->addMessages("many", "INBOX", many);
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 
@@ -60,19 +65,20 @@ protected:
         m_account.m_SERVERTYPE = serverType;
         m_account.m_SERVER = "127.0.0.1";
         m_account.m_Port = ports[serverType];
-        m_account.m_USER = StoreTextInBinary(EncryptText("sample"));
+        m_account.m_USER = StoreTextInBinary(EncryptText(m_user));
         m_account.m_PASS = StoreTextInBinary(EncryptText(password));
         m_account.m_MAXMSG = 2;
         m_connection.m_FILTER = StoreTextInBinary(XmlElement("SUBJECT", subjects));
     }
 
-    SampleLoadResult load() const
+    SampleLoadResult load(const SampleLoadControl& control = {}) const
     {
-        return m_account.m_SERVERTYPE >= 3 ? LoadSampleMessagePop3(m_connection, m_account, {})
-                                           : LoadSampleMessageImap(m_connection, m_account, {});
+        return m_account.m_SERVERTYPE >= 3 ? LoadSampleMessagePop3(m_connection, m_account, {}, control)
+                                           : LoadSampleMessageImap(m_connection, m_account, {}, control);
     }
 
     static std::unique_ptr<DovecotServer> s_mail;
+    QString m_user = "sample";
     ConfigDatabase m_unused;
     CTAVROLIN_ACCOUNTS m_account{m_unused};
     CTAVROLIN_CONNECTS m_connection{m_unused};
@@ -117,6 +123,33 @@ TEST_F(SampleLoader, LoginFailuresComeBackAsTexts)
     EXPECT_FALSE(pop3.message);
     EXPECT_EQ(pop3.errorText, "#414Authentication failed.");
     EXPECT_EQ(pop3.errorCaption, "#413");
+}
+
+// With a filter that takes nothing, a batch size of 10 and 2,000 messages, a stop raised after the first
+// header batch ends the load before the next; the uncancelled IMAP load shows that the hook counts batches.
+TEST_F(SampleLoader, AStoppedLoadEndsAfterTheBatchItWasIn)
+{
+    m_user = "many";
+    for (const int serverType : {0, 3}) {
+        SCOPED_TRACE(serverType);
+        configure(serverType, "pw", "No such subject");
+        m_account.m_MAXMSG = 10;
+        StopFlag stop;
+        int batches = 0;
+        const SampleLoadResult result = load({&stop, [&] {
+                                                  ++batches;
+                                                  stop.request();
+                                              }});
+        EXPECT_FALSE(result.message);
+        EXPECT_TRUE(result.errorText.isEmpty()) << result.errorText.toStdString();
+        EXPECT_GE(batches, 1);
+        EXPECT_LE(batches, 2);
+    }
+    configure(0, "pw", "No such subject");
+    m_account.m_MAXMSG = 10;
+    int batches = 0;
+    EXPECT_FALSE(load({nullptr, [&] { ++batches; }}).message);
+    EXPECT_EQ(batches, 200);
 }
 
 }  // namespace
