@@ -17,13 +17,6 @@
 
 namespace {
 
-template <typename Recordset>
-bool readById(Recordset& recordset, int id)
-{
-    recordset.m_filter = RecordFilter::byId(id);
-    return recordset.Open().ok() && !recordset.IsEOF();
-}
-
 // The SQLite driver says only "connect failed" for a database file that is not there.
 QString missingFileNote(const QString& connectString)
 {
@@ -72,9 +65,8 @@ void ProcessConnection(RunContext& run, int connectionId)
     }
 
     CTAVROLIN_CONNECTS connection(configDatabase());
-    if (!readById(connection, connectionId))
+    if (!connection.ReadById(connectionId))
         return;
-    connection.Close();
 
     run.log(lang(1402) + ' ' + connection.m_NAME);
     if (connection.m_ENABLED != 1) {
@@ -92,9 +84,8 @@ void ProcessConnection(RunContext& run, int connectionId)
     }
 
     CTAVROLIN_ACCOUNTS account(configDatabase());
-    if (!readById(account, connection.m_ACCOUNTID))
+    if (!account.ReadById(connection.m_ACCOUNTID))
         return;
-    account.Close();
 
     // Read once for the whole run: the target test and every message use the same settings.
     const TargetSettings target = TargetSettings::of(connection, run.options().fieldLocale, run.logger());

@@ -81,6 +81,14 @@ void ConfigRecordset::Close()
     m_editSnapshot.clear();
 }
 
+bool ConfigRecordset::ReadById(int id)
+{
+    m_filter = RecordFilter::byId(id);
+    const bool found = Open().ok() && !IsEOF();
+    Close();
+    return found;
+}
+
 Status ConfigRecordset::Requery()
 {
     if (!m_open)

@@ -36,6 +36,9 @@ public:
     Status Open(const QString& table);
     bool IsOpen() const { return m_open; }
     void Close();
+    // Reads the one row with the id and closes the set again; its values stay in the members. False when
+    // the row is missing or cannot be read.
+    bool ReadById(int id);
     // Runs the query again with the current filter and sort; the first row becomes current.
     Status Requery();
 
