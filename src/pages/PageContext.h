@@ -4,6 +4,7 @@
 #include "base/Result.h"
 #include "engine/TargetSettings.h"
 #include "pages/ExcelHint.h"
+#include "pages/FieldEditorLaunch.h"
 #include "pages/MessageLogFilter.h"
 #include "pages/PageRef.h"
 #include "pages/TableChoice.h"
@@ -86,4 +87,8 @@ public:
     virtual std::optional<TableChoice> ChooseTable(const QString& connectString, const QString& table,
                                                    const QString& storedFields) = 0;
     virtual bool ShowExcelHint(ExcelHintForm form) = 0;
+
+    // The field editor: OK saves map and sample (FieldEditorModel::save) and the editor stays open, the
+    // failure shown, while that fails; true once saved.
+    virtual bool OpenFieldEditor(const FieldEditorInput& input) = 0;
 };

@@ -18,12 +18,14 @@
 #include "ui/EditConnectionODBC.h"
 #include "ui/EditConnectionOldMessages.h"
 #include "ui/EditConnectionTable.h"
+#include "ui/EditFields.h"
 #include "ui/FileChooser.h"
 #include "ui/TargetWork.h"
 #include "ui/WidgetMessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 WindowPageContext::WindowPageContext(CTavrolinDlg& window, AppSettings& settings, RunControl& runs,
                                      DesktopShell& shell, Clock clock)
@@ -223,4 +225,16 @@ bool WindowPageContext::ShowExcelHint(ExcelHintForm form)
     EditConExcelInfo dialog(form, &m_window);
     dialog.exec();
     return dialog.dontShowAgain();
+}
+
+bool WindowPageContext::OpenFieldEditor(const FieldEditorInput& input)
+{
+    EditFields dialog(m_settings, input, &m_window);
+    // Over the window when it is large enough, as large as it is.
+    if (m_window.isMaximized())
+        dialog.setWindowState(Qt::WindowMaximized);
+    else if (m_window.width() >= dialog.width() && m_window.height() >= dialog.height())
+        dialog.setGeometry(m_window.geometry());
+    QTimer::singleShot(0, &dialog, &EditFields::ShowFirstSample);
+    return dialog.exec() == QDialog::Accepted;
 }

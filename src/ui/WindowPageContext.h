@@ -54,6 +54,9 @@ public:
                                            const QString& storedFields) override;
     bool ShowExcelHint(ExcelHintForm form) override;
 
+    // The field editor.
+    bool OpenFieldEditor(const FieldEditorInput& input) override;
+
 private:
     CTavrolinDlg& m_window;
     AppSettings& m_settings;

@@ -147,6 +147,15 @@ public:
         return excelHintDontShowAgain;
     }
 
+    // The field editor: the inputs it opened on; fieldEditorOk runs on the input (true: saved).
+    QList<FieldEditorInput> fieldEditors;
+    std::function<bool(const FieldEditorInput&)> fieldEditorOk = [](const FieldEditorInput&) { return false; };
+    bool OpenFieldEditor(const FieldEditorInput& input) override
+    {
+        fieldEditors << input;
+        return fieldEditorOk(input);
+    }
+
     // How many times that page was shown.
     int shown(const PageRef& page) const { return int(pages.count(page)); }
 

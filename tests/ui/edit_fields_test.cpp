@@ -1,0 +1,208 @@
+// The field editor on a configuration database of its own: simulation on a stored sample and what OK
+// and Cancel keep, the grid read back, the focus column, a refused save, and a hostile stored sample.
+#include "PageProbe.h"
+#include "PageTestMain.h"
+
+#include "app/AppSettings.h"
+#include "base/LanguageTexts.h"
+#include "base/UrlOpener.h"
+#include "pages/SamplePage.h"
+#include "startup/LoadSettings.h"
+#include "store/AccountRecords.h"
+#include "store/CTAVROLIN_CONNECTS.h"
+#include "store/ConfigDatabase.h"
+#include "store/ConnectionFields.h"
+#include "store/ConnectionRecords.h"
+#include "store/StoredText.h"
+#include "support/SqlProbe.h"
+#include "support/TempHome.h"
+#include "support/TestLanguageFile.h"
+#include "ui/EditFields.h"
+#include "ui/PageView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+int g_opened = 0;
+
+FieldMap storedMap(int connection)
+{
+    FieldMap map;
+    map.Load(GetConnectionFields(connection));
+    return map;
+}
+
+QString storedSample(int connection)
+{
+    CTAVROLIN_CONNECTS row(configDatabase());
+    return row.ReadById(connection) ? LoadTextFromBinary(row.m_SAMPLEMESSAGE) : QStringLiteral("?");
+}
+
+}  // namespace
+
+class EditFieldsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void proposalsAreKeptOnOkAndDroppedOnCancel();
+    void anAttachmentSourceClearsTheStartMarker();
+    void theFocusColumnIsShownAlone();
+    void aRefusedSaveKeepsTheEditorOpen();
+    void aHostileStoredSampleRunsAndRequestsNothing();
+
+private:
+    // An editor on the stored map and sample; its result dialogs and boxes are counted.
+    std::unique_ptr<EditFields> openEditor(const QString& focus = {});
+
+    std::unique_ptr<TempHome> m_home;
+    int m_connection = -1;
+    QList<SampleResultDialog::Form> m_results;
+    QStringList m_messages;
+};
+
+void EditFieldsTest::init()
+{
+    m_home = std::make_unique<TempHome>();
+    m_home->installShippedResources();
+    QVERIFY(writeTestLanguageFile(m_home->resDir() + "/english.lang"));
+    appSettings().reset();
+    QVERIFY(!LoadSettings(appSettings()).has_value());
+    m_connection = AddConnection("c").valueOr(-1);
+    const int account = InsertAccount(NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).valueOr(-1);
+    QVERIFY(SetConnectionAccount(m_connection, account, "*").ok());
+    FieldMap map;
+    for (const char* name : {"Order", "Name"})
+        map.AppendColumn(FieldColumn{1, 50, 0, 12, 0, name});
+    QVERIFY(SetConnectionFields(m_connection, map.Save()).ok());
+    QVERIFY(SetConnectionSampleMessage(m_connection, BuildSamplePage({"a", "b", "c"}, "Order: 42\nName: Ann")).ok());
+    m_results.clear();
+    m_messages.clear();
+    g_opened = 0;
+    setUrlOpener([](const QString&) { ++g_opened; });
+}
+
+void EditFieldsTest::cleanup()
+{
+    setUrlOpener(nullptr);
+    configDatabase().close();
+    languageTexts().clear();
+    appSettings().reset();
+    m_home.reset();
+}
+
+std::unique_ptr<EditFields> EditFieldsTest::openEditor(const QString& focus)
+{
+    CTAVROLIN_CONNECTS row(configDatabase());
+    row.ReadById(m_connection);
+    FieldEditorInput input{m_connection, storedMap(m_connection), LoadTextFromBinary(row.m_SAMPLEMESSAGE), focus};
+    auto editor = std::make_unique<EditFields>(appSettings(), input);
+    editor->showResult = [this](SampleResultDialog::Form form) { m_results << form; };
+    editor->showMessage = [this](const QString& text, const QString& caption, MessageIcon) {
+        m_messages << text + "|" + caption;
+    };
+    return editor;
+}
+
+void EditFieldsTest::proposalsAreKeptOnOkAndDroppedOnCancel()
+{
+    const QString before = GetConnectionFields(m_connection);
+    auto cancelled = openEditor();
+    cancelled->ShowFirstSample();
+    QCOMPARE(cancelled->startMarkerEditor(0)->text(), QStringLiteral("Order:"));
+    QCOMPARE(cancelled->startMarkerEditor(1)->text(), QStringLiteral("Name:"));
+    QCOMPARE(m_results, QList<SampleResultDialog::Form>({SampleResultDialog::Form::Found}));
+    cancelled->reject();
+    QCOMPARE(GetConnectionFields(m_connection), before);
+
+    auto confirmed = openEditor();
+    confirmed->ShowFirstSample();
+    confirmed->accept();
+    QCOMPARE(confirmed->result(), int(QDialog::Accepted));
+    QCOMPARE(storedMap(m_connection).m_fields.at(0).rule.startMarker, QStringLiteral("Order:"));
+    QCOMPARE(storedMap(m_connection).m_fields.at(1).rule.startMarker, QStringLiteral("Name:"));
+    QVERIFY(storedSample(m_connection).contains("Order:&nbsp;42"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void EditFieldsTest::anAttachmentSourceClearsTheStartMarker()
+{
+    auto editor = openEditor();
+    QComboBox* source = editor->sourceEditor(1);
+    source->setCurrentIndex(source->findData(FieldMode::AttachmentName + 30));
+    editor->startMarkerEditor(1)->setText(QStringLiteral("Name:"));
+    editor->startMarkerEditor(0)->setText(QStringLiteral("  Order: "));
+    editor->accept();
+    const FieldMap stored = storedMap(m_connection);
+    QCOMPARE(stored.m_fields.at(1).rule.mode, FieldMode::AttachmentName + 30);
+    QCOMPARE(stored.m_fields.at(1).rule.startMarker, QString());
+    QCOMPARE(editor->startMarkerEditor(1)->text(), QString());
+    QCOMPARE(stored.m_fields.at(0).rule.startMarker, QStringLiteral("Order:"));
+}
+
+void EditFieldsTest::theFocusColumnIsShownAlone()
+{
+    auto editor = openEditor(QStringLiteral("Name"));
+    QVERIFY(!editor->group(0)->isExpanded());
+    QVERIFY(editor->group(1)->isExpanded());
+    QCOMPARE(editor->grid()->currentItem(), editor->group(1));
+    auto all = openEditor();
+    QVERIFY(all->group(0)->isExpanded() && all->group(1)->isExpanded());
+}
+
+void EditFieldsTest::aRefusedSaveKeepsTheEditorOpen()
+{
+    auto editor = openEditor();
+    editor->show();
+    editor->ShowFirstSample();
+    QVERIFY(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_CONNECTS", "refused by the test").ok());
+    editor->accept();
+    QVERIFY(editor->isVisible());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY(m_messages.first().startsWith(testLanguageText(1317) + "\n"));
+    QVERIFY(m_messages.first().contains("refused by the test"));
+    // The proposals stay in the grid.
+    QCOMPARE(editor->startMarkerEditor(0)->text(), QStringLiteral("Order:"));
+}
+
+void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
+{
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
+    const QString hostile = QStringLiteral("<html><head><script>document.title='ran'</script></head><body>"
+                                           "<img src=\"%1x.png\"><a href=\"%1link\">link</a>\n"
+                                           "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->\n</body></html>")
+                                .arg(address);
+    QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
+    auto editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QSignalSpy loaded(editor->pageView(), &QWebEngineView::loadFinished);
+    editor->ShowFirstSample();
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.title").toString() != "ran");
+    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('img').length").toInt(), 1);
+    const QPoint at = linkCentreInPage(editor->pageView()->page(), QStringLiteral("/link"));
+    QVERIFY(at.x() >= 0);
+    const QString shown = editor->pageView()->html();
+    QTest::mouseClick(editor->pageView()->focusProxy(), Qt::LeftButton, {}, at);
+    QTest::qWait(500);
+    QCOMPARE(g_opened, 0);
+    QCOMPARE(editor->pageView()->html(), shown);  // no load started
+    QVERIFY(!listener.hasPendingConnections());
+    QVERIFY(!listener.waitForNewConnection(200));
+}
+
+TAVROLIN_PAGE_QTEST_MAIN(EditFieldsTest)
+#include "edit_fields_test.moc"
