@@ -1,6 +1,9 @@
 #include "pages/ConnectionActions.h"
 
+#include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "engine/ColumnSync.h"
+#include "engine/EngineOptions.h"
 #include "pages/PageContext.h"
 #include "store/ConnectionExport.h"
 #include "store/ConnectionFields.h"
@@ -37,4 +40,17 @@ void ExportConnectionChosen(AppSettings& settings, PageContext& context, int id)
         context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
     else
         context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
+}
+
+void RefreshConnectionColumns(AppSettings& settings, PageContext& context, int connectionId)
+{
+    const LogLine log = [&settings](const QString& line) { settings.AddLogLine(line); };
+    const auto refresh = [options = EngineOptions::of(settings), log, connectionId](
+                             const OdbcConnectOptions& target, const StopFlag&) mutable {
+        options.target = target;
+        return RefreshConnectionFields(options, log, connectionId).status();
+    };
+    const std::optional<Status> refreshed = context.RunTargetWork(lang(1323), refresh);
+    if (refreshed && !refreshed->ok())
+        context.ShowMessage(lang(1324) + QLatin1Char('\n') + refreshed->error(), lang(125), MessageIcon::Warning);
 }

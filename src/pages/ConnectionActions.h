@@ -15,3 +15,6 @@ bool CopyConnectionAsked(PageContext& context, int id);
 bool DeleteConnectionAsked(PageContext& context, int id);
 // The export file chosen, then written; its outcome in a box.
 void ExportConnectionChosen(AppSettings& settings, PageContext& context, int id);
+// Brings the connection's map up to date from its target, off the window's thread; what follows still
+// works on the map as stored when that fails (text 1324 says so).
+void RefreshConnectionColumns(AppSettings& settings, PageContext& context, int connectionId);

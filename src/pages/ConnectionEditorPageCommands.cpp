@@ -2,6 +2,7 @@
 
 #include "base/LanguageTexts.h"
 #include "pages/ConnectionActions.h"
+#include "pages/FieldEditorLaunch.h"
 #include "pages/PageCommandTable.h"
 #include "pages/PageContext.h"
 #include "pages/TableChoice.h"
@@ -98,6 +99,21 @@ std::optional<PageRef> resetTable(PageContext& context, int id)
     return PageRef::connectionEditor(id);
 }
 
+// The columns first, then the editor; the page shows what both left.
+std::optional<PageRef> editFields(AppSettings& settings, PageContext& context, int id, int focusField)
+{
+    RefreshConnectionColumns(settings, context, id);
+    OpenFieldEditorFor(settings, context, id, focusField);
+    return PageRef::connectionEditor(id);
+}
+
+bool isStoredField(int id, int index)
+{
+    FieldMap map;
+    map.Load(GetConnectionFields(id));
+    return index >= 0 && index < map.fieldCount();
+}
+
 }  // namespace
 
 void AddConnectionEditorPageCommands(PageCommandTable& table)
@@ -137,4 +153,11 @@ void AddConnectionEditorPageCommands(PageCommandTable& table)
     add("editconresettable", resetTable);
     add("editconsaveeml",
         [](PageContext& c, int id) { return editorPageWhen(c.Succeeded(ToggleConnectionSaveEml(id)), id); });
+    add("editconrunwiz", [&settings](PageContext& c, int id) { return editFields(settings, c, id, -1); });
+    table.add(QStringLiteral("editconfield"), [&settings, &context](const CommandLink& link) -> std::optional<PageRef> {
+        const int id = context.CurrentConnection();
+        if (id < 0 || !link.id || !isStoredField(id, *link.id))
+            return kSamePage;
+        return editFields(settings, context, id, *link.id);
+    });
 }

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "pages/ExcelHint.h"
+#include "pages/FieldEditorLaunch.h"
 #include "pages/PageContext.h"
 #include "pages/TableChoice.h"
 #include "store/ConnectionFields.h"
@@ -44,16 +45,22 @@ bool chooseTable(const AppSettings&, PageContext& context, int connectionId)
            && context.Succeeded(SetConnectionFields(connectionId, choice->fields));
 }
 
+// OK or Cancel, the wizard goes on.
+bool editFields(const AppSettings& settings, PageContext& context, int connectionId)
+{
+    OpenFieldEditorFor(settings, context, connectionId);
+    return true;
+}
+
 bool secondExcelHint(const AppSettings& settings, PageContext& context, int connectionId)
 {
     ShowExcelHintWhenWanted(settings, context, GetConnectionOdbc(connectionId), ExcelHintForm::Second);
     return true;
 }
 
-// The steps after the connection is made, in order; the field editor joins between the table and the
-// second hint.
-constexpr WizardStep kSteps[] = {{chooseAccount, true},  {chooseTarget, true},     {firstExcelHint, false},
-                                 {chooseTable, true},    {secondExcelHint, false}};
+// The steps after the connection is made, in order.
+constexpr WizardStep kSteps[] = {{chooseAccount, true}, {chooseTarget, true}, {firstExcelHint, false},
+                                 {chooseTable, true},   {editFields, true},   {secondExcelHint, false}};
 
 std::optional<int> createConnection(PageContext& context, bool usDateFormat)
 {

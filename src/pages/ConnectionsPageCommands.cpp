@@ -3,8 +3,6 @@
 #include "app/AppSettings.h"
 #include "app/IniFile.h"
 #include "base/LanguageTexts.h"
-#include "engine/ColumnSync.h"
-#include "engine/EngineOptions.h"
 #include "pages/ConnectionActions.h"
 #include "pages/ConnectionWizard.h"
 #include "pages/PageCommandTable.h"
@@ -30,21 +28,6 @@ std::optional<PageRef> importConnection(AppSettings& settings, PageContext& cont
     return connectionsPageWhen(imported.ok());
 }
 
-// Brings the connection's map up to date from its target, off the window's thread; the editor still
-// opens on the map as stored when that fails.
-void refreshColumns(AppSettings& settings, PageContext& context, int connectionId)
-{
-    const LogLine log = [&settings](const QString& line) { settings.AddLogLine(line); };
-    const auto refresh = [options = EngineOptions::of(settings), log, connectionId](
-                             const OdbcConnectOptions& target, const StopFlag&) mutable {
-        options.target = target;
-        return RefreshConnectionFields(options, log, connectionId).status();
-    };
-    const std::optional<Status> refreshed = context.RunTargetWork(lang(1323), refresh);
-    if (refreshed && !refreshed->ok())
-        context.ShowMessage(lang(1324) + QLatin1Char('\n') + refreshed->error(), lang(125), MessageIcon::Warning);
-}
-
 }  // namespace
 
 void AddConnectionsPageCommands(PageCommandTable& table)
@@ -58,7 +41,7 @@ void AddConnectionsPageCommands(PageCommandTable& table)
     };
     table.add(QStringLiteral("importconnect"), [&](const CommandLink&) { return importConnection(settings, context); });
     table.add(QStringLiteral("editconnect"), [&](const CommandLink& link) {
-        refreshColumns(settings, context, *link.id);
+        RefreshConnectionColumns(settings, context, *link.id);
         return std::optional(PageRef::connectionEditor(*link.id));
     });
     table.add(QStringLiteral("addconnect"), [&](const CommandLink&) {

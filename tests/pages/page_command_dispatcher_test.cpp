@@ -8,6 +8,7 @@
 #include "base/StopFlag.h"
 #include "engine/RunControl.h"
 #include "pages/ConnectionWizard.h"
+#include "pages/FieldEditorModel.h"
 #include "pages/PageCommandDispatcher.h"
 #include "startup/LoadSettings.h"
 #include "store/AccountRecords.h"
@@ -718,7 +719,7 @@ TEST_F(EditorCommands, ARefusedSaveIsShownAndClaimsNoPage)
 }
 
 // The new-connection wizard, ended at each of its steps in turn: what it leaves and the pages it shows.
-// The field editor adds its row.
+// The field editor's OK or Cancel does not end it.
 
 struct WizardRow
 {
@@ -727,6 +728,7 @@ struct WizardRow
     int editorPages;     // how often the new connection's editor page is shown
     const char* target = "DRIVER={SQLite3};Database=/tmp/orders.db";
     int excelHints = 0;
+    bool fieldEditorOk = false;
 };
 
 class ConnectionWizard : public PageCommandDispatcherTest, public ::testing::WithParamInterface<WizardRow>
@@ -753,6 +755,7 @@ TEST_P(ConnectionWizard, EndsAtTheFirstStepNotConfirmed)
         m_window.chosenTarget = QString::fromUtf8(row.target);
     if (row.confirmedSteps >= 4)
         m_window.chosenTable = TableChoice{"orders", fields};
+    m_window.fieldEditorOk = [&row](const FieldEditorInput&) { return row.fieldEditorOk; };
     click("addconnect");
     // The English texts without a date format of their own take the US form.
     EXPECT_EQ(m_window.connectionDialogs.value(0), "name|" + text(137) + " 05/01/2024 10:00:00");
@@ -777,6 +780,12 @@ TEST_P(ConnectionWizard, EndsAtTheFirstStepNotConfirmed)
         EXPECT_EQ(GetConnectionFields(made.id), fields);
     }
     EXPECT_EQ(m_window.excelHints.size(), row.excelHints);
+    // The field editor opens after the table on every column, whatever its answer.
+    ASSERT_EQ(m_window.fieldEditors.size(), row.confirmedSteps >= 4 ? 1 : 0);
+    if (row.confirmedSteps >= 4) {
+        EXPECT_EQ(m_window.fieldEditors[0].connectionId, made.id);
+        EXPECT_EQ(m_window.fieldEditors[0].focusColumn, QString());
+    }
 }
 
 const WizardRow kWizardRows[] = {
@@ -784,9 +793,10 @@ const WizardRow kWizardRows[] = {
     {"CancelledAtTheAccount", 1, 1},
     {"CancelledAtTheTarget", 2, 2},
     {"CancelledAtTheTable", 3, 3},
-    {"TableChosen", 4, 4},
-    // A workbook's driver: the first hint after the target, the second at the end.
-    {"WorkbookTarget", 4, 4, "DRIVER={Microsoft Excel Driver (*.xls)};DBQ=/tmp/orders.xls", 2},
+    {"TableChosenFieldEditorCancelled", 4, 5},
+    {"TableChosenFieldEditorConfirmed", 4, 5, "DRIVER={SQLite3};Database=/tmp/orders.db", 0, true},
+    // A workbook's driver: the first hint after the target, the second at the end, after the field editor.
+    {"WorkbookTarget", 4, 5, "DRIVER={Microsoft Excel Driver (*.xls)};DBQ=/tmp/orders.xls", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, ConnectionWizard, ::testing::ValuesIn(kWizardRows), ParamNameOfField());
@@ -910,7 +920,6 @@ const CommandRow kCommandRows[] = {
     {"copyeditcon", EndsOn::Connections},
     {"deleteeditcon", EndsOn::Connections},
     {"exporteditcon", EndsOn::SamePage},
-    // The field editor's commands arrive with it.
     {"reporteditcon", EndsOn::MessageLog},
     {"enableeditcon", EndsOn::ConnectionEditor},
     {"disableeditcon", EndsOn::ConnectionEditor},
@@ -925,7 +934,7 @@ const CommandRow kCommandRows[] = {
     {"editconresettable", EndsOn::ConnectionEditor},
     {"editcontable", EndsOn::ConnectionEditor},
     {"editconfield", EndsOn::SamePage},
-    {"editconrunwiz", EndsOn::SamePage},
+    {"editconrunwiz", EndsOn::ConnectionEditor},
     {"emlreload", EndsOn::MessageLog},
     {"emlresetmsg", EndsOn::MessageLog},
     {"emlfilter", EndsOn::MessageLog},
@@ -952,6 +961,91 @@ TEST(PageCommandRows, NameEveryCommandOnceInItsOrder)
 }
 
 const QString kRefusal = QStringLiteral("refused by the test");
+
+// The field editor's commands on the editor page: the columns refreshed first, then the editor on the
+// stored map and sample, with the column of the link's field shown alone.
+class FieldEditorCommands : public PageCommandDispatcherTest
+{
+protected:
+    void SetUp() override
+    {
+        PageCommandDispatcherTest::SetUp();
+        m_connection = AddConnection("c").valueOr(-1);
+        const int account = InsertAccount(NewAccount{"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993})
+                                .valueOr(-1);
+        ASSERT_TRUE(SetConnectionAccount(m_connection, account, "*").ok());
+        FieldMap map;
+        for (const char* name : {"Order", "Name", "Total"})
+            map.AppendColumn(FieldColumn{1, 50, 0, 12, 0, name});
+        ASSERT_TRUE(SetConnectionFields(m_connection, map.Save()).ok());
+        ASSERT_TRUE(SetConnectionSampleMessage(m_connection, "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->").ok());
+        m_window.currentConnection = m_connection;
+    }
+
+    int m_connection = -1;
+};
+
+TEST_F(FieldEditorCommands, FieldLinkShowsThatColumnAloneAfterTheRefresh)
+{
+    click("editconfield?1");
+    ASSERT_EQ(m_window.fieldEditors.size(), 1);
+    const FieldEditorInput& input = m_window.fieldEditors[0];
+    EXPECT_EQ(input.connectionId, m_connection);
+    EXPECT_EQ(input.focusColumn, "Name");
+    EXPECT_EQ(input.map.fieldCount(), 3);
+    EXPECT_EQ(input.samplePage, "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->");
+    EXPECT_EQ(m_window.targetSteps, QStringList({text(1323)}));
+    EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(m_connection)}));
+
+    click("editconrunwiz");
+    ASSERT_EQ(m_window.fieldEditors.size(), 2);
+    EXPECT_EQ(m_window.fieldEditors[1].focusColumn, QString());
+    EXPECT_EQ(m_window.targetSteps.size(), 2);
+}
+
+TEST_F(FieldEditorCommands, AFieldOutOfRangeDoesNothing)
+{
+    for (const char* link : {"editconfield?3", "editconfield?-1", "editconfield?99"})
+        click(link);
+    EXPECT_TRUE(m_window.fieldEditors.isEmpty());
+    EXPECT_TRUE(m_window.targetSteps.isEmpty());
+    EXPECT_TRUE(m_window.pages.isEmpty());
+}
+
+TEST_F(FieldEditorCommands, WithoutAnAccountTheEditorDoesNotOpenAndSaysWhy)
+{
+    ASSERT_TRUE(SetConnectionAccount(m_connection, -1, "*").ok());
+    click("editconrunwiz");
+    const int gone = InsertAccount(NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993}).valueOr(-1);
+    ASSERT_TRUE(SetConnectionAccount(m_connection, gone, "*").ok());
+    ASSERT_TRUE(DeleteAccount(gone));
+    click("editconfield?0");
+    EXPECT_TRUE(m_window.fieldEditors.isEmpty());
+    EXPECT_EQ(m_window.messages, QStringList(2, text(1380) + "|" + text(305)));
+}
+
+TEST_F(FieldEditorCommands, OkStoresMapAndSampleAndAFailedWriteComesBack)
+{
+    m_window.fieldEditorOk = [](const FieldEditorInput& input) {
+        FieldEditorModel model(input.map, input.samplePage);
+        model.applyRule(0, {FieldMode::Text, " Order: ", "", "", ""});
+        model.setSamplePage("new sample");
+        return model.save(input.connectionId).ok();
+    };
+    click("editconrunwiz");
+    FieldMap stored;
+    stored.Load(GetConnectionFields(m_connection));
+    EXPECT_EQ(stored.m_fields.at(0).rule.startMarker, "Order:");
+    CTAVROLIN_CONNECTS row(configDatabase());
+    ASSERT_TRUE(row.ReadById(m_connection));
+    EXPECT_EQ(LoadTextFromBinary(row.m_SAMPLEMESSAGE), "new sample");
+
+    ASSERT_TRUE(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_CONNECTS", kRefusal).ok());
+    FieldEditorModel model(stored, "other sample");
+    const Status saved = model.save(m_connection);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(kRefusal)) << qPrintable(saved.error());
+}
 
 struct Write
 {
