@@ -13,6 +13,7 @@
 #include "store/AccountRecords.h"
 #include "store/ConnectionExport.h"
 #include "pages/ConnectionWizard.h"
+#include "pages/SamplePage.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 #include "ui/CTavrolinDlg.h"
@@ -27,6 +28,7 @@
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
 #include "ui/EditConnectionODBC.h"
+#include "ui/EditFields.h"
 #include "ui/EditConnectionOldMessages.h"
 #include "ui/EditConnectionTable.h"
 #include "ui/FileChooser.h"
@@ -218,6 +220,31 @@ bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
     return ok;
 }
 
+// The field editor on a stored sample of the demo connection (no server), simulated, and both result dialogs.
+bool writeFieldEditorPictures(QWidget& window, AppSettings& settings, const QString& folder)
+{
+    const auto connections = ReadConnections();
+    if (!connections || connections.value().empty())
+        return false;
+    const auto shown = std::find_if(connections.value().begin(), connections.value().end(),
+                                    [](const ConnectionEntry& c) { return c.name.startsWith(QLatin1String("Web")); });
+    const int id = shown == connections.value().end() ? connections.value().front().id : shown->id;
+    FieldEditorInput input{id, FieldMap(FieldLocale::of(settings.values().m_bGerman)), {}, {}};
+    input.map.Load(GetConnectionFields(id));
+    const QString document = QStringLiteral(
+        "From: Anna Example <anna@shop.example>\nTo: orders@demo.example\nSubject: Order 10417\n\n"
+        "Thank you for your order.\n\nOrder number: 10417\nItems: 3\nTotal: 59.70 EUR\n");
+    input.samplePage = BuildSamplePage({"Anna Example <anna@shop.example>", "orders@demo.example", "Order 10417"}, document);
+    EditFields editor(settings, input, &window);
+    editor.showResult = [](SampleResultDialog::Form) {};
+    editor.OnBnClickedSimulate();
+    bool ok = writePageDialogPicture(editor, *editor.pageView(), folder + "/field-editor.png");
+    SampleResultDialog found(SampleResultDialog::Form::Found, &window);
+    ok = writeDialogPicture(found, folder + "/sample-found-dialog.png") && ok;
+    SampleResultDialog noneFound(SampleResultDialog::Form::NoneFound, &window);
+    return writeDialogPicture(noneFound, folder + "/sample-none-found-dialog.png") && ok;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -281,5 +308,6 @@ int main(int argc, char* argv[])
     SetupTimer timer(settings, &window);
     ok = writeDialogPicture(timer, folder + "/timer-dialog.png") && ok;
     ok = writeTargetDialogPictures(window, settings, folder) && ok;
+    ok = writeFieldEditorPictures(window, settings, folder) && ok;
     return ok ? 0 : 1;
 }

@@ -69,18 +69,17 @@ SampleResultDialog::SampleResultDialog(Form form, QWidget* parent) : QDialog(par
     grid->addWidget(wrapped(lang(t.title), this, true), 0, 1);
     grid->addWidget(wrapped(lang(t.text), this), 1, 1);
     m_help = newHelpButton(t.help, t.helpAddress, this);
-    grid->addWidget(m_help, 2, 1);
+    grid->addWidget(m_help, 2, 1, Qt::AlignLeft);
     grid->addWidget(picture(QStringLiteral("sample-hint"), this), 3, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(wrapped(lang(t.title2), this, true), 3, 1);
     grid->addWidget(wrapped(lang(t.text2), this), 4, 1);
     m_help2 = newHelpButton(t.help2, t.help2Address, this);
-    grid->addWidget(m_help2, 5, 1);
+    grid->addWidget(m_help2, 5, 1, Qt::AlignLeft);
     layout->addLayout(grid);
-    layout->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(lang(t.ok), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    resize(650, 460);
+    resize(620, sizeHint().height());
 }
