@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 namespace {
@@ -192,15 +193,24 @@ bool writeTargetDialogPictures(QWidget& window, AppSettings& settings, const QSt
     return writeDialogPicture(tableDialog, folder + "/table-dialog.png") && ok;
 }
 
-// The editor page of the demo connection with a field and each of the connection editor's dialogs.
-bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
+// The demo connection with a field ("Web shop orders"), else the first one; none without connections.
+std::optional<int> demoConnection()
 {
     const auto connections = ReadConnections();
     if (!connections || connections.value().empty())
-        return false;
+        return std::nullopt;
     const auto shown = std::find_if(connections.value().begin(), connections.value().end(),
                                     [](const ConnectionEntry& c) { return c.name.startsWith(QLatin1String("Web")); });
-    const int id = shown == connections.value().end() ? connections.value().front().id : shown->id;
+    return shown == connections.value().end() ? connections.value().front().id : shown->id;
+}
+
+// The editor page of the demo connection with a field and each of the connection editor's dialogs.
+bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
+{
+    const std::optional<int> demo = demoConnection();
+    if (!demo)
+        return false;
+    const int id = *demo;
     window.ShowPage(PageRef::connectionEditor(id));
     waitForPage(window);
     bool ok = writePicture(window, QSize(1400, 1400), folder + "/connection-editor-page.png");
@@ -223,12 +233,10 @@ bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
 // The field editor on a stored sample of the demo connection (no server), simulated, and both result dialogs.
 bool writeFieldEditorPictures(QWidget& window, AppSettings& settings, const QString& folder)
 {
-    const auto connections = ReadConnections();
-    if (!connections || connections.value().empty())
+    const std::optional<int> demo = demoConnection();
+    if (!demo)
         return false;
-    const auto shown = std::find_if(connections.value().begin(), connections.value().end(),
-                                    [](const ConnectionEntry& c) { return c.name.startsWith(QLatin1String("Web")); });
-    const int id = shown == connections.value().end() ? connections.value().front().id : shown->id;
+    const int id = *demo;
     FieldEditorInput input{id, FieldMap(FieldLocale::of(settings.values().m_bGerman)), {}, {}};
     input.map.Load(GetConnectionFields(id));
     const QString document = QStringLiteral(
