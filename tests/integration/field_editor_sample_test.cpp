@@ -93,8 +93,26 @@ TEST_P(FieldEditorSample, ShowsTheMessageOrTheFilter)
         const QString subjects = *c.subjects ? QString::fromLatin1(c.subjects) : QStringLiteral("*");
         EXPECT_TRUE(pages.shownPage.contains("<td>" + subjects + "</td>"));
     }
-    EXPECT_EQ(s_mail->flags("filled", "INBOX", 1).valueOr({"?"}).join(' ').toStdString(), "");
+    // \Recent stays for whoever opens the folder first; neither seen nor deleted.
+    const QStringList flags = s_mail->flags("filled", "INBOX", 1).valueOr({"?"});
+    EXPECT_FALSE(flags.contains("\\Seen") || flags.contains("\\Deleted") || flags.contains("?")) << flags.join(' ').toStdString();
     EXPECT_EQ(s_mail->messageCount("filled", "INBOX").valueOr(-1), 1);
+}
+
+// Cancel raises the stop before the first header batch at the latest: the editor shows the not-found page.
+TEST_F(FieldEditorSample, AStoppedLoadShowsTheNotFoundPage)
+{
+    const int connection = addConnection({"stopped", 0, "filled", "", true});
+    StopFlag stop;
+    int batches = 0;
+    const SamplePages pages = LoadSamplePages(appSettings(), connection, {&stop, [&] {
+                                                                               ++batches;
+                                                                               stop.request();
+                                                                           }});
+    EXPECT_EQ(batches, 1);
+    EXPECT_TRUE(pages.samplePage.isEmpty());
+    EXPECT_TRUE(pages.shownPage.contains("reloadsample"));
+    EXPECT_TRUE(pages.errorText.isEmpty());
 }
 
 const LoadCase kLoadCases[] = {
