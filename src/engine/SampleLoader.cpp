@@ -15,9 +15,12 @@ namespace {
 
 constexpr int kSampleTimeoutMs = 5000;
 
-MailboxOpener sampleOpener(const MailAccount& mail, const TlsOptions& tls)
+// The stop also ends every wait of the session, so Cancel does not wait out a slow server.
+MailboxOpener sampleOpener(const MailAccount& mail, const TlsOptions& tls, const StopFlag* stop)
 {
-    return MailboxOpener(mail, {tls, kSampleTimeoutMs});
+    MailboxOpenOptions options{tls, kSampleTimeoutMs};
+    options.stop = stop;
+    return MailboxOpener(mail, options);
 }
 
 SampleLoadResult failure(int textSlot, int captionSlot, const QString& simplified)
@@ -45,8 +48,9 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
     ImapSession session;
     const MailboxOpenResult opened =
-        sampleOpener(mail, tls).openImap(session, NamedSourceFolder(connection.sourceFolder()));
-    if (opened.failedStep == MailboxOpenStep::Select)
+        sampleOpener(mail, tls, control.stop).openImap(session, NamedSourceFolder(connection.sourceFolder()));
+    // A stopped open is a cancelled load, not a failure to report.
+    if (opened.failedStep == MailboxOpenStep::Select || (!opened.ok() && StopFlag::raised(control.stop)))
         return {};
     if (!opened.ok())
         return failure(opened.failedStep == MailboxOpenStep::Connect ? 411 : 412, 410, opened.error);
@@ -81,9 +85,9 @@ SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, con
     const MailAccount mail = MailAccount::fromRecord(account);
     const MessageFilter filter = MessageFilter::fromRecords(account, connection);
     Pop3Session session;
-    const MailboxOpenResult opened = sampleOpener(mail, tls).openPop3(session);
+    const MailboxOpenResult opened = sampleOpener(mail, tls, control.stop).openPop3(session);
     if (!opened.ok())
-        return failure(414, 413, opened.error);
+        return StopFlag::raised(control.stop) ? SampleLoadResult{} : failure(414, 413, opened.error);
     for (int last = opened.messageCount; last >= 1 && !StopFlag::raised(control.stop); last -= mail.batchSize) {
         const int first = std::max(1, last - mail.batchSize);
         Result<MessageBundle> bundle = session.getHeaders(first - 1, last - 1);

@@ -12,6 +12,7 @@
 #include "store/TaggedText.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
+#include "support/FakeMailServer.h"
 #include "in_process_run.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,23 @@ TEST_F(SampleLoader, AStoppedLoadEndsAfterTheBatchItWasIn)
     int batches = 0;
     EXPECT_FALSE(load({nullptr, [&] { ++batches; }}).message);
     EXPECT_EQ(batches, 200);
+}
+
+// A server that never greets: a stop raised before the load ends its connect wait at once, and the
+// cancelled load reports no failure.
+TEST_F(SampleLoader, AStopEndsTheWaitOnASilentServerWithoutAFailure)
+{
+    FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(); });
+    for (const int serverType : {0, 3}) {
+        SCOPED_TRACE(serverType);
+        configure(serverType, "pw", "");
+        m_account.m_Port = silent.port();
+        StopFlag stop;
+        stop.request();
+        const SampleLoadResult result = load({&stop, {}});
+        EXPECT_FALSE(result.message);
+        EXPECT_EQ(result.errorText.toStdString(), "");
+    }
 }
 
 }  // namespace
