@@ -29,15 +29,6 @@ QList<FieldSourceChoice> FieldSourceChoices()
     return choices;
 }
 
-QString FieldSourceCaption(int mode)
-{
-    for (const FieldSourceChoice& choice : FieldSourceChoices()) {
-        if (choice.mode == mode)
-            return choice.caption;
-    }
-    return {};
-}
-
 QStringList EndMarkerChoices(bool german)
 {
     QStringList choices = german ? QStringList{"[ZEILENENDE]", "[ZEILENUMBRUCH]", "[LEERZEILE]", "[LEERZEICHEN]"}
@@ -63,7 +54,7 @@ FieldRule FieldEditorModel::applyRule(int index, FieldRule rule)
 std::optional<FieldEditorModel::Simulation> FieldEditorModel::simulate()
 {
     const std::optional<QString> document = SampleDocument(m_samplePage);
-    if (m_samplePage.isEmpty() || !document)
+    if (!document)
         return std::nullopt;
     Simulation result;
     if (m_map.AutoAssignMarkers(*document))

@@ -19,8 +19,6 @@ struct FieldSourceChoice
 // The source list in its order: the text modes, time, body and source, then attachment slots 1-30 of
 // each kind.
 QList<FieldSourceChoice> FieldSourceChoices();
-// The caption of a mode; empty for a mode the list does not hold.
-QString FieldSourceCaption(int mode);
 // The end-marker list: the four tokens of the interface language, the punctuation choices, text 403.
 QStringList EndMarkerChoices(bool german);
 

@@ -78,8 +78,7 @@ TEST(FieldEditorModel, SourceListHoldsEveryAttachmentSlotOfEachKind)
     EXPECT_EQ(choices[8].mode, FieldMode::AttachmentName + 1);
     EXPECT_EQ(choices[8].caption, QStringLiteral("name 1"));
     EXPECT_EQ(choices.last().mode, FieldMode::AttachmentData + 30);
-    EXPECT_EQ(FieldSourceCaption(FieldMode::AttachmentName + 30), QStringLiteral("name 30"));
-    EXPECT_EQ(FieldSourceCaption(FieldMode::AttachmentName + 31), QString());
+    EXPECT_EQ(choices[8 + 4 * 29].caption, QStringLiteral("name 30"));
     languageTexts().clear();
 }
 
