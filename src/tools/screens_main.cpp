@@ -131,7 +131,7 @@ bool writeImportChooserPicture(QWidget& window, AppSettings& settings, const QSt
         std::fprintf(stderr, "tavrolin-screens: no export file: %s\n", qPrintable(written.error()));
         return false;
     }
-    FileChooser chooser(&window, lang(534), folder.path(), QStringLiteral("*") + kExportFileSuffix);
+    FileChooser chooser(&window, lang(534), folder.path(), FileChooser::importFilter());
     chooser.setFileMode(QFileDialog::ExistingFile);
     // The folder is listed on a thread of the model's; its answer is queued, so it cannot come before the loop.
     const QString listed = QDir::cleanPath(folder.path());

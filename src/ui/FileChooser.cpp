@@ -1,5 +1,6 @@
 #include "ui/FileChooser.h"
 
+#include "store/ConnectionExport.h"
 #include "ui/NameOnlyIconProvider.h"
 
 #include <QDir>
@@ -29,4 +30,14 @@ QString FileChooser::documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+QString FileChooser::exportFilter()
+{
+    return QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix);
+}
+
+QString FileChooser::importFilter()
+{
+    return QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix.mid(1));
 }

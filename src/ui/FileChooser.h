@@ -14,4 +14,8 @@ public:
 
     // The user's documents folder, where file choosers start (the home folder when it is missing).
     static QString documentsFolder();
+    // The connection export file's filters; the import's pattern also takes a name without the dot before
+    // its code.
+    static QString exportFilter();
+    static QString importFilter();
 };

@@ -92,10 +92,6 @@ bool WindowPageContext::Ask(const QString& text, const QString& caption, Message
 namespace {
 
 // The chosen path; empty when the user cancels.
-// The export file's filters; the import's pattern also takes a name without the dot before its code.
-const QString kExportFilter = QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix);
-const QString kImportFilter = QStringLiteral("Tavrolin Export (*%1)").arg(kExportFileSuffix.mid(1));
-
 QString chosenPath(FileChooser& chooser)
 {
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
@@ -107,7 +103,7 @@ QString chosenPath(FileChooser& chooser)
 
 QString WindowPageContext::ChooseExportFile(const QString& title, const QString& suggestedName)
 {
-    FileChooser chooser(&m_window, title, FileChooser::documentsFolder(), kExportFilter);
+    FileChooser chooser(&m_window, title, FileChooser::documentsFolder(), FileChooser::exportFilter());
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(kExportFileSuffix.mid(1));  // a name typed without it stays visible to the import
     chooser.selectFile(suggestedName);
@@ -117,7 +113,7 @@ QString WindowPageContext::ChooseExportFile(const QString& title, const QString&
 QString WindowPageContext::ChooseImportFile(const QString& title)
 {
     const QString folder = m_importFolder.isEmpty() ? FileChooser::documentsFolder() : m_importFolder;
-    FileChooser chooser(&m_window, title, folder, kImportFilter);
+    FileChooser chooser(&m_window, title, folder, FileChooser::importFilter());
     chooser.setFileMode(QFileDialog::ExistingFile);
     const QString path = chosenPath(chooser);
     if (!path.isEmpty())
