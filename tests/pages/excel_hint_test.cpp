@@ -5,6 +5,7 @@
 #include "pages/ExcelHint.h"
 #include "startup/LoadSettings.h"
 #include "store/ConfigDatabase.h"
+#include "support/LoadedSettingsTest.h"
 #include "support/CoreApplication.h"
 #include "support/FakePageContext.h"
 #include "support/TempHome.h"
@@ -16,25 +17,11 @@ namespace {
 
 const QString kExcel = QStringLiteral("DRIVER={Microsoft Excel Driver (*.xls, *.xlsx)};DBQ=/d/book.xlsx");
 
-class ExcelHintTest : public ::testing::Test
+class ExcelHintTest : public LoadedSettingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ensureCoreApplication();
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        appSettings().reset();
-        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
-    }
-    void TearDown() override
-    {
-        configDatabase().close();
-        languageTexts().clear();
-        appSettings().reset();
-    }
     int iniInt(const char* key) const { return IniFile(appSettings().values().m_strIniPath).readInt("CONFIG", key, -1); }
 
-    TempHome m_home;
     FakePageContext m_window;
 };
 

@@ -6,6 +6,7 @@
 #include "startup/LoadSettings.h"
 #include "store/CTAVROLIN_EML.h"
 #include "store/ConfigDatabase.h"
+#include "support/LoadedSettingsTest.h"
 #include "support/CoreApplication.h"
 #include "support/FakePageContext.h"
 #include "support/ParamName.h"
@@ -40,23 +41,20 @@ private:
     qsizetype m_before = appSettings().activityLog().listLines().size();
 };
 
-class MessageLogCommands : public ::testing::Test
+class MessageLogCommands : public LoadedSettingsTest
 {
 protected:
     void SetUp() override
     {
-        ensureCoreApplication();
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        appSettings().reset();
-        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
+        LoadedSettingsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_window.now = at(3, 10, 10, 0, 0);
         m_window.logFilter = MessageLogFilter::day(QDate(2026, 1, 2), 5);
     }
     void TearDown() override
     {
-        configDatabase().close();
-        languageTexts().clear();
-        appSettings().reset();
+        LoadedSettingsTest::TearDown();
     }
 
     void click(const QString& command) { m_dispatcher.dispatch(QUrl("http://tavrolin.invalid/" + command)); }
@@ -83,7 +81,6 @@ protected:
         return set.Update() ? set.m_ID : -1;
     }
 
-    TempHome m_home;
     FakePageContext m_window;
     PageCommandDispatcher m_dispatcher{appSettings(), m_window};
 };

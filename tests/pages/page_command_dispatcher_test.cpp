@@ -21,6 +21,7 @@
 #include "store/ConnectionRecords.h"
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
+#include "support/LoadedSettingsTest.h"
 #include "support/CoreApplication.h"
 #include "support/FakePageContext.h"
 #include "support/FakeMailServer.h"
@@ -48,24 +49,21 @@ QString text(int slot)
     return testLanguageText(slot);
 }
 
-class PageCommandDispatcherTest : public ::testing::Test
+class PageCommandDispatcherTest : public LoadedSettingsTest
 {
 protected:
     void SetUp() override
     {
-        ensureCoreApplication();
-        ASSERT_TRUE(writeTestLanguageFile(m_home.resDir() + "/english.lang"));
-        appSettings().reset();
-        ASSERT_FALSE(LoadSettings(appSettings()).has_value());
+        LoadedSettingsTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_window.onRunRequest = [this](int id) { m_runs.StartRun(id); };
         m_window.runActive = [this] { return m_runs.isRunning(); };
     }
     void TearDown() override
     {
         m_runs.WaitForRunEnd();
-        configDatabase().close();
-        languageTexts().clear();
-        appSettings().reset();
+        LoadedSettingsTest::TearDown();
     }
 
     CommandLink click(const QString& command) { return m_dispatcher.dispatch(QUrl("http://tavrolin.invalid/" + command)); }
@@ -75,7 +73,6 @@ protected:
         return IniFile(appSettings().values().m_strIniPath).readString("CONFIG", key, "(none)");
     }
 
-    TempHome m_home;
     RunControl m_runs{appSettings()};
     FakePageContext m_window;
     PageCommandDispatcher m_dispatcher{appSettings(), m_window};
