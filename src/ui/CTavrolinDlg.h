@@ -76,6 +76,7 @@ public:
     PageView* pageView() const { return m_pageView; }
     CStaticMenu* runButton() const { return m_runButton; }
     CStaticMenu* stopButton() const { return m_stopButton; }
+    CStaticMenu* exitButton() const { return m_exitButton; }
     QTimer& runTimer() { return m_timer; }
 
     static QString caption();

@@ -18,14 +18,16 @@ inline QVariant evaluateInPage(QWebEnginePage* page, const QString& script)
     return QTest::qWaitFor([&] { return done; }, 10000) ? value : QVariant();
 }
 
-// The centre of the first link whose address ends with the text, in the view's coordinates; (-1, -1) when
-// there is none.
+// The centre of the largest link whose address ends with the text (a picture and its caption may both
+// link), in the view's coordinates; (-1, -1) when there is none.
 inline QPoint linkCentreInPage(QWebEnginePage* page, const QString& addressEnd)
 {
     const QString script = QStringLiteral(
-                               "(function() { for (const a of document.querySelectorAll('a')) {"
-                               " if (a.href.endsWith('%1')) { const r = a.getBoundingClientRect();"
-                               " return [r.left + r.width / 2, r.top + r.height / 2]; } } return []; })()")
+                               "(function() { let best = null; let area = 0;"
+                               " for (const a of document.querySelectorAll('a')) {"
+                               " const r = a.getBoundingClientRect();"
+                               " if (a.href.endsWith('%1') && r.width * r.height > area) { best = r; area = r.width * r.height; } }"
+                               " return best ? [best.left + best.width / 2, best.top + best.height / 2] : []; })()")
                                .arg(addressEnd);
     const QVariantList centre = evaluateInPage(page, script).toList();
     if (centre.size() != 2)

@@ -11,6 +11,7 @@
 #include "support/FakeMailServer.h"
 #include "support/FileLocks.h"
 #include "support/LoopbackPorts.h"
+#include "support/ScheduledImport.h"
 #include "support/DovecotServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
@@ -33,7 +34,6 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QSignalSpy>
@@ -127,29 +127,6 @@ bool connectionEnabled(int id)
     const auto connections = ReadConnections();
     return connections && std::any_of(connections.value().begin(), connections.value().end(),
                                        [id](const ConnectionEntry& entry) { return entry.id == id && entry.enabled; });
-}
-
-// An import as a scheduler starts it beside the window: the test's environment, but a runtime folder of its
-// own, so that it meets none of the window's locks there. Empty when it exited 0, else its exit and output.
-QString runScheduledImport(const QString& runtimeFolder)
-{
-    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    if (!QDir().mkpath(runtimeFolder) || !QFile::setPermissions(runtimeFolder, privateFolder))
-        return QStringLiteral("no runtime folder ") + runtimeFolder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), {QStringLiteral("/silent")});
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return QStringLiteral("the import did not end");
-    }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return {};
-    return QStringLiteral("exit %1: %2").arg(process.exitCode()).arg(QString::fromLocal8Bit(process.readAll()));
 }
 
 // Whether every descriptor this process holds on the file is the file now at its path: what SQLite writes
@@ -765,7 +742,7 @@ void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
 
     QVERIFY(mail.addMessages("shop", "INBOX", orderMessages(104, 106)).ok());
     QVERIFY(mail.addMessages("returns", "INBOX", orderMessages(201, 202)).ok());
-    const QString scheduled = runScheduledImport(m_home->path() + "/scheduled-1");
+    const QString scheduled = RunScheduledImport(m_home->path() + "/scheduled-1");
     QVERIFY2(scheduled.isEmpty(), qPrintable(scheduled));
     const QString database = ConfigDatabasePath(QFileInfo(dataFolder).canonicalFilePath());
     const QString wal = heldFileIsOnDisk(database + "-wal");
@@ -776,7 +753,7 @@ void MainWindowTest::aScheduledImportBesideTheWindowLosesAndDuplicatesNothing()
 
     QVERIFY(mail.addMessages("returns", "INBOX", orderMessages(203, 204)).ok());
     QCOMPARE(runFromThePage(keeping), 2);
-    const QString again = runScheduledImport(m_home->path() + "/scheduled-2");
+    const QString again = RunScheduledImport(m_home->path() + "/scheduled-2");
     QVERIFY2(again.isEmpty(), qPrintable(again));
 
     const auto numbers = SqlProbe::rows(target, "SELECT order_number FROM orders ORDER BY order_number");
