@@ -1,25 +1,30 @@
-// tavrolin-screens DIR: writes pictures of the main window, in normal and compact width, of its pages, of
-// the account dialogs, the import chooser, the target dialogs and the message log's dialogs, of the
-// configuration in the XDG folders of the environment (scripts/screens makes a demo one).
+// tavrolin-screens [--german] DIR: writes a picture of every page and dialog of the window into DIR, in
+// the order a user meets them, of the configuration in the XDG folders of the environment (scripts/screens
+// makes a demo one); each picture is checked as it is grabbed (PictureWriter). With --german the
+// configuration is switched to German first, as the settings page does it, and the main window and the
+// settings page are pictured in that language.
 
+#include "app/AppPaths.h"
 #include "app/AppSettings.h"
+#include "app/IniFile.h"
 #include "base/LanguageTexts.h"
 #include "db/OdbcEnvironment.h"
 #include "db/OdbcInstaller.h"
-#include "engine/RunControl.h"
 #include "engine/MailAccount.h"
-#include "startup/LoadSettings.h"
-#include "ui/PrimaryScreenFonts.h"
-#include "store/AccountRecords.h"
-#include "store/ConnectionExport.h"
+#include "engine/RunControl.h"
+#include "pages/CommandLink.h"
 #include "pages/ConnectionWizard.h"
 #include "pages/SamplePage.h"
+#include "startup/LoadSettings.h"
+#include "store/AccountRecords.h"
+#include "store/ConnectionExport.h"
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
+#include "tools/PictureWriter.h"
 #include "ui/CTavrolinDlg.h"
+#include "ui/CreateConnection.h"
 #include "ui/DesktopShell.h"
 #include "ui/DetectIncomingMailServer.h"
-#include "ui/CreateConnection.h"
 #include "ui/EMLFilter.h"
 #include "ui/EMLReset.h"
 #include "ui/EditAccount.h"
@@ -28,36 +33,34 @@
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
 #include "ui/EditConnectionODBC.h"
-#include "ui/EditFields.h"
 #include "ui/EditConnectionOldMessages.h"
 #include "ui/EditConnectionTable.h"
+#include "ui/EditFields.h"
 #include "ui/FileChooser.h"
 #include "ui/OdbcSourcePicker.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
-#include "ui/SetupTimer.h"
+#include "ui/PrimaryScreenFonts.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WorkerDialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileSystemModel>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
-#include <QTreeWidget>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <set>
 
 namespace {
+
+const QSize kWindowSize(1400, 800);
+constexpr int kRunMs = 60000;
 
 class NoShell final : public DesktopShell
 {
@@ -65,132 +68,10 @@ public:
     bool open(const QUrl&) override { return false; }
 };
 
-// A picture whose page area holds a single colour shows nothing of the page.
-bool pageAreaIsBlank(const QImage& image, const QRect& page)
+// What a click on a command link of the window's page does.
+void click(CTavrolinDlg& window, const QString& address)
 {
-    std::set<QRgb> colours;
-    for (int y = page.top(); y <= page.bottom(); y += 3) {
-        for (int x = page.left(); x <= page.right(); x += 3) {
-            colours.insert(image.pixel(x, y));
-            if (colours.size() > 1)
-                return false;
-        }
-    }
-    return true;
-}
-
-// Waits until the page view has loaded its page and drawn it.
-void waitForPage(CTavrolinDlg& window)
-{
-    QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    QObject::connect(window.pageView(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-    loop.exec();
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool writePicture(CTavrolinDlg& window, QSize size, const QString& path)
-{
-    window.resize(size);
-    QApplication::processEvents();
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QImage image = window.grab().toImage();
-    const qreal ratio = image.devicePixelRatio();
-    const QRect page = window.currentLayout().page;
-    const QRect scaled(page.topLeft() * ratio, page.size() * ratio);
-    if (pageAreaIsBlank(image, scaled.intersected(image.rect()))) {
-        std::fprintf(stderr, "tavrolin-screens: the page area of %s is blank\n", qPrintable(path));
-        return false;
-    }
-    return image.save(path);
-}
-
-bool writeDialogPicture(QDialog& dialog, const QString& path)
-{
-    dialog.show();
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
-    const bool saved = dialog.grab().save(path);
-    dialog.hide();
-    return saved;
-}
-
-// The import chooser as the connections page opens it, on a folder holding an export of the first connection.
-bool writeImportChooserPicture(QWidget& window, AppSettings& settings, const QString& path)
-{
-    const QTemporaryDir folder;
-    const auto connections = ReadConnections();
-    if (!folder.isValid() || !connections || connections.value().empty())
-        return false;
-    const QString exported = folder.filePath(lang(530) + kExportFileSuffix);
-    if (const Status written = ExportConnection(settings, connections.value().front().id, exported); !written) {
-        std::fprintf(stderr, "tavrolin-screens: no export file: %s\n", qPrintable(written.error()));
-        return false;
-    }
-    FileChooser chooser(&window, lang(534), folder.path(), FileChooser::importFilter());
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    // The folder is listed on a thread of the model's; its answer is queued, so it cannot come before the loop.
-    const QString listed = QDir::cleanPath(folder.path());
-    auto* model = chooser.findChild<QFileSystemModel*>();
-    if (model == nullptr)
-        return false;
-    QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, &loop, [&](const QString& loaded) {
-        if (loaded == listed)
-            loop.quit();
-    });
-    chooser.show();
-    loop.exec();
-    if (model->rowCount(model->index(listed)) != 1) {
-        std::fprintf(stderr, "tavrolin-screens: the import chooser does not list the export file\n");
-        return false;
-    }
-    return writeDialogPicture(chooser, path);
-}
-
-// A dialog that shows a page: it is given the time to load and draw it.
-bool writePageDialogPicture(QDialog& dialog, PageView& page, const QString& path)
-{
-    QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    QObject::connect(&page, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-    dialog.show();
-    loop.exec();
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return writeDialogPicture(dialog, path);
-}
-
-// The target dialog, its picker, the first Excel hint and the table dialog, on the first connection.
-bool writeTargetDialogPictures(QWidget& window, AppSettings& settings, const QString& folder)
-{
-    const auto connections = ReadConnections();
-    if (!connections || connections.value().empty())
-        return false;
-    const int id = connections.value().front().id;
-    const QString target = GetConnectionOdbc(id);
-    EditConnectionODBC targetDialog(target, &window);
-    bool ok = writePageDialogPicture(targetDialog, *targetDialog.pageView(), folder + "/target-dialog.png");
-    OdbcSourcePicker picker(OdbcEnvironment::instance().dataSources(), OdbcInstaller::installedDrivers(), &targetDialog);
-    if (picker.driverList()->count() > 0)
-        picker.driverList()->item(0)->setSelected(true);
-    picker.settingsEdit()->setText(QStringLiteral("Server=db.demo.example;Database=mail;UID=importer;PWD=****"));
-    ok = writeDialogPicture(picker, folder + "/odbc-source-picker.png") && ok;
-    EditConExcelInfo hint(ExcelHintForm::First, &window);
-    ok = writePageDialogPicture(hint, *hint.pageView(), folder + "/excel-hint-dialog.png") && ok;
-    EditConnectionTable tableDialog(target, GetConnectionTable(id), GetConnectionFields(id),
-                                    FieldLocale::of(settings.values().m_bGerman), &window);
-    tableDialog.FillTableList();
-    if (tableDialog.columnList()->topLevelItemCount() == 0) {
-        std::fprintf(stderr, "tavrolin-screens: the table dialog lists no column\n");
-        ok = false;
-    }
-    return writeDialogPicture(tableDialog, folder + "/table-dialog.png") && ok;
+    emit window.pageView()->linkClicked(QUrl(address));
 }
 
 // The demo connection with a field ("Web shop orders"), else the first one; none without connections.
@@ -204,41 +85,92 @@ std::optional<int> demoConnection()
     return shown == connections.value().end() ? connections.value().front().id : shown->id;
 }
 
-// The editor page of the demo connection with a field and each of the connection editor's dialogs.
-bool writeConnectionEditorPictures(CTavrolinDlg& window, const QString& folder)
+// The settings of the connection's account; empty ones when it has none.
+AccountSettings accountOf(int connection)
 {
-    const std::optional<int> demo = demoConnection();
-    if (!demo)
-        return false;
-    const int id = *demo;
-    window.ShowPage(PageRef::connectionEditor(id));
-    waitForPage(window);
-    bool ok = writePicture(window, QSize(1400, 1400), folder + "/connection-editor-page.png");
-    const auto saveNothing = [](const QString&) { return Status::success(); };
-    const QString proposed = ProposedConnectionName(QDateTime::currentDateTime(), appSettings().values().m_bUsDateFormat);
-    CreateConnection create(proposed, saveNothing, &window);
-    ok = writeDialogPicture(create, folder + "/create-connection-dialog.png") && ok;
-    EditConnectionName rename(GetConnectionName(id), saveNothing, &window);
-    ok = writeDialogPicture(rename, folder + "/connection-name-dialog.png") && ok;
-    EditConnectionImapSource source(GetConnectionImapFolder(id), saveNothing, &window);
-    ok = writeDialogPicture(source, folder + "/imap-source-dialog.png") && ok;
-    EditConnectionOldMessages oldMessages({2, QStringLiteral("Archive/Imported")},
-                                          [](const OldMessageSetting&) { return Status::success(); }, &window);
-    ok = writeDialogPicture(oldMessages, folder + "/old-messages-dialog.png") && ok;
-    EditConnectionAccount account(id, {}, &window);
-    ok = writeDialogPicture(account, folder + "/account-filter-dialog.png") && ok;
-    return ok;
+    int account = -1;
+    QString filter;
+    GetConnectionAccount(connection, account, filter);
+    const auto settings = ReadAccountSettings(account);
+    return settings && settings.value() ? *settings.value() : AccountSettings{};
 }
 
-// The field editor on a stored sample of the demo connection (no server), simulated, and both result dialogs.
-bool writeFieldEditorPictures(QWidget& window, AppSettings& settings, const QString& folder)
+// A runDialog of the target dialog: the chooser or picker it opens is pictured and cancelled.
+auto pictureOpened(PictureWriter& pictures, const QString& name)
 {
-    const std::optional<int> demo = demoConnection();
-    if (!demo)
-        return false;
-    const int id = *demo;
-    FieldEditorInput input{id, FieldMap(FieldLocale::of(settings.values().m_bGerman)), {}, {}};
-    input.map.Load(GetConnectionFields(id));
+    return [&pictures, name](QDialog& opened) {
+        pictures.dialog(opened, name);
+        return int(QDialog::Rejected);
+    };
+}
+
+// The main window as it opens, and in compact width.
+void writeStartPictures(PictureWriter& pictures, CTavrolinDlg& window)
+{
+    pictures.page(window, kWindowSize, QStringLiteral("main-window.png"), [&] { window.OnInitDialog(false); });
+    pictures.window(window, QSize(1100, 700), QStringLiteral("main-window-compact.png"));
+}
+
+// The new-connection wizard's name and account steps, with the account's detection, dialog and test.
+void writeAccountStepPictures(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& settings, int connection)
+{
+    const auto saveNothing = [](const QString&) { return Status::success(); };
+    const QString proposed = ProposedConnectionName(QDateTime::currentDateTime(), settings.values().m_bUsDateFormat);
+    CreateConnection create(proposed, saveNothing, &window);
+    pictures.dialog(create, QStringLiteral("create-connection-dialog.png"));
+    EditConnectionAccount account(connection, {}, &window);
+    pictures.dialog(account, QStringLiteral("account-filter-dialog.png"));
+
+    DetectIncomingMailServer detection(&window, [](const QString&, const StopFlag&) { return false; });
+    detection.addressEdit()->setText(QStringLiteral("orders@demo.example"));
+    pictures.dialog(detection, QStringLiteral("detect-server-dialog.png"));
+    EditAccount accountDialog(accountOf(connection), TlsOptionsOf(settings), &window);
+    pictures.dialog(accountDialog, QStringLiteral("account-dialog.png"));
+    WorkerDialog accountTest(&accountDialog, lang(117));
+    accountTest.start(lang(1319), [](const StopFlag& stop, const WorkerDialog::StepReport&) {
+        while (!stop.requested())
+            QThread::msleep(20);
+    });
+    pictures.dialog(accountTest, QStringLiteral("account-test-dialog.png"));
+}
+
+// The wizard's target steps: the target dialog with the SQLite file chooser and the ODBC picker it opens,
+// the first workbook hint and the table dialog.
+void writeTargetStepPictures(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& settings, int connection)
+{
+    const QString target = GetConnectionOdbc(connection);
+    EditConnectionODBC targetDialog(target, &window);
+    pictures.dialog(targetDialog, QStringLiteral("target-dialog.png"));
+    targetDialog.runDialog = pictureOpened(pictures, QStringLiteral("sqlite-file-dialog.png"));
+    targetDialog.SelectAccessFile();
+    targetDialog.runDialog = [&pictures](QDialog& opened) {
+        // A driver chosen and its settings typed, as a user fills the picker in.
+        if (auto* picker = qobject_cast<OdbcSourcePicker*>(&opened)) {
+            if (picker->driverList()->count() > 0)
+                picker->driverList()->item(0)->setSelected(true);
+            picker->settingsEdit()->setText(QStringLiteral("Server=db.demo.example;Database=mail;UID=importer;PWD=****"));
+        }
+        pictures.dialog(opened, QStringLiteral("odbc-source-picker.png"));
+        return int(QDialog::Rejected);
+    };
+    targetDialog.SelectOdbcDataSource();
+
+    EditConExcelInfo hint(ExcelHintForm::First, &window);
+    pictures.dialog(hint, QStringLiteral("excel-hint-1-dialog.png"));
+    EditConnectionTable tableDialog(target, GetConnectionTable(connection), GetConnectionFields(connection),
+                                    FieldLocale::of(settings.values().m_bGerman), &window);
+    tableDialog.FillTableList();
+    if (tableDialog.columnList()->topLevelItemCount() == 0)
+        pictures.fail(QStringLiteral("table-dialog.png"), QStringLiteral("it lists no column"));
+    pictures.dialog(tableDialog, QStringLiteral("table-dialog.png"));
+}
+
+// The field editor on a stored sample (no server), simulated, with both result dialogs; its loading and
+// not-found pages; the second workbook hint, which follows it in the wizard.
+void writeFieldEditorPictures(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& settings, int connection)
+{
+    FieldEditorInput input{connection, FieldMap(FieldLocale::of(settings.values().m_bGerman)), {}, {}};
+    input.map.Load(GetConnectionFields(connection));
     const QString document = QStringLiteral(
         "From: Anna Example <anna@shop.example>\nTo: orders@demo.example\nSubject: Order 10417\n\n"
         "Thank you for your order.\n\nOrder number: 10417\nItems: 3\nTotal: 59.70 EUR\n");
@@ -246,11 +178,115 @@ bool writeFieldEditorPictures(QWidget& window, AppSettings& settings, const QStr
     EditFields editor(settings, input, &window);
     editor.showResult = [](SampleResultDialog::Form) {};
     editor.OnBnClickedSimulate();
-    bool ok = writePageDialogPicture(editor, *editor.pageView(), folder + "/field-editor.png");
+    pictures.dialog(editor, QStringLiteral("field-editor.png"));
     SampleResultDialog found(SampleResultDialog::Form::Found, &window);
-    ok = writeDialogPicture(found, folder + "/sample-found-dialog.png") && ok;
+    pictures.dialog(found, QStringLiteral("sample-found-dialog.png"));
     SampleResultDialog noneFound(SampleResultDialog::Form::NoneFound, &window);
-    return writeDialogPicture(noneFound, folder + "/sample-none-found-dialog.png") && ok;
+    pictures.dialog(noneFound, QStringLiteral("sample-none-found-dialog.png"));
+
+    editor.pageView()->ShowHtml(BuildSampleLoadingPage());
+    pictures.dialog(editor, QStringLiteral("field-editor-loading.png"));
+    int account = -1;
+    QString filter;
+    GetConnectionAccount(connection, account, filter);
+    editor.pageView()->ShowHtml(BuildSampleNotFoundPage(GetAccountEmail(account), filter));
+    pictures.dialog(editor, QStringLiteral("field-editor-not-found.png"));
+
+    EditConExcelInfo hint(ExcelHintForm::Second, &window);
+    pictures.dialog(hint, QStringLiteral("excel-hint-2-dialog.png"));
+}
+
+// The editor page of the connection and the dialogs of its rows.
+void writeConnectionEditorPictures(PictureWriter& pictures, CTavrolinDlg& window, int connection)
+{
+    pictures.page(window, QSize(1400, 1400), QStringLiteral("connection-editor-page.png"),
+                  [&] { window.ShowPage(PageRef::connectionEditor(connection)); });
+    const auto saveNothing = [](const QString&) { return Status::success(); };
+    EditConnectionName rename(GetConnectionName(connection), saveNothing, &window);
+    pictures.dialog(rename, QStringLiteral("connection-name-dialog.png"));
+    EditConnectionImapSource source(GetConnectionImapFolder(connection), saveNothing, &window);
+    pictures.dialog(source, QStringLiteral("imap-source-dialog.png"));
+    EditConnectionOldMessages oldMessages({2, QStringLiteral("Archive/Imported")},
+                                          [](const OldMessageSetting&) { return Status::success(); }, &window);
+    pictures.dialog(oldMessages, QStringLiteral("old-messages-dialog.png"));
+}
+
+// The connections page, and the window after a run of every enabled connection from there: the run's
+// lines in the activity log, the page built again as the run left the rows.
+void writeRunPictures(PictureWriter& pictures, CTavrolinDlg& window, RunControl& runs)
+{
+    pictures.page(window, kWindowSize, QStringLiteral("connections-page.png"),
+                  [&] { window.ShowPage(PageRef::connections()); });
+    const QString name = QStringLiteral("main-window-run.png");
+    pictures.page(window, kWindowSize, name, [&] {
+        QEventLoop loop;
+        QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+        // Queued after the window's own slot, which builds the page again.
+        QObject::connect(&runs, &RunControl::runFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        window.OnBnClickedRun();
+        loop.exec();
+        if (runs.isRunning())
+            pictures.fail(name, QStringLiteral("the run did not end within a minute"));
+    });
+}
+
+// The message log page and its filter and reset dialogs.
+void writeMessageLogPictures(PictureWriter& pictures, CTavrolinDlg& window)
+{
+    pictures.page(window, kWindowSize, QStringLiteral("message-log-page.png"), [&] { window.OnBnClickedMessageLog(); });
+    EMLFilter logFilter(window.logFilter(), &window);
+    pictures.dialog(logFilter, QStringLiteral("message-log-filter-dialog.png"));
+    EMLReset logReset(window.logFilter(), &window);
+    pictures.dialog(logReset, QStringLiteral("message-log-reset-dialog.png"));
+}
+
+// The accounts and settings pages, the data folder chooser of the settings page and the timer dialog.
+void writeSettingsPictures(PictureWriter& pictures, CTavrolinDlg& window)
+{
+    pictures.page(window, kWindowSize, QStringLiteral("accounts-page.png"), [&] { window.ShowPage(PageRef::accounts()); });
+    pictures.page(window, QSize(1400, 1200), QStringLiteral("settings-page.png"),
+                  [&] { window.ShowPage(PageRef::settings()); });
+    pictures.modalDialog([&] { click(window, CommandAddress(QStringLiteral("datafolder"))); },
+                         QStringLiteral("data-folder-dialog.png"));
+    pictures.modalDialog([&] { window.OnBnClickedTimer(); }, QStringLiteral("timer-dialog.png"));
+}
+
+// The export and import choosers of the connections page, on the documents folder with an earlier export.
+void writeExchangePictures(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& settings, int connection)
+{
+    const QString exported = QDir(FileChooser::documentsFolder()).filePath(QStringLiteral("web-shop-orders") + kExportFileSuffix);
+    if (const Status written = ExportConnection(settings, connection, exported); !written)
+        pictures.fail(QStringLiteral("import-file-dialog.png"), QStringLiteral("no export file: ") + written.error());
+    window.ShowPage(PageRef::connections());
+    pictures.modalDialog([&] { click(window, CommandAddress(QStringLiteral("exportconnect"), connection)); },
+                         QStringLiteral("export-file-dialog.png"));
+    pictures.modalDialog([&] { click(window, CommandAddress(QStringLiteral("importconnect"))); },
+                         QStringLiteral("import-file-dialog.png"));
+}
+
+void writeWholeSet(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& settings, RunControl& runs)
+{
+    writeStartPictures(pictures, window);
+    const std::optional<int> demo = demoConnection();
+    if (!demo) {
+        pictures.fail(QStringLiteral("the connection pictures"), QStringLiteral("the configuration holds no connection"));
+        return;
+    }
+    writeAccountStepPictures(pictures, window, settings, *demo);
+    writeTargetStepPictures(pictures, window, settings, *demo);
+    writeFieldEditorPictures(pictures, window, settings, *demo);
+    writeConnectionEditorPictures(pictures, window, *demo);
+    writeRunPictures(pictures, window, runs);
+    writeMessageLogPictures(pictures, window);
+    writeSettingsPictures(pictures, window);
+    writeExchangePictures(pictures, window, settings, *demo);
+}
+
+void writeGermanSet(PictureWriter& pictures, CTavrolinDlg& window)
+{
+    pictures.page(window, kWindowSize, QStringLiteral("main-window-german.png"), [&] { window.OnInitDialog(false); });
+    pictures.page(window, QSize(1400, 1200), QStringLiteral("settings-page-german.png"),
+                  [&] { window.ShowPage(PageRef::settings()); });
 }
 
 }  // namespace
@@ -259,12 +295,18 @@ int main(int argc, char* argv[])
 {
     PageSchemeHandler::registerScheme();
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: tavrolin-screens DIR\n");
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool german = arguments.removeAll(QStringLiteral("--german")) > 0;
+    if (arguments.size() != 1) {
+        std::fprintf(stderr, "usage: tavrolin-screens [--german] DIR\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = arguments.constFirst();
     QDir().mkpath(folder);
+    // What the settings page's language switch writes; the language is read at the start.
+    if (german)
+        IniFile(AppPaths::settingsFolder() + QStringLiteral("config.ini"))
+            .writeString(QStringLiteral("CONFIG"), QStringLiteral("LANGFILE"), QStringLiteral("deutsch.lang"));
     AppSettings& settings = appSettings();
     // The window's own fonts, so that the pictures show what it shows.
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
@@ -273,49 +315,10 @@ int main(int argc, char* argv[])
     SystemTrayIcon tray;
     NoShell shell;
     CTavrolinDlg window(settings, runs, tray, shell);
-    window.OnInitDialog(false);
-    window.show();
-    waitForPage(window);
-    bool ok = writePicture(window, QSize(1400, 800), folder + "/main-window.png");
-    ok = writePicture(window, QSize(1100, 700), folder + "/main-window-compact.png") && ok;
-    window.ShowPage(PageRef::settings());
-    waitForPage(window);
-    ok = writePicture(window, QSize(1400, 1200), folder + "/settings-page.png") && ok;
-    window.ShowPage(PageRef::connections());
-    waitForPage(window);
-    ok = writePicture(window, QSize(1400, 800), folder + "/connections-page.png") && ok;
-    window.ShowPage(PageRef::accounts());
-    waitForPage(window);
-    ok = writePicture(window, QSize(1400, 800), folder + "/accounts-page.png") && ok;
-
-    DetectIncomingMailServer detection(&window, [](const QString&, const StopFlag&) { return false; });
-    detection.addressEdit()->setText(QStringLiteral("orders@demo.example"));
-    ok = writeDialogPicture(detection, folder + "/detect-server-dialog.png") && ok;
-    const auto accounts = ReadAccounts(AccountList::MailAccounts);
-    const auto account = accounts && !accounts.value().empty() ? ReadAccountSettings(accounts.value().front().id)
-                                                               : Result<std::optional<AccountSettings>>(std::nullopt);
-    EditAccount accountDialog(account && account.value() ? *account.value() : AccountSettings{},
-                              TlsOptionsOf(settings), &window);
-    ok = writeDialogPicture(accountDialog, folder + "/account-dialog.png") && ok;
-    WorkerDialog accountTest(&accountDialog, lang(117));
-    accountTest.start(lang(1319), [](const StopFlag& stop, const WorkerDialog::StepReport&) {
-        while (!stop.requested())
-            QThread::msleep(20);
-    });
-    ok = writeDialogPicture(accountTest, folder + "/worker-dialog.png") && ok;
-    ok = writeImportChooserPicture(window, settings, folder + "/import-file-dialog.png") && ok;
-    ok = writeConnectionEditorPictures(window, folder) && ok;
-
-    window.OnBnClickedMessageLog();
-    waitForPage(window);
-    ok = writePicture(window, QSize(1400, 800), folder + "/message-log-page.png") && ok;
-    EMLFilter logFilter(window.logFilter(), &window);
-    ok = writeDialogPicture(logFilter, folder + "/message-log-filter-dialog.png") && ok;
-    EMLReset logReset(window.logFilter(), &window);
-    ok = writeDialogPicture(logReset, folder + "/message-log-reset-dialog.png") && ok;
-    SetupTimer timer(settings, &window);
-    ok = writeDialogPicture(timer, folder + "/timer-dialog.png") && ok;
-    ok = writeTargetDialogPictures(window, settings, folder) && ok;
-    ok = writeFieldEditorPictures(window, settings, folder) && ok;
-    return ok ? 0 : 1;
+    PictureWriter pictures(folder);
+    if (german)
+        writeGermanSet(pictures, window);
+    else
+        writeWholeSet(pictures, window, settings, runs);
+    return pictures.failed() ? 1 : 0;
 }
