@@ -139,6 +139,8 @@ private:
     // The target file chosen in Qt's file chooser: typed into its name field.
     void chooseTargetFile(DialogScript& script);
     void chooseTable(DialogScript& script);
+    // Clicks "new connection" and plays the script at the wizard's dialogs; empty when it all went.
+    QString playWizard(DialogScript& script);
 
     std::unique_ptr<DovecotServer> m_mail;
     std::unique_ptr<TempHome> m_home;
@@ -251,6 +253,19 @@ void DesktopJourneyTest::chooseTargetFile(DialogScript& script)
     }, [](EditConnectionODBC& dialog) { return !dialog.stringEdit()->toPlainText().isEmpty(); });
 }
 
+QString DesktopJourneyTest::playWizard(DialogScript& script)
+{
+    if (!clickPageLink(m_window->pageView(), QStringLiteral("/addconnect")))
+        return QStringLiteral("the page has no link to a new connection");
+    if (!QTest::qWaitFor([&] { return script.finished() || !script.failure().isEmpty(); }, 300000))
+        return script.state();
+    if (!script.failure().isEmpty())
+        return script.failure();
+    return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000)
+               ? QString()
+               : QStringLiteral("a dialog stays open after the wizard");
+}
+
 void DesktopJourneyTest::chooseTable(DialogScript& script)
 {
     // The file also lists SQLite's own sqlite_sequence; the user picks the table by typing its name.
@@ -343,12 +358,8 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
         return shownValue(page, QStringLiteral("1001")) && shownValue(page, QStringLiteral("Anna Example"));
     });
 
-    QVERIFY(clickPageLink(m_window->pageView(), QStringLiteral("/addconnect")));
-    QVERIFY2(QTest::qWaitFor([&] { return script.finished() || !script.failure().isEmpty(); }, 300000),
-             qPrintable(script.state()));
-    QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-
+    const QString played = playWizard(script);
+    QVERIFY2(played.isEmpty(), qPrintable(played));
     // The wizard ends on the new connection's editor page.
     const auto connections = ReadConnections();
     QVERIFY(connections.ok() && connections.value().size() == 1);
@@ -432,12 +443,8 @@ void DesktopJourneyTest::aWizardCancelledAtTheTableKeepsItsAccountAndTarget()
         return DialogScript::click(DialogScript::button(&dialog, lang(179)));
     }, [](EditConnectionTable& dialog) { return dialog.columnList()->topLevelItemCount() > 0; });
 
-    QVERIFY(clickPageLink(m_window->pageView(), QStringLiteral("/addconnect")));
-    QVERIFY2(QTest::qWaitFor([&] { return script.finished() || !script.failure().isEmpty(); }, 120000),
-             qPrintable(script.state()));
-    QVERIFY2(script.failure().isEmpty(), qPrintable(script.failure()));
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-
+    const QString played = playWizard(script);
+    QVERIFY2(played.isEmpty(), qPrintable(played));
     const auto connections = ReadConnections();
     QVERIFY(connections.ok() && connections.value().size() == 1);
     const int id = connections.value().front().id;
