@@ -2,8 +2,7 @@
 #include "base/LanguageTexts.h"
 #include "pages/AccountsPage.h"
 #include "pages/PagePlaceholders.h"
-#include "support/TempHome.h"
-#include "support/TestLanguageFile.h"
+#include "support/LoadedTestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +13,10 @@ class AccountsPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(writeTestLanguageFile(m_home.path() + "/test.lang"));
-        ASSERT_TRUE(languageTexts().LoadLanguageFile(m_home.path() + "/test.lang"));
+        ASSERT_TRUE(m_language.loaded());
     }
-    void TearDown() override { languageTexts().clear(); }
 
-    TempHome m_home;
+    LoadedTestLanguage m_language;
 };
 
 TEST_F(AccountsPage, EveryPlaceholderIsFilled)

@@ -3,8 +3,7 @@
 #include "base/LanguageTexts.h"
 #include "pages/ConnectionsPage.h"
 #include "pages/PagePlaceholders.h"
-#include "support/TempHome.h"
-#include "support/TestLanguageFile.h"
+#include "support/LoadedTestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +14,10 @@ class ConnectionsPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(writeTestLanguageFile(m_home.path() + "/test.lang"));
-        ASSERT_TRUE(languageTexts().LoadLanguageFile(m_home.path() + "/test.lang"));
+        ASSERT_TRUE(m_language.loaded());
     }
-    void TearDown() override { languageTexts().clear(); }
 
-    TempHome m_home;
+    LoadedTestLanguage m_language;
     SettingsValues m_values;
     const std::vector<AccountEntry> m_accounts = {{4, "orders&co@example.org", 0, "h"}, {5, "", 0, "h"}};
 };

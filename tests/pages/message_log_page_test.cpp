@@ -3,8 +3,7 @@
 #include "pages/MessageLogPage.h"
 #include "pages/PagePlaceholders.h"
 #include "support/ParamName.h"
-#include "support/TempHome.h"
-#include "support/TestLanguageFile.h"
+#include "support/LoadedTestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +39,10 @@ class MessageLogPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(writeTestLanguageFile(m_home.path() + "/test.lang"));
-        ASSERT_TRUE(languageTexts().LoadLanguageFile(m_home.path() + "/test.lang"));
+        ASSERT_TRUE(m_language.loaded());
     }
-    void TearDown() override { languageTexts().clear(); }
 
-    TempHome m_home;
+    LoadedTestLanguage m_language;
     MessageLogFilter m_filter = MessageLogFilter::day(QDate(2026, 3, 9));
 };
 

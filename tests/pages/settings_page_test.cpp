@@ -5,8 +5,7 @@
 #include "pages/PagePlaceholders.h"
 #include "pages/SettingsPage.h"
 #include "support/ParamName.h"
-#include "support/TempHome.h"
-#include "support/TestLanguageFile.h"
+#include "support/LoadedTestLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +16,13 @@ class SettingsPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(writeTestLanguageFile(m_home.path() + "/test.lang"));
-        ASSERT_TRUE(languageTexts().LoadLanguageFile(m_home.path() + "/test.lang"));
+        ASSERT_TRUE(m_language.loaded());
         m_values.setDataFolder("/home/anna/Dravik Tavrolin/", "HOST");
     }
-    void TearDown() override { languageTexts().clear(); }
 
     QString build(bool autostart = false) const { return BuildSettingsPage(m_values, autostart, QDate(2024, 5, 17)); }
 
-    TempHome m_home;
+    LoadedTestLanguage m_language;
     SettingsValues m_values;
 };
 
