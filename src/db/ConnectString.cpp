@@ -156,3 +156,16 @@ QString WithSqliteBusyTimeout(const QString& connectString, int maxMs)
         return connectString;
     return withAttribute(withoutKey(connectString, key), key + QLatin1Char('=') + QString::number(maxMs));
 }
+
+QString ConnectStringBracedValue(const QString& value)
+{
+    return QLatin1Char('{') + QString(value).replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
+}
+
+QString ConnectStringValueText(const QString& value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
+        && value == value.trimmed())
+        return value;
+    return ConnectStringBracedValue(value);
+}

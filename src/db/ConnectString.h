@@ -25,6 +25,11 @@ QString WithExistingSqliteFile(const QString& connectString);
 // Whether a braced value lacks its closing brace (the rest of the string would be read into it).
 bool HasUnclosedBrace(const QString& connectString);
 
+// A value written into a connection string: braced, "}" doubled, always (ConnectStringBracedValue) or only
+// when it holds ';', a brace or outer blanks (ConnectStringValueText).
+QString ConnectStringBracedValue(const QString& value);
+QString ConnectStringValueText(const QString& value);
+
 // For the SQLite driver, the string with its lock wait ("Timeout", milliseconds; the driver's default is
 // 100 s) at most maxMs: a value of the user's that is no longer stays, any other is replaced. Other
 // drivers' strings as they are.

@@ -115,7 +115,7 @@ MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString
         const QString& xid = parts.value(0);
         const bool ours = numeric && xid.startsWith(XaTransaction::prefix())
                           && std::all_of(xid.begin() + XaTransaction::prefix().size(), xid.end(),
-                                         [](QChar c) { return isxdigit(c.unicode()) != 0; });
+                                         [](QChar c) { return c.unicode() < 0x80 && isxdigit(c.unicode()) != 0; });
         return available() && ours ? xaOutcome(connection, parts[0], session) : MarkedCommit::Unknown;
     }
     const QString ofServer = kPrefix + m_server + QLatin1Char(' ');

@@ -287,11 +287,11 @@ void CTavrolinDlg::showAccountsPage()
 
 void CTavrolinDlg::showMessageLogPage()
 {
-    markPage(PageRef::messageLog());
+    const PageView::Place place = markPage(PageRef::messageLog());
     const MessageLogFilter& filter = m_logFilter;
     const QString name = filter.connectionId < 0 ? QString() : GetConnectionName(filter.connectionId);
     const auto rows = listOrReport(ReadEmlLog(filter.connectionId, filter.start, filter.end));
-    m_pageView->ShowHtml(BuildMessageLogPage(filter, name, rows, m_settings.values().m_bUsDateFormat));
+    m_pageView->ShowHtml(BuildMessageLogPage(filter, name, rows, m_settings.values().m_bUsDateFormat), place);
 }
 
 void CTavrolinDlg::showConnectionsPage()
@@ -321,9 +321,9 @@ void CTavrolinDlg::showConnectionEditorPage(int connectionId)
     found.email = GetAccountEmail(found.id, &found.serverType);
     if (found.serverType != -1)
         account = found;
-    markPage(PageRef::connectionEditor(connectionId));
+    const PageView::Place place = markPage(PageRef::connectionEditor(connectionId));
     const FieldLocale locale = FieldLocale::of(m_settings.values().m_bGerman);
-    m_pageView->ShowHtml(BuildConnectionEditorPage(*read.value(), account, locale));
+    m_pageView->ShowHtml(BuildConnectionEditorPage(*read.value(), account, locale), place);
 }
 
 void CTavrolinDlg::addLogLine(const QString& line)

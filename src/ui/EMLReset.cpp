@@ -41,7 +41,10 @@ void EMLReset::accept()
         WidgetMessageBox::show(this, lang(553), lang(552), MessageIcon::Warning);
         return;
     }
-    if (const Result<int> reset = ResetEmlLog(id, m_period->start(), m_period->end()); !reset)
-        WidgetMessageBox::show(this, reset.error(), QString(), MessageIcon::Warning);
+    // A reset that failed is said and the dialog stays: its caller takes OK for done.
+    if (const Result<int> reset = ResetEmlLog(id, m_period->start(), m_period->end()); !reset) {
+        WidgetMessageBox::show(this, lang(1317) + u'\n' + reset.error(), QString(), MessageIcon::Warning);
+        return;
+    }
     QDialog::accept();
 }

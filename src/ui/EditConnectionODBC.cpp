@@ -147,7 +147,8 @@ void EditConnectionODBC::SelectExcelFile()
     FileChooser chooser(this, lang(234), FileChooser::documentsFolder(), QStringLiteral("MS Excel (*.xls *.xlsx)"));
     const QString path = chosenFile(chooser, runDialog);
     if (!path.isEmpty())
-        setConnectString(QStringLiteral("DRIVER={%1};ReadOnly=0;HDR=YES;DSN='';DBQ=%2").arg(driver, path));
+        setConnectString(QStringLiteral("DRIVER=%1;ReadOnly=0;HDR=YES;DSN='';DBQ=%2")
+                             .arg(ConnectStringBracedValue(driver), ConnectStringValueText(path)));
 }
 
 void EditConnectionODBC::SelectAccessFile()

@@ -141,5 +141,7 @@ void EditConnectionTable::showProblem(const QString& text)
 
 void EditConnectionTable::updateOk()
 {
-    m_ok->setEnabled(m_tablesRead && (m_table.isEmpty() || m_columnsRead));
+    // An empty table only for a target that holds none: otherwise OK would store no table and no fields.
+    const bool chosen = m_tables->count() == 0 || (!m_table.isEmpty() && m_columnsRead);
+    m_ok->setEnabled(m_tablesRead && chosen);
 }

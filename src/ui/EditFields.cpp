@@ -217,7 +217,9 @@ void EditFields::StartLoadSample()
 
 void EditFields::showLoaded(const SamplePages& pages)
 {
-    m_model.setSamplePage(pages.samplePage);
+    // A load that found nothing, failed or was cancelled leaves the sample OK would save as it was.
+    if (!pages.samplePage.isEmpty())
+        m_model.setSamplePage(pages.samplePage);
     if (!pages.errorText.isEmpty())
         showMessage(pages.errorText, pages.errorCaption, MessageIcon::Stop);
     if (pages.samplePage.isEmpty())

@@ -1,6 +1,7 @@
 #include "ui/OdbcSourcePicker.h"
 
 #include "base/LanguageTexts.h"
+#include "db/ConnectString.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -27,14 +28,6 @@ void addEntry(QListWidget* list, const QString& name, const QString& shown)
 }
 
 }  // namespace
-
-QString ConnectStringValueText(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
-        && value == value.trimmed())
-        return value;
-    return QLatin1Char('{') + QString(value).replace(QStringLiteral("}"), QStringLiteral("}}")) + QLatin1Char('}');
-}
 
 OdbcSourcePicker::OdbcSourcePicker(const std::vector<OdbcDataSource>& sources, const QStringList& drivers,
                                    QWidget* parent)
@@ -91,9 +84,7 @@ QString OdbcSourcePicker::connectString() const
     if (const auto sources = m_sources->selectedItems(); !sources.isEmpty())
         out = QStringLiteral("DSN=") + ConnectStringValueText(sources.constFirst()->data(kNameRole).toString());
     else if (const auto drivers = m_drivers->selectedItems(); !drivers.isEmpty())
-        out = QStringLiteral("DRIVER={")
-              + drivers.constFirst()->data(kNameRole).toString().replace(QStringLiteral("}"), QStringLiteral("}}"))
-              + QLatin1Char('}');
+        out = QStringLiteral("DRIVER=") + ConnectStringBracedValue(drivers.constFirst()->data(kNameRole).toString());
     else
         return {};
     const QString settings = m_settings->text().trimmed();

@@ -36,6 +36,3 @@ private:
     QLineEdit* m_settings = nullptr;
     QPushButton* m_ok = nullptr;
 };
-
-// A connection-string value as it stands: braced, "}" doubled, when it holds ';', a brace or outer blanks.
-QString ConnectStringValueText(const QString& value);

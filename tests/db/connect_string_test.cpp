@@ -101,4 +101,15 @@ TEST(ConnectStringValue, ReadsBracedValuesAndKeysInAnyCase)
     EXPECT_TRUE(ConnectStringValue(s, "Missing").isNull());
 }
 
+// A value written in is read back whole, and nothing in it adds a key of its own.
+TEST(ConnectStringValueText, ComesBackWholeAndAddsNoKey)
+{
+    for (const QString value : {"/home/anna/orders.xlsx", "/d/a;PWD=x.xlsx", "/d/{b}}.xls", " /d/blank.xls", "/d/}"}) {
+        const QString s = QStringLiteral("DRIVER={X};DBQ=") + ConnectStringValueText(value) + QStringLiteral(";HDR=YES");
+        EXPECT_EQ(ConnectStringValue(s, "DBQ"), value) << qPrintable(s);
+        EXPECT_TRUE(ConnectStringValue(s, "PWD").isNull()) << qPrintable(s);
+        EXPECT_EQ(ConnectStringValue(s, "HDR"), "YES") << qPrintable(s);
+    }
+}
+
 }  // namespace

@@ -58,17 +58,22 @@ namespace {
 const QString kAddress = QStringLiteral("orders@shop.example");
 const QString kPassword = QStringLiteral("journey-pw");
 
+// Order N was sent N - 1000 minutes after nine.
 QByteArray orderMessage(int number, const QByteArray& customer)
 {
     const QByteArray n = QByteArray::number(number);
-    return "From: shop@webshop.example\r\nTo: orders@shop.example\r\nSubject: Order " + n
-           + "\r\nMessage-ID: <journey-" + n + "@webshop.example>\r\n\r\nThank you for your order.\r\n\r\nOrder number: "
-           + n + "\r\nCustomer: " + customer + "\r\nTotal: 59.70 EUR\r\n";
+    const QByteArray minute = QByteArray::number(number - 1000).rightJustified(2, '0');
+    return "From: shop@webshop.example\r\nTo: orders@shop.example\r\nDate: Mon, 14 Dec 2026 09:" + minute
+           + ":00 +0000\r\nSubject: Order " + n + "\r\nMessage-ID: <journey-" + n
+           + "@webshop.example>\r\n\r\nThank you for your order.\r\n\r\nOrder number: " + n + "\r\nCustomer: " + customer
+           + "\r\nTotal: 59.70 EUR\r\n";
 }
 
+// Newer than every order, and not one the connection imports.
 QByteArray newsletter()
 {
-    return "From: news@webshop.example\r\nTo: orders@shop.example\r\nSubject: Our spring newsletter\r\n"
+    return "From: news@webshop.example\r\nTo: orders@shop.example\r\nDate: Mon, 14 Dec 2026 09:30:00 +0000\r\n"
+           "Subject: Our spring newsletter\r\n"
            "Message-ID: <journey-news@webshop.example>\r\n\r\nNew in the shop.\r\n";
 }
 
@@ -353,9 +358,10 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
     script.on<EditFields>(QStringLiteral("field editor: values shown, OK"), [](EditFields& editor) {
         return DialogScript::click(editor.okButton());
     }, [](EditFields& editor) {
-        // The sample is the first order: both values are marked where the rules take them.
+        // The sample is the newest order (the newer newsletter fails the filter); both values are marked
+        // where the rules take them.
         const QString page = editor.pageView()->html();
-        return shownValue(page, QStringLiteral("1001")) && shownValue(page, QStringLiteral("Anna Example"));
+        return shownValue(page, QStringLiteral("1003")) && shownValue(page, QStringLiteral("Carla Demo"));
     });
 
     const QString played = playWizard(script);

@@ -72,6 +72,7 @@ private slots:
     void mergedMapKeepsTheUsersRuleAndGivesDefaultsToANewColumn();
     void okIsHeldBackAfterTheTargetWentAway();
     void anUnreadableTargetHoldsOkBackWithTheDriversText();
+    void okWaitsForATableToBeChosen();
     void aTargetWithoutTablesAcceptsOkWithAnEmptyTable();
     void infoButtonOnlyForExcelStrings();
     void postgresTablesAndColumnsAreRead();
@@ -187,6 +188,19 @@ void EditConnectionTableTest::anUnreadableTargetHoldsOkBackWithTheDriversText()
     SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "CREATE TABLE Other (id INTEGER)");
     missingTable.reloadButton()->click();
     QVERIFY(!missingTable.okButton()->isEnabled());
+}
+
+// No stored table (a new connection) or one the target no longer has: OK waits for the user's choice.
+void EditConnectionTableTest::okWaitsForATableToBeChosen()
+{
+    EditConnectionTable dialog(makeTarget({"CREATE TABLE Orders (id INTEGER)"}), "Gone", "stale", FieldLocale::of(false));
+    dialog.FillTableList();
+    QCOMPARE(dialog.tableBox()->currentIndex(), -1);
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.tableBox()->setCurrentIndex(0);
+    dialog.OnCbnSelchangeTable();
+    QVERIFY(dialog.okButton()->isEnabled());
+    QCOMPARE(dialog.choice().table, QStringLiteral("Orders"));
 }
 
 void EditConnectionTableTest::aTargetWithoutTablesAcceptsOkWithAnEmptyTable()

@@ -14,6 +14,7 @@
 #include "store/ConnectionFields.h"
 #include "store/ConnectionRecords.h"
 #include "store/StoredText.h"
+#include "support/LoopbackPorts.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
@@ -59,6 +60,7 @@ private slots:
     void anAttachmentSourceClearsTheStartMarker();
     void theFocusColumnIsShownAlone();
     void aRefusedSaveKeepsTheEditorOpen();
+    void aFailedReloadKeepsTheStoredSample();
     void aHostileStoredSampleRunsAndRequestsNothing();
 
 private:
@@ -173,6 +175,24 @@ void EditFieldsTest::aRefusedSaveKeepsTheEditorOpen()
     QVERIFY(m_messages.first().contains("refused by the test"));
     // The proposals stay in the grid.
     QCOMPARE(editor->startMarkerEditor(0)->text(), QStringLiteral("Order:"));
+}
+
+// A new sample that cannot be had (here: nobody listens on the account's port) does not replace the
+// stored one on OK.
+void EditFieldsTest::aFailedReloadKeepsTheStoredSample()
+{
+    const int closed = InsertAccount(NewAccount{"anna@example.org", "127.0.0.1", ServerType::ImapPlain,
+                                                int(freeLoopbackPort())})
+                           .valueOr(-1);
+    QVERIFY(SetConnectionAccount(m_connection, closed, "*").ok());
+    const QString before = storedSample(m_connection);
+    auto editor = openEditor();
+    editor->show();
+    editor->StartLoadSample();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 30000);
+    editor->accept();
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(storedSample(m_connection), before);
 }
 
 void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()

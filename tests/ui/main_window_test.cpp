@@ -184,6 +184,7 @@ private slots:
     void logDoubleClickAndHelpOpenOutside();
     void pagesListTheRecordsAndARunRefreshesTheConnections();
     void eachPageDisablesOnlyItsOwnMenuButton();
+    void aChangeBelowTheFoldKeepsThePagesPlace_data();
     void aChangeBelowTheFoldKeepsThePagesPlace();
     void theConnectionEditorIsAPageOfItsOwn();
     void aTargetThatNeverAnswersLeavesTheWindowResponsive();
@@ -581,8 +582,19 @@ void MainWindowTest::eachPageDisablesOnlyItsOwnMenuButton()
 
 // A click on a row below the fold builds the page again at the place it was scrolled to, so the row stays
 // where the user clicked it; another page opens at its top.
+void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace_data()
+{
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("settings: anonymise subjects") << false << QStringLiteral("/anonymizesubject");
+    QTest::newRow("connection editor: keep .eml copies") << true << QStringLiteral("/editconsaveeml");
+}
+
 void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
 {
+    QFETCH(bool, editor);
+    QFETCH(QString, row);
+    const PageRef changed = editor ? PageRef::connectionEditor(AddConnection("c").valueOr(-1)) : PageRef::settings();
     makeWindow();
     m_window->OnInitDialog(false);
     m_window->resize(m_window->minimumSize());
@@ -595,25 +607,26 @@ void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
         return QTest::qWaitFor([&] { return loaded.count() > before; }, 20000);
     };
     const auto scrolled = [view] { return evaluateInPage(view->page(), "window.scrollY").toInt(); };
-    const QString row = QStringLiteral("/anonymizesubject");
-    QVERIFY(showAndWait(PageRef::settings()));
+    QVERIFY(showAndWait(changed));
     QVERIFY2(linkCentreInPage(view->page(), row).y() > view->height(), "the row starts below the fold");
-    evaluateInPage(view->page(), "window.scrollTo(0, document.body.scrollHeight)");
+    evaluateInPage(view->page(), QStringLiteral("document.querySelector('a[href$=\"%1\"]').scrollIntoView({block: 'center'})")
+                                     .arg(row));
     const int before = scrolled();
     QVERIFY(before > 0);
     const QPoint at = linkCentreInPage(view->page(), row);
     QVERIFY(at.y() > 0 && at.y() < view->height());
 
     const qsizetype shown = loaded.count();
+    const QString unchanged = view->html();
     QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
     QVERIFY(QTest::qWaitFor([&] { return loaded.count() > shown; }, 20000));
-    QVERIFY(view->html().contains(">#600<"));
+    QVERIFY(view->html() != unchanged);
     qInfo() << "scroll position before the click" << before << "after" << scrolled();
     QCOMPARE(scrolled(), before);
     QCOMPARE(linkCentreInPage(view->page(), row), at);
 
     QVERIFY(showAndWait(PageRef::accounts()));
-    QVERIFY(showAndWait(PageRef::settings()));
+    QVERIFY(showAndWait(changed));
     QCOMPARE(scrolled(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "store/CTAVROLIN_EML.h"
 #include "store/ConfigDatabase.h"
 #include "store/ConnectionRecords.h"
+#include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
 #include "ui/EMLFilter.h"
@@ -59,6 +60,7 @@ private slots:
     void filterTakesConnectionAndBothEndsOfThePeriod();
     void resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault();
     void resetOfAllConnectionsWaitsForAChoice();
+    void aRefusedResetIsShownAndTheDialogStays();
 
 private:
     int addJournalRow(int connectionId, const QDateTime& received) const;
@@ -208,6 +210,27 @@ void MessageLogDialogsTest::resetOfAllConnectionsWaitsForAChoice()
     dialog.accept();
     QVERIFY(!dialog.isVisible());
     QVERIFY(ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
+}
+
+void MessageLogDialogsTest::aRefusedResetIsShownAndTheDialogStays()
+{
+    const int orders = AddConnection("Orders").valueOr(-1);
+    addJournalRow(orders, at(10, 9, 0, 0));
+    QVERIFY(SqlProbe::refuseUpdates(configDatabase().connectString(), "TAVROLIN_EML", "refused by the test").ok());
+    EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10), orders));
+    dialog.show();
+    QString boxText;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    dialog.accept();
+    QVERIFY2(boxText.startsWith(testLanguageText(1317) + "\n") && boxText.contains("refused by the test"),
+             qPrintable(boxText));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(MessageLogDialogsTest)
