@@ -96,7 +96,7 @@ account=$("$seed" account email=orders@smoke.example type=0 host=127.0.0.1 port=
   table=orders "field=order_number|Order number:" >/dev/null
 
 echo "== The window on a private X server"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -nolisten unix 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 # Xvfb writes its display number once it accepts clients.
 wait_for 30 grep -q . "$work/display" || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }

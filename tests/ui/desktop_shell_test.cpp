@@ -126,7 +126,9 @@ void DesktopShellTest::startSessionBus()
 {
     if (m_bus.state() == QProcess::Running)
         return;
-    m_bus.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    // Its socket lives in the test's home, so that nothing of it outlives the test.
+    m_bus.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                                         "--address=unix:dir=" + m_home->runtimeDir()});
     QVERIFY(m_bus.waitForReadyRead(10000));
     const QByteArray address = m_bus.readLine().trimmed();
     QVERIFY(!address.isEmpty());
