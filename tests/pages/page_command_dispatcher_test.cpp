@@ -435,6 +435,7 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     m_window.importFile = m_window.exportFile;
     click("importconnect");
     EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
+    EXPECT_EQ(m_window.targetSteps, QStringList({text(1460)}));  // read as the window's work on a target
     const auto rows = ReadConnections().value();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].name, "Orders");
