@@ -257,9 +257,11 @@ private:
             m_run.log(lang(1426) + mark.description);
     }
 
-    // Moved with one command for the batch: UID MOVE where the server offers it, which leaves nothing
-    // for a later run to copy twice; otherwise UID COPY of what the move folder does not hold yet, then
-    // the delete mark for the expunge. False when the run cannot go on in its folder.
+    // Moved with one command for the batch: UID MOVE where the server offers it; otherwise UID COPY of
+    // what the move folder does not hold yet, then the delete mark for the expunge. A move an earlier run
+    // left pending may have been cut off inside the server (copied, not yet expunged) or before its answer,
+    // so the folder is looked into for its copies first, with MOVE too; where it holds some, the batch
+    // goes the way of COPY, which copies only the others. False when the run cannot go on in its folder.
     bool moveBatch()
     {
         if (m_batch.moves.empty())
@@ -269,12 +271,12 @@ private:
         for (const Mark& move : m_batch.moves)
             rows.push_back(move.rowId);
         const QString folder = moveFolder();
-        const bool moving = m_session.hasCapability("MOVE");
         Result<std::set<quint32>> copying = uids;
-        if (!moving && !m_batch.earlierMoves.empty())
+        if (!m_batch.earlierMoves.empty())
             copying = UidsStillToCopy(m_run, m_session, folder, uids, m_batch.earlierMoves);
         if (!copying)
             return false;
+        const bool moving = m_session.hasCapability("MOVE") && copying->size() == uids.size();
         if (!(moving ? m_session.move(uids, folder) : copy(*copying, folder))) {
             // Once per run: a folder the server refuses fails every move the same way.
             if (!m_moveRefusalLogged || !m_session.isConnected())

@@ -18,8 +18,8 @@ struct PendingMove
     QString messageId;  // as its header gives it; empty when it has none
 };
 
-// The UIDs of a batch still to copy into folder on a server without MOVE: all but the pending moves
-// whose copies the folder holds already. A copy keeps the message's Message-ID, size and internal date:
+// The UIDs of a batch still to copy (or move) into folder: all but the pending moves whose copies the
+// folder holds already. A copy keeps the message's Message-ID, size and internal date:
 // where the folder holds k messages with all three of a key that m pending moves share, min(k, m) of
 // them are not copied again. A message without a Message-ID, and every one when the folder cannot be
 // looked into, is copied again: an extra copy, never a loss. The look-up examines the folder and selects

@@ -30,10 +30,12 @@
 #include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -142,7 +144,9 @@ protected:
         return user;
     }
 
-    int account(const QString& user, int serverType, const QString& password = {}, int maxMessages = 2)
+    // port: when not 0, in place of the server's own (a relay in front of it).
+    int account(const QString& user, int serverType, const QString& password = {}, int maxMessages = 2,
+                quint16 port = 0)
     {
         ConfigSeed::Account account;
         account.email = user + "@demo.example";
@@ -150,7 +154,7 @@ protected:
         account.host = m_mail->host();
         const quint16 ports[] = {m_mail->imapPort(), m_mail->imapsPort(), m_mail->imapPort(), m_mail->pop3Port(),
                                  m_mail->pop3sPort()};
-        account.port = ports[serverType];
+        account.port = port ? port : ports[serverType];
         account.user = user;
         account.password = password.isEmpty() ? "pw-" + user : password;
         account.maxMessages = maxMessages;
@@ -1007,6 +1011,60 @@ INSTANTIATE_TEST_SUITE_P(
                             {"", "", "<order-1652@webshop.example>"}}),
     [](const ::testing::TestParamInfo<InterruptedCopyCase>& info) { return std::string(info.param.name); });
 
+// The mail server dies right after it received a batch's UID MOVE (a relay in front of it drops the
+// command and the connection): the run never hears what became of the move. What the server did before it
+// died is made with doveadm: the whole move, the copies without the expunge (a server killed inside the
+// move), or nothing. The next run ends with every message once in the move folder and none in the inbox.
+struct MoveCutOffCase
+{
+    const char* name;
+    const char* serverDid;  // the doveadm command that stands for it, or none
+};
+
+class MoveCutOff : public RunEndToEnd, public ::testing::WithParamInterface<MoveCutOffCase>
+{
+};
+
+TEST_P(MoveCutOff, LeavesEveryMessageOnceInTheMoveFolder)
+{
+    const MoveCutOffCase& c = GetParam();
+    QList<QByteArray> messages;
+    QStringList messageIds;
+    for (int number = 1661; number <= 1663; ++number) {
+        messages << orderMessage(number);
+        messageIds << QStringLiteral("<order-%1@webshop.example>").arg(number);
+    }
+    const QString user = mailbox(messages);
+    const auto isMove = [](const QByteArray& bytes) { return bytes.contains(" UID MOVE "); };
+    FreezingRelay relay(m_mail->imapPort(), isMove, [&] {
+        if (c.serverDid) {
+            EXPECT_TRUE(m_mail->doveadm({c.serverDid, "-u", user, "Archive", "mailbox", "INBOX", "all"}).ok());
+        }
+    });
+    relay.dropAtTrigger();
+    ASSERT_TRUE(relay.start());
+    const int id = connection(c.name, account(user, 0, {}, 10, relay.port()), [](ConfigSeed::Connection& moving) {
+        moving.oldMessages = 2;
+        moving.oldFolder = "Archive";
+    });
+    const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+    run(only);
+    ASSERT_TRUE(relay.fired()) << log().toStdString();
+    ASSERT_EQ(targetRows(), 3) << log().toStdString();
+
+    ASSERT_EQ(run(only), 0) << log().toStdString();
+    EXPECT_EQ(targetRows(), 3);
+    EXPECT_EQ(m_mail->messageCount(user, "INBOX").valueOr(-1), 0) << log().toStdString();
+    QStringList archived = m_mail->messageIds(user, "Archive").valueOr({"?"});
+    archived.sort();
+    EXPECT_EQ(archived.join(' ').toStdString(), messageIds.join(' ').toStdString()) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MoveCutOff,
+                         ::testing::Values(MoveCutOffCase{"Moved", "move"}, MoveCutOffCase{"CopiedNotExpunged", "copy"},
+                                           MoveCutOffCase{"NotMoved", nullptr}),
+                         ParamNameOfField());
+
 // What the program did, one system call a line, as `strace -f -y` shows it: the call, the path of its
 // first descriptor, and its first string argument; for a rename the old and the new name.
 struct TracedCall
@@ -1818,5 +1876,108 @@ TEST_P(KilledMidImport, NothingIsLostOrWrong)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KilledMidImport, ::testing::ValuesIn(kMidImportKillModes), ParamNameOfField());
+
+// The mail server killed (SIGKILL of Dovecot and its processes) while runs move the messages they import,
+// and started again on the same ports and folders after each run: every other kill a moment (0-3 ms) after
+// a relay in front of it passed on a UID MOVE, the others at a random moment of the run. After clean runs
+// every message is in the target, in the move folder once and no longer in the inbox. The kills come from
+// TAVROLIN_MAIL_SERVER_KILLS (scripts/stress), a few in CI.
+TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwice)
+{
+    constexpr int kFirstMessages = 20;
+    constexpr int kMessagesPerRound = 20;
+    constexpr int kBatchSize = 20;
+    const int kills = qEnvironmentVariableIsSet("TAVROLIN_MAIL_SERVER_KILLS")
+                          ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_MAIL_SERVER_KILLS"))
+                          : 4;
+    DovecotServer dovecot;
+    ASSERT_TRUE(dovecot.start().ok());
+    m_mail = &dovecot;
+    std::mt19937 random(20261214);
+    std::atomic<bool> aimAtMove{false};
+    std::atomic<int> killDelayMs{0};
+    FreezingRelay relay(
+        dovecot.imapPort(), [&](const QByteArray& bytes) { return aimAtMove && bytes.contains(" UID MOVE "); },
+        [&] {
+            QThread::msleep(static_cast<unsigned long>(killDelayMs.load()));
+            dovecot.kill();
+        });
+    ASSERT_TRUE(relay.start());
+    const QString user = mailbox({});
+    int number = 1900000;
+    QList<QByteArray> messageIds;
+    const auto send = [&](int count) {
+        QList<QByteArray> messages;
+        for (int i = 0; i < count; ++i) {
+            messages << orderMessage(++number);
+            messageIds << "<order-" + QByteArray::number(number) + "@webshop.example>";
+        }
+        ASSERT_TRUE(dovecot.addMessages(user, "INBOX", messages).ok());
+    };
+    send(kFirstMessages);
+    const int id = connection("mail server killed", account(user, 0, {}, kBatchSize, relay.port()),
+                              [](ConfigSeed::Connection& moving) {
+                                  moving.fields = {{"order_number", 1000, "Order number:", {}}};
+                                  moving.oldMessages = 2;
+                                  moving.oldFolder = "Archive";
+                              });
+    const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+
+    int killed[2] = {};  // at a UID MOVE, at a random moment
+    qint64 runMs = 300;  // the length of the last run that ended by itself
+    for (int round = 0; killed[0] + killed[1] < kills && round < 4 * kills; ++round) {
+        send(kMessagesPerRound);
+        if (HasFatalFailure())
+            return;
+        const bool atMove = round % 2 == 0;
+        aimAtMove = atMove;
+        killDelayMs = std::uniform_int_distribution<int>(0, 3)(random);
+        relay.rearm();
+        QProcess process;
+        process.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), only);
+        ASSERT_TRUE(process.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        bool killedNow = false;
+        if (!atMove && stillRuns(process, std::uniform_int_distribution<int>(0, int(runMs))(random))) {
+            dovecot.kill();
+            killedNow = true;
+        }
+        if (stillRuns(process, 120000)) {
+            ADD_FAILURE() << "a run did not end";
+            process.kill();
+            process.waitForFinished();
+        }
+        aimAtMove = false;
+        killedNow = killedNow || relay.fired();
+        if (!killedNow)
+            runMs = std::max<qint64>(clock.elapsed(), 50);
+        killed[atMove ? 0 : 1] += killedNow ? 1 : 0;
+        if (!dovecot.isRunning() || killedNow) {
+            const Status restarted = dovecot.restart();
+            ASSERT_TRUE(restarted.ok()) << restarted.error().toStdString();
+        }
+    }
+    for (int clean = 0; clean < 3; ++clean)
+        ASSERT_EQ(run(only), 0) << log().toStdString();
+
+    const Result<QList<QStringList>> counts =
+        SqlProbe::rows(m_target, "SELECT COUNT(*), COUNT(DISTINCT order_number) FROM orders");
+    ASSERT_TRUE(counts.ok() && !counts->isEmpty()) << counts.error().toStdString();
+    const long long rows = counts->first().value(0).toLongLong();
+    const long long distinct = counts->first().value(1).toLongLong();
+    const long long lost = messageIds.size() - distinct;
+    const int left = dovecot.messageCount(user, "INBOX").valueOr(-1);
+    EXPECT_EQ(lost, 0) << "lost";
+    EXPECT_EQ(left, 0) << "left in the inbox";
+    EXPECT_EQ(killed[0] + killed[1], kills) << "too few kills landed in a run";
+    EXPECT_GT(killed[0], 0) << "no kill at a UID MOVE";
+    std::cout << "mail server killed while moving: kills " << killed[0] + killed[1] << " (at UID MOVE " << killed[0]
+              << ", at random moments " << killed[1] << "), messages " << messageIds.size() << ", rows " << rows
+              << ", duplicates " << rows - distinct << ", lost " << lost << ", left in the inbox " << left;
+    expectMovedOnce(user, messageIds);
+    std::cout << std::endl;
+    EXPECT_LE(rows - distinct, kMaxDuplicatesPerKill * (killed[0] + killed[1])) << "more duplicates than a commit group per kill";
+}
 
 }  // namespace

@@ -36,6 +36,26 @@ bool processGone(pid_t pid)
 
 std::atomic<int> g_instance{0};
 
+// The processes whose parent is pid, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const pid_t candidate = pid_t(entry.toInt(&numeric));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!numeric || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toInt() == pid)
+            children.push_back(candidate);
+    }
+    return children;
+}
+
 } // namespace
 
 DovecotServer::DovecotServer()
@@ -188,8 +208,8 @@ Status DovecotServer::start()
     if (!ca)
         return ca.status();
     // Another process may take a port between the look-up and Dovecot's bind: then try new ones.
-    QString failure;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    QString failure = QStringLiteral("no free ports");
+    for (int attempt = 0; attempt < 3 && pickPorts(); ++attempt) {
         if (Status launched = launch(); launched)
             return launched;
         else
@@ -198,15 +218,21 @@ Status DovecotServer::start()
     return Status::failure(failure);
 }
 
-Status DovecotServer::launch()
+bool DovecotServer::pickPorts()
 {
     const std::vector<quint16> ports = freeLoopbackPorts(4);
     if (ports.size() != 4)
-        return Status::failure(QStringLiteral("no free ports"));
+        return false;
     m_imapPort = ports[0];
     m_imapsPort = ports[1];
     m_pop3Port = ports[2];
     m_pop3sPort = ports[3];
+    return true;
+}
+
+Status DovecotServer::launch()
+{
+    const quint16 ports[] = {m_imapPort, m_imapsPort, m_pop3Port, m_pop3sPort};
     if (Status written = writeConfig(); !written)
         return written;
     QFile::remove(root() + QStringLiteral("/dovecot.log"));
@@ -259,6 +285,29 @@ void DovecotServer::stop()
         QThread::msleep(20);
     }
     m_pid = 0;
+}
+
+void DovecotServer::kill()
+{
+    if (m_pid <= 0)
+        return;
+    if (processGone(m_pid)) {
+        m_pid = 0;
+        return;
+    }
+    // Stopped first, the master starts no process while its own are collected and killed.
+    ::kill(m_pid, SIGSTOP);
+    for (const pid_t child : childrenOf(m_pid))
+        ::kill(child, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = 0;
+}
+
+Status DovecotServer::restart()
+{
+    kill();
+    return launch();
 }
 
 Status DovecotServer::addUser(const QString& user, const QString& password)

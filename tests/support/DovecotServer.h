@@ -30,6 +30,11 @@ public:
 
     Status start();
     void stop();
+    // SIGKILL to the server and every process it started, as a crash does: a command in progress is cut
+    // off wherever it is, the mail folders stay as it left them.
+    void kill();
+    // After kill(): started again on the same ports and mail folders.
+    Status restart();
     bool isRunning() const { return m_pid > 0; }
 
     QString host() const { return QStringLiteral("localhost"); }
@@ -70,6 +75,7 @@ private:
     QString homeOf(const QString& user) const;
     QString maildirOf(const QString& user, const QString& mailbox) const;
     Status launch();
+    bool pickPorts();
     Status writeConfig();
     Status ownForMail(const QString& path) const;
     bool waitForPort(quint16 port, int timeoutMs) const;

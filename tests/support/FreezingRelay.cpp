@@ -107,13 +107,14 @@ bool FreezingRelay::pass(Pair& pair, bool fromClient)
         return false;
     if (!fromClient)
         return pair.held || sendAll(pair.client.get(), buffer, size);
-    if (!sendAll(pair.server.get(), buffer, size))
+    const bool triggered = m_armed && m_trigger(QByteArray::fromRawData(buffer, size));
+    if (!(triggered && m_drop) && !sendAll(pair.server.get(), buffer, size))
         return false;
-    if (m_armed && m_trigger(QByteArray::fromRawData(buffer, size))) {
+    if (triggered) {
         m_armed = false;
         pair.held = true;
         m_onTrigger();
         m_fired = true;
     }
-    return true;
+    return !(triggered && m_drop);
 }

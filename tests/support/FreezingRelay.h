@@ -27,6 +27,9 @@ public:
     bool fired() const { return m_fired; }
     // The next trigger fires again.
     void rearm() { m_armed = true; }
+    // Before start(): the bytes the trigger picks are not passed on, and after onTrigger the client's
+    // connection is closed, as by a server that died when they arrived.
+    void dropAtTrigger() { m_drop = true; }
 
 private:
     struct Pair
@@ -51,5 +54,6 @@ private:
     std::vector<Pair> m_pairs;
     std::atomic<bool> m_armed = true;
     std::atomic<bool> m_fired = false;
+    bool m_drop = false;
     std::thread m_thread;  // last: it uses everything above
 };
