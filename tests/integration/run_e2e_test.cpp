@@ -1014,11 +1014,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The mail server dies right after it received a batch's UID MOVE (a relay in front of it drops the
 // command and the connection): the run never hears what became of the move. What the server did before it
 // died is made with doveadm: the whole move, the copies without the expunge (a server killed inside the
-// move), or nothing. The next run ends with every message once in the move folder and none in the inbox.
+// move), or nothing. Or the server moves and its answer never comes, past MAILDEADLINE. The next run ends
+// with every message once in the move folder and none in the inbox.
 struct MoveCutOffCase
 {
     const char* name;
     const char* serverDid;  // the doveadm command that stands for it, or none
+    bool silent = false;    // the command reaches the server, the answer stays away
 };
 
 class MoveCutOff : public RunEndToEnd, public ::testing::WithParamInterface<MoveCutOffCase>
@@ -1035,13 +1037,15 @@ TEST_P(MoveCutOff, LeavesEveryMessageOnceInTheMoveFolder)
         messageIds << QStringLiteral("<order-%1@webshop.example>").arg(number);
     }
     const QString user = mailbox(messages);
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nMAILDEADLINE=2\n");
     const auto isMove = [](const QByteArray& bytes) { return bytes.contains(" UID MOVE "); };
     FreezingRelay relay(m_mail->imapPort(), isMove, [&] {
         if (c.serverDid) {
             EXPECT_TRUE(m_mail->doveadm({c.serverDid, "-u", user, "Archive", "mailbox", "INBOX", "all"}).ok());
         }
     });
-    relay.dropAtTrigger();
+    if (!c.silent)
+        relay.dropAtTrigger();
     ASSERT_TRUE(relay.start());
     const int id = connection(c.name, account(user, 0, {}, 10, relay.port()), [](ConfigSeed::Connection& moving) {
         moving.oldMessages = 2;
@@ -1062,7 +1066,8 @@ TEST_P(MoveCutOff, LeavesEveryMessageOnceInTheMoveFolder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MoveCutOff,
                          ::testing::Values(MoveCutOffCase{"Moved", "move"}, MoveCutOffCase{"CopiedNotExpunged", "copy"},
-                                           MoveCutOffCase{"NotMoved", nullptr}),
+                                           MoveCutOffCase{"NotMoved", nullptr},
+                                           MoveCutOffCase{"MovedAnswerNeverCame", nullptr, true}),
                          ParamNameOfField());
 
 // What the program did, one system call a line, as `strace -f -y` shows it: the call, the path of its

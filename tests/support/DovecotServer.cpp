@@ -297,6 +297,8 @@ void DovecotServer::kill()
     }
     // Stopped first, the master starts no process while its own are collected and killed.
     ::kill(m_pid, SIGSTOP);
+    siginfo_t stopped{};
+    ::waitid(P_PID, id_t(m_pid), &stopped, WSTOPPED | WNOWAIT);
     for (const pid_t child : childrenOf(m_pid))
         ::kill(child, SIGKILL);
     ::kill(m_pid, SIGKILL);
