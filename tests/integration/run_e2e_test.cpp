@@ -1901,11 +1901,13 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
     std::mt19937 random(20261214);
     std::atomic<bool> aimAtMove{false};
     std::atomic<int> killDelayMs{0};
+    std::atomic<int> killedAtMove{0};
     FreezingRelay relay(
         dovecot.imapPort(), [&](const QByteArray& bytes) { return aimAtMove && bytes.contains(" UID MOVE "); },
         [&] {
             QThread::msleep(static_cast<unsigned long>(killDelayMs.load()));
             dovecot.kill();
+            ++killedAtMove;
         });
     ASSERT_TRUE(relay.start());
     const QString user = mailbox({});
@@ -1954,7 +1956,7 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
             process.waitForFinished();
         }
         aimAtMove = false;
-        killedNow = killedNow || relay.fired();
+        killedNow = killedNow || killedAtMove.exchange(0) > 0;
         if (!killedNow)
             runMs = std::max<qint64>(clock.elapsed(), 50);
         killed[atMove ? 0 : 1] += killedNow ? 1 : 0;
@@ -1977,9 +1979,16 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
     EXPECT_EQ(left, 0) << "left in the inbox";
     EXPECT_EQ(killed[0] + killed[1], kills) << "too few kills landed in a run";
     EXPECT_GT(killed[0], 0) << "no kill at a UID MOVE";
+    // The copies that cut-off moves had made, which the runs after them found and did not make again.
+    static const QRegularExpression foundCopies(QStringLiteral("(\\d+) message\\(s\\) copied into the folder Archive by an "
+                                                               "interrupted run are not copied again"));
+    int found = 0;
+    for (auto match = foundCopies.globalMatch(log()); match.hasNext();)
+        found += match.next().captured(1).toInt();
     std::cout << "mail server killed while moving: kills " << killed[0] + killed[1] << " (at UID MOVE " << killed[0]
               << ", at random moments " << killed[1] << "), messages " << messageIds.size() << ", rows " << rows
-              << ", duplicates " << rows - distinct << ", lost " << lost << ", left in the inbox " << left;
+              << ", duplicates " << rows - distinct << ", lost " << lost << ", left in the inbox " << left
+              << ", copies of cut-off moves found " << found;
     expectMovedOnce(user, messageIds);
     std::cout << std::endl;
     EXPECT_LE(rows - distinct, kMaxDuplicatesPerKill * (killed[0] + killed[1])) << "more duplicates than a commit group per kill";
