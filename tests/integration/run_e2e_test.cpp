@@ -1895,6 +1895,9 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
     const int kills = qEnvironmentVariableIsSet("TAVROLIN_MAIL_SERVER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_MAIL_SERVER_KILLS"))
                           : 4;
+    // A server killed inside a command may leave its folder locked for a while after its restart, and a run
+    // then waits at the SELECT: MAILDEADLINE bounds that wait.
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nMAILDEADLINE=5\n");
     DovecotServer dovecot;
     ASSERT_TRUE(dovecot.start().ok());
     m_mail = &dovecot;
@@ -1965,7 +1968,12 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
             ASSERT_TRUE(restarted.ok()) << restarted.error().toStdString();
         }
     }
-    for (int clean = 0; clean < 3; ++clean)
+    // The first clean runs may meet such a lock; then two in a row must do their work.
+    int failedCleanRuns = 0;
+    while (run(only) != 0 && ++failedCleanRuns < 4) {
+    }
+    ASSERT_LT(failedCleanRuns, 4) << log().toStdString();
+    for (int clean = 0; clean < 2; ++clean)
         ASSERT_EQ(run(only), 0) << log().toStdString();
 
     const Result<QList<QStringList>> counts =
