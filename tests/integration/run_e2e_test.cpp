@@ -1895,9 +1895,8 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
     const int kills = qEnvironmentVariableIsSet("TAVROLIN_MAIL_SERVER_KILLS")
                           ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_MAIL_SERVER_KILLS"))
                           : 4;
-    // A server killed inside a command may leave its folder locked for a while after its restart, and a run
-    // then waits at the SELECT: MAILDEADLINE bounds that wait.
-    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nMAILDEADLINE=5\n");
+    // A run that meets the server still recovering from a kill waits no longer than MAILDEADLINE.
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini", "[CONFIG]\nMAILDEADLINE=2\n");
     DovecotServer dovecot;
     ASSERT_TRUE(dovecot.start().ok());
     m_mail = &dovecot;
@@ -1935,7 +1934,7 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
 
     int killed[2] = {};  // at a UID MOVE, at a random moment
     qint64 runMs = 300;  // the length of the last run that ended by itself
-    for (int round = 0; killed[0] + killed[1] < kills && round < 4 * kills; ++round) {
+    for (int round = 0; killed[0] + killed[1] < kills && round < 3 * kills; ++round) {
         send(kMessagesPerRound);
         if (HasFatalFailure())
             return;
@@ -1968,7 +1967,7 @@ TEST_F(RunEndToEnd, AMailServerKilledWhileMovingLosesNothingAndCopiesNothingTwic
             ASSERT_TRUE(restarted.ok()) << restarted.error().toStdString();
         }
     }
-    // The first clean runs may meet such a lock; then two in a row must do their work.
+    // The first clean runs may meet the server still recovering; then two in a row must do their work.
     int failedCleanRuns = 0;
     while (run(only) != 0 && ++failedCleanRuns < 4) {
     }

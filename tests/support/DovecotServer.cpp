@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -309,6 +310,12 @@ void DovecotServer::kill()
 Status DovecotServer::restart()
 {
     kill();
+    // The dot-locks of the killed processes (dovecot-uidlist.lock) would hold their folders until Dovecot
+    // takes them for stale, minutes later: gone, as a host's clean-up after a crash removes them.
+    QDirIterator locks(root() + QStringLiteral("/home"), {QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (locks.hasNext())
+        QFile::remove(locks.next());
     return launch();
 }
 
