@@ -17,6 +17,7 @@
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
 #include "ui/EditConnectionOldMessages.h"
+#include "EventOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -395,8 +396,8 @@ void ConnectionDialogsTest::withoutAccountsTheAddStartsOnce()
     QTRY_COMPARE(adds, 1);
     QVERIFY(dialog.isEnabled());
     QCOMPARE(dialog.accountBox()->count(), 0);
-    // Nothing starts it again: a click on the add button does, once each.
-    QTest::qWait(300);
+    // Nothing starts it again, not even a timer that repeats: a click on the add button does, once each.
+    QVERIFY(shorterTimersFired(300));
     QCOMPARE(adds, 1);
     QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
     QCOMPARE(adds, 2);

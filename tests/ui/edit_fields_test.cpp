@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <memory>
@@ -216,12 +217,20 @@ void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
     const QPoint at = linkCentreInPage(editor->pageView()->page(), QStringLiteral("/link"));
     QVERIFY(at.x() >= 0);
     const QString shown = editor->pageView()->html();
+    // The view hands a link on only after it refused to follow it; the editor takes it before the spy.
+    QSignalSpy handedOn(editor->pageView(), &PageView::linkClicked);
     QTest::mouseClick(editor->pageView()->focusProxy(), Qt::LeftButton, {}, at);
-    QTest::qWait(500);
+    QVERIFY(handedOn.wait(10000));
     QCOMPARE(g_opened, 0);
     QCOMPARE(editor->pageView()->html(), shown);  // no load started
-    QVERIFY(!listener.hasPendingConnections());
-    QVERIFY(!listener.waitForNewConnection(200));
+    // A connection of the test's own, made now, is the first the listener takes: the page made none before.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    QVERIFY(probe.waitForConnected(10000));
+    QVERIFY(listener.waitForNewConnection(10000));
+    QTcpSocket* first = listener.nextPendingConnection();
+    QVERIFY(first);
+    QCOMPARE(first->peerPort(), probe.localPort());
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(EditFieldsTest)

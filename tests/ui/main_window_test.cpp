@@ -16,6 +16,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "EventOrder.h"
 #include "ModalChooser.h"
 #include "PageProbe.h"
 #include "PageTestMain.h"
@@ -401,12 +402,12 @@ void MainWindowTest::autoModeStaysHiddenUntilShown()
 {
     makeWindow();
     m_window->OnInitDialog(true);
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_tray->created);
     QVERIFY(!m_tray->balloons.contains("#1300|#1301"));  // no start balloon in auto mode (none queued either)
     m_window->show();  // as a window manager might
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
 
     m_tray->choose(TrayIcon::Command::Show);
@@ -447,7 +448,9 @@ void MainWindowTest::trayAnimatesDuringARunAndBalloonsFollowTheSetting()
     m_window->setCurrentConnection(7);
     m_window->OnBnClickedRun();
     QTRY_VERIFY(countEndingWith(listLines(), " #1403") == 2);
-    QTest::qWait(20);
+    // The run's last balloon would have been posted before its end.
+    m_runs->WaitForRunEnd();
+    QVERIFY(postedEventsHandled());
     QVERIFY(m_tray->balloons.isEmpty());
 }
 
