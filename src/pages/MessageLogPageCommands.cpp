@@ -1,6 +1,7 @@
 #include "pages/MessageLogPageCommands.h"
 
 #include "app/AppSettings.h"
+#include "base/RegularFile.h"
 #include "base/TextFormat.h"
 #include "engine/EmlTextCopy.h"
 #include "engine/Journal.h"
@@ -46,6 +47,15 @@ std::optional<QString> emlCopy(AppSettings& settings, int rowId)
     return eml.exists() ? std::optional(eml.path) : std::nullopt;
 }
 
+// The desktop's viewer would wait on a FIFO as we would: only a plain file is handed to it.
+void openPlainFile(AppSettings& settings, PageContext& context, const QString& path)
+{
+    if (IsRegularFile(path))
+        context.OpenOutside(QUrl::fromLocalFile(path));
+    else
+        settings.AddLogLine(langFormat(1332, {path}));
+}
+
 void openSource(AppSettings& settings, PageContext& context, int rowId)
 {
     const std::optional<QString> eml = emlCopy(settings, rowId);
@@ -53,7 +63,7 @@ void openSource(AppSettings& settings, PageContext& context, int rowId)
         return;
     const Result<QString> text = CopyEmlAsText(settings.values().m_strDataFolder, *eml);
     if (text)
-        context.OpenOutside(QUrl::fromLocalFile(text.value()));
+        openPlainFile(settings, context, text.value());
     else
         settings.AddLogLine(langFormat(1356, {text.error()}));
 }
@@ -90,7 +100,7 @@ void AddMessageLogPageCommands(PageCommandTable& table)
     }
     table.add(QStringLiteral("emlopen"), [&](const CommandLink& link) {
         if (const std::optional<QString> eml = emlCopy(settings, *link.id))
-            context.OpenOutside(QUrl::fromLocalFile(*eml));
+            openPlainFile(settings, context, *eml);
         return kSamePage;
     });
     table.add(QStringLiteral("emlsource"), [&](const CommandLink& link) {

@@ -2,12 +2,13 @@
 
 #include "app/ActivityLog.h"
 #include "app/AppSettings.h"
+#include "app/Autostart.h"
 #include "app/IniFile.h"
 #include "app/Version.h"
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
+#include "base/RegularFile.h"
 #include "base/TextFormat.h"
-#include "app/Autostart.h"
 #include "engine/EmlLog.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
@@ -427,7 +428,10 @@ void CTavrolinDlg::OnTimer()
 void CTavrolinDlg::openTodaysLog()
 {
     const QString path = ActivityLog::dayFilePath(m_settings.values().m_strLogFolder, QDate::currentDate());
-    m_shell.open(QUrl::fromLocalFile(path));
+    if (IsRegularFile(path))
+        m_shell.open(QUrl::fromLocalFile(path));
+    else
+        m_settings.AddLogLine(langFormat(1332, {path}));
 }
 
 void CTavrolinDlg::OnShowUI()
