@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QList>
 
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -28,17 +29,6 @@ struct SocketAddress
     socklen_t length = 0;
 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A value of a D-Bus address with its "%XX" escapes decoded; none for a broken escape.
 std::optional<QByteArray> unescaped(const QByteArray& value)
 {
@@ -48,11 +38,10 @@ std::optional<QByteArray> unescaped(const QByteArray& value)
             decoded += value[i];
             continue;
         }
-        const int high = i + 2 < value.size() ? hexDigit(value[i + 1]) : -1;
-        const int low = high >= 0 ? hexDigit(value[i + 2]) : -1;
-        if (low < 0)
+        const QByteArray hex = value.mid(i + 1, 2);
+        if (hex.size() != 2 || !std::isxdigit(uchar(hex[0])) || !std::isxdigit(uchar(hex[1])))
             return std::nullopt;
-        decoded += char(high * 16 + low);
+        decoded += QByteArray::fromHex(hex);
         i += 2;
     }
     return decoded;

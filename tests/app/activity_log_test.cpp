@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(ActivityLog, LineFormat)
@@ -164,6 +166,17 @@ TEST(ActivityLog, AnotherPathOpensItsOwnFile)
         ASSERT_TRUE(log.appendToFile(path, QString::fromUtf8(line)));
     for (const auto& [path, line] : lines)
         EXPECT_EQ(contentOf(path), line + '\n');
+}
+
+TEST(ActivityLog, AFifoInTheFilesPlaceTakesNoLineAndStopsNothing)
+{
+    // Without a reader a FIFO would keep the open waiting, and every later line behind it.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/2024-01-01.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ActivityLog log;
+    EXPECT_FALSE(log.appendToFile(path, "line"));
+    EXPECT_TRUE(log.appendToFile(dir.path() + "/2024-01-02.txt", "next"));
 }
 
 TEST(ActivityLog, AddLogLineInBothModes)
