@@ -1,7 +1,6 @@
 #include "pages/MessageLogPageCommands.h"
 
 #include "app/AppSettings.h"
-#include "base/RegularFile.h"
 #include "base/TextFormat.h"
 #include "engine/EmlTextCopy.h"
 #include "engine/Journal.h"
@@ -47,15 +46,6 @@ std::optional<QString> emlCopy(AppSettings& settings, int rowId)
     return eml.exists() ? std::optional(eml.path) : std::nullopt;
 }
 
-// The desktop's viewer would wait on a FIFO as we would: only a plain file is handed to it.
-void openPlainFile(AppSettings& settings, PageContext& context, const QString& path)
-{
-    if (IsRegularFile(path))
-        context.OpenOutside(QUrl::fromLocalFile(path));
-    else
-        settings.AddLogLine(langFormat(1332, {path}));
-}
-
 void openSource(AppSettings& settings, PageContext& context, int rowId)
 {
     const std::optional<QString> eml = emlCopy(settings, rowId);
@@ -63,7 +53,7 @@ void openSource(AppSettings& settings, PageContext& context, int rowId)
         return;
     const Result<QString> text = CopyEmlAsText(settings.values().m_strDataFolder, *eml);
     if (text)
-        openPlainFile(settings, context, text.value());
+        context.OpenPlainFile(settings, text.value());
     else
         settings.AddLogLine(langFormat(1356, {text.error()}));
 }
@@ -100,7 +90,7 @@ void AddMessageLogPageCommands(PageCommandTable& table)
     }
     table.add(QStringLiteral("emlopen"), [&](const CommandLink& link) {
         if (const std::optional<QString> eml = emlCopy(settings, *link.id))
-            openPlainFile(settings, context, *eml);
+            context.OpenPlainFile(settings, *eml);
         return kSamePage;
     });
     table.add(QStringLiteral("emlsource"), [&](const CommandLink& link) {

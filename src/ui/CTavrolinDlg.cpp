@@ -7,7 +7,6 @@
 #include "app/Version.h"
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
-#include "base/RegularFile.h"
 #include "base/TextFormat.h"
 #include "engine/EmlLog.h"
 #include "engine/RunControl.h"
@@ -428,10 +427,7 @@ void CTavrolinDlg::OnTimer()
 void CTavrolinDlg::openTodaysLog()
 {
     const QString path = ActivityLog::dayFilePath(m_settings.values().m_strLogFolder, QDate::currentDate());
-    if (IsRegularFile(path))
-        m_shell.open(QUrl::fromLocalFile(path));
-    else
-        m_settings.AddLogLine(langFormat(1332, {path}));
+    m_pageContext->OpenPlainFile(m_settings, path);
 }
 
 void CTavrolinDlg::OnShowUI()
