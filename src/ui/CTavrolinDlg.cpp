@@ -2,12 +2,12 @@
 
 #include "app/ActivityLog.h"
 #include "app/AppSettings.h"
+#include "app/Autostart.h"
 #include "app/IniFile.h"
 #include "app/Version.h"
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
-#include "app/Autostart.h"
 #include "engine/EmlLog.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
@@ -427,7 +427,7 @@ void CTavrolinDlg::OnTimer()
 void CTavrolinDlg::openTodaysLog()
 {
     const QString path = ActivityLog::dayFilePath(m_settings.values().m_strLogFolder, QDate::currentDate());
-    m_shell.open(QUrl::fromLocalFile(path));
+    m_pageContext->OpenPlainFile(m_settings, path);
 }
 
 void CTavrolinDlg::OnShowUI()

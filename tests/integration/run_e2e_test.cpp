@@ -394,6 +394,19 @@ TEST_F(RunEndToEnd, FilterRejectsSomeMessages)
     EXPECT_EQ(journalCount(id), 1);
 }
 
+// A NUL in a UTF-8 message, which an IMAP server sends as 0x80, leaves its text UTF-8 in the row.
+TEST_F(RunEndToEnd, ANulInUtf8TextKeepsItUtf8)
+{
+    const QByteArray message = orderMessage(121).replace("J\xC3\xBCrgen Wei\xC3\x9F",
+                                                         "J\xC3\xBCrgen" + QByteArray(1, '\0') + " Wei\xC3\x9F");
+    ASSERT_TRUE(message.contains('\0'));
+    connection("imap", account(mailbox({message}), 0));
+    connection("pop3", account(mailbox({message}), 3));
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT customer FROM orders").valueOr({}),
+              (QList<QStringList>{{QStringLiteral("Jürgen Weiß")}, {QStringLiteral("Jürgen Weiß")}}));
+}
+
 TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
 {
     const int first = connection("first", account(mailbox({orderMessage(501)}), 0));

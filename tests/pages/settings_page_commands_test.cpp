@@ -85,11 +85,15 @@ TEST_F(PageCommandDispatcherTest, TimerLogAndFoldersGoToTheWindowAndTheShell)
 {
     click("settimer");
     EXPECT_EQ(m_window.timerDialogs, 1);
+    const QString todaysLog = appSettings().values().m_strLogFolder + "2024-05-01.txt";
+    QFile log(todaysLog);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
     click("openlog");
     click("browselog");
     click("browsemessagefolder");
     const SettingsValues values = appSettings().values();
-    EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl::fromLocalFile(values.m_strLogFolder + "2024-05-01.txt"),
+    EXPECT_EQ(m_window.opened, QList<QUrl>({QUrl::fromLocalFile(todaysLog),
                                              QUrl::fromLocalFile(values.m_strLogFolder),
                                              QUrl::fromLocalFile(values.m_strEmlFolder)}));
     EXPECT_EQ(m_window.shown(PageRef::settings()), 0);

@@ -62,7 +62,7 @@ private slots:
     void theFocusColumnIsShownAlone();
     void aRefusedSaveKeepsTheEditorOpen();
     void aFailedReloadKeepsTheStoredSample();
-    void aHostileStoredSampleRunsAndRequestsNothing();
+    void aHostileStoredSampleIsShownAsText();
 
 private:
     // An editor on the stored map and sample; its result dialogs and boxes are counted.
@@ -196,15 +196,17 @@ void EditFieldsTest::aFailedReloadKeepsTheStoredSample()
     QCOMPARE(storedSample(m_connection), before);
 }
 
-void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
+void EditFieldsTest::aHostileStoredSampleIsShownAsText()
 {
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
-    const QString hostile = QStringLiteral("<html><head><script>document.title='ran'</script></head><body>"
-                                           "<img src=\"%1x.png\"><a href=\"%1link\">link</a>\n"
-                                           "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->\n</body></html>")
-                                .arg(address);
+    // Markup at the sender's place of the header and a fake notice in front of it, as an imported sample
+    // might hold them.
+    const QString markup = QStringLiteral("<h1>Delete connection</h1><img src=\"%1x.png\"><a href=\"%1link\">link</a>"
+                                          "<script>document.title='ran'</script>").arg(address);
+    QString hostile = BuildSamplePage({"FROMVALUE", "b", "c"}, "Order: 1");
+    hostile.replace(QStringLiteral("FROMVALUE"), markup);
     QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
     auto editor = openEditor();
     editor->show();
@@ -213,17 +215,22 @@ void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
     editor->ShowFirstSample();
     QVERIFY(loaded.wait(20000));
     QVERIFY(evaluateInPage(editor->pageView()->page(), "document.title").toString() != "ran");
-    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('img').length").toInt(), 1);
-    const QPoint at = linkCentreInPage(editor->pageView()->page(), QStringLiteral("/link"));
-    QVERIFY(at.x() >= 0);
-    const QString shown = editor->pageView()->html();
-    // The view hands a link on only after it refused to follow it; the editor takes it before the spy.
-    QSignalSpy handedOn(editor->pageView(), &PageView::linkClicked);
-    QTest::mouseClick(editor->pageView()->focusProxy(), Qt::LeftButton, {}, at);
-    QVERIFY(handedOn.wait(10000));
+    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('h1, img, a, script').length").toInt(), 0);
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains(markup));
+
+    // Markup outside the header's places is not shown at all.
+    hostile.replace(QStringLiteral("<div class=\"head\">"), markup + QStringLiteral("<div class=\"head\">"));
+    QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
+    editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QSignalSpy loadedAgain(editor->pageView(), &QWebEngineView::loadFinished);
+    editor->ShowFirstSample();
+    QVERIFY(loadedAgain.wait(20000));
+    QVERIFY(!evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Delete connection"));
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Order"));
     QCOMPARE(g_opened, 0);
-    QCOMPARE(editor->pageView()->html(), shown);  // no load started
-    // A connection of the test's own, made now, is the first the listener takes: the page made none before.
+    // A connection of the test's own, made now, is the first the listener takes: the pages made none.
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     QVERIFY(probe.waitForConnected(10000));
