@@ -17,10 +17,27 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 const char tavrolinWindowBuild[] = TAVROLIN_BUILD_MARK;
+
+namespace {
+
+// The browser engine ends a process of root that keeps its sandbox on. The pages are built by the program
+// and load nothing from outside, so as root they run without it; it must be off before the engine starts.
+bool runPagesWithoutSandboxAsRoot()
+{
+    if (geteuid() != 0)
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
+}  // namespace
 
 int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
 {
+    const bool withoutSandbox = runPagesWithoutSandboxAsRoot();
     // The page scheme is known before the application starts, as the browser engine needs.
     PageSchemeHandler::registerScheme();
     QApplication application(*argc, argv);
@@ -31,6 +48,8 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     setUrlOpener([](const QString& address) { SystemDesktopShell().open(QUrl(address)); });
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
+    if (withoutSandbox)
+        settings.AddLogLine(QStringLiteral("Running as root: the pages are shown without the browser engine's sandbox."));
 
     RunControl runs(settings);
     SystemTrayIcon tray;

@@ -81,9 +81,9 @@ protected:
 
     // Starts a window offscreen and waits until it is the n-th window start of the day's log.
     ::testing::AssertionResult startWindow(QProcess& window, const QStringList& arguments, int n = 1,
-                                           const QString& runtimeFolder = {})
+                                           const QString& runtimeFolder = {},
+                                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         if (!runtimeFolder.isEmpty())
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
@@ -185,6 +185,29 @@ TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
     EXPECT_EQ(todaysLog().count(" #1304\n"), 1) << todaysLog().toStdString();
     first.terminate();
     first.waitForFinished(10000);
+}
+
+// As root the browser engine would end the process at once unless its sandbox is off: the window turns it
+// off itself and says so in the log, and it then runs as any window does.
+TEST_F(StartupTest, AsRootTheWindowRunsWithoutTheEnginesSandbox)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    QProcess window;
+    ASSERT_TRUE(startWindow(window, {"/auto"}, 1, {}, environment));
+    EXPECT_TRUE(todaysLog().contains("Running as root: the pages are shown without the browser engine's sandbox.\n"))
+        << todaysLog().toStdString();
+    // Its event loop answers a second start.
+    EXPECT_EQ(runProgram({}).exitCode, 0);
+    for (int i = 0; i < 50 && !todaysLog().contains(" #1304\n"); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(todaysLog().contains(" #1304\n")) << todaysLog().toStdString();
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(20000));
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(window.exitCode(), SIGTERM);
 }
 
 // A service stop closes the window as the tray's Exit does, and the process then ends by the signal.
