@@ -347,6 +347,7 @@ void CTavrolinDlg::setRunning(bool running)
 {
     m_runButton->setVisible(!running);
     m_stopButton->setVisible(running);
+    m_stopButton->setEnabled(true);
     if (!hasTray())
         return;
     if (running)
@@ -386,7 +387,13 @@ void CTavrolinDlg::OnBnClickedRun()
 
 void CTavrolinDlg::OnBnClickedStop()
 {
+    if (!m_runs.isRunning() || !m_stopButton->isEnabled())
+        return;
     m_runs.RequestStop();
+    // The run ends at its next poll, a wait on a server within a quarter of a second: until then the
+    // button shows that the stop is on its way.
+    m_stopButton->setEnabled(false);
+    m_settings.AddLogLine(lang(1309));
 }
 
 void CTavrolinDlg::OnBnClickedHelp()
