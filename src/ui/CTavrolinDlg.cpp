@@ -348,6 +348,8 @@ void CTavrolinDlg::setRunning(bool running)
     m_runButton->setVisible(!running);
     m_stopButton->setVisible(running);
     m_stopButton->setEnabled(true);
+    if (!running && !m_exiting)
+        setWindowTitle(caption());
     if (!hasTray())
         return;
     if (running)
@@ -393,6 +395,7 @@ void CTavrolinDlg::OnBnClickedStop()
     // The run ends at its next poll, a wait on a server within a quarter of a second: until then the
     // button shows that the stop is on its way.
     m_stopButton->setEnabled(false);
+    setWindowTitle(caption() + QStringLiteral(" - ") + lang(1309));
     m_settings.AddLogLine(lang(1309));
 }
 

@@ -371,10 +371,12 @@ void MainWindowTest::stopDuringAHangingConnectEndsTheRunAtOnce()
     clock.start();
     m_window->stopButton()->click();
     QVERIFY(!m_window->stopButton()->isEnabled());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0 - #1309"));
     QTRY_VERIFY(lineEndingWith(listLines(), " #1309") >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_runs->isRunning(), 20000);
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY(m_window->stopButton()->isHidden());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
     const QStringList lines = appSettings().activityLog().listLines();
     QVERIFY2(lineEndingWith(lines, " #1404") >= 0, qPrintable(lines.join('\n')));
     // The next run's stop button takes a click again.
