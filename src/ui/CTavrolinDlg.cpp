@@ -392,8 +392,8 @@ void CTavrolinDlg::OnBnClickedStop()
     if (!m_runs.isRunning() || !m_stopButton->isEnabled())
         return;
     m_runs.RequestStop();
-    // The run ends at its next poll, a wait on a server within a quarter of a second: until then the
-    // button shows that the stop is on its way.
+    // The run ends at its next message boundary, or within a quarter of a second while it opens a
+    // mailbox: until then the button, the title and the log show that the stop is on its way.
     m_stopButton->setEnabled(false);
     setWindowTitle(caption() + QStringLiteral(" - ") + lang(1309));
     m_settings.AddLogLine(lang(1309));
