@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SessionBusProbe.h"
 #include "app/ShowWindowChannel.h"
+#include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "base/TextFormat.h"
 #include "base/UrlOpener.h"
@@ -18,6 +19,8 @@
 #include "ui/WidgetMessageBox.h"
 
 #include <QApplication>
+
+#include <unistd.h>
 
 const char tavrolinWindowBuild[] = TAVROLIN_BUILD_MARK;
 
@@ -35,6 +38,16 @@ void logBusState(AppSettings& settings, const SessionBusProbe& bus)
         settings.AddLogLine(langFormat(1334, {bus.address()}));
 }
 
+// The browser engine ends a process of root that keeps its sandbox on. The pages are built by the program
+// and load nothing from outside, so as root they run without it; it must be off before the engine starts.
+bool runPagesWithoutSandboxAsRoot()
+{
+    if (geteuid() != 0)
+        return false;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
 }  // namespace
 
 int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
@@ -42,6 +55,7 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     // Before the toolkit or any of its threads starts: a bus that never answers would hang the window.
     const SessionBusProbe bus = SessionBusProbe::run(kBusProbeDeadline);
     bus.applyToProcess();
+    const bool withoutSandbox = runPagesWithoutSandboxAsRoot();
     // The page scheme is known before the application starts, as the browser engine needs.
     PageSchemeHandler::registerScheme();
     QApplication application(*argc, argv);
@@ -53,6 +67,8 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
     logBusState(settings, bus);
+    if (withoutSandbox)
+        settings.AddLogLine(languageTexts().text(1359));
 
     RunControl runs(settings);
     SystemTrayIcon tray;

@@ -347,6 +347,9 @@ void CTavrolinDlg::setRunning(bool running)
 {
     m_runButton->setVisible(!running);
     m_stopButton->setVisible(running);
+    m_stopButton->setEnabled(true);
+    if (!running && !m_exiting)
+        setWindowTitle(caption());
     if (!hasTray())
         return;
     if (running)
@@ -386,7 +389,14 @@ void CTavrolinDlg::OnBnClickedRun()
 
 void CTavrolinDlg::OnBnClickedStop()
 {
+    if (!m_runs.isRunning() || !m_stopButton->isEnabled())
+        return;
     m_runs.RequestStop();
+    // The run ends at its next message boundary, or within a quarter of a second while it opens a
+    // mailbox: until then the button, the title and the log show that the stop is on its way.
+    m_stopButton->setEnabled(false);
+    setWindowTitle(caption() + QStringLiteral(" - ") + lang(1309));
+    m_settings.AddLogLine(lang(1309));
 }
 
 void CTavrolinDlg::OnBnClickedHelp()

@@ -1296,6 +1296,7 @@ struct PhaseRule
             const QRegularExpressionMatch match = slotPattern.match(QString::fromUtf8(line));
             switch (match.hasMatch() ? match.captured(1).toInt() : 0) {
             case 1406:  // the mailbox's count
+            case 1337:  // the same for a single message
             case 1407:  // an IMAP batch
             case 1408:  // a POP3 batch
                 phase = RunPhase::Fetch;
@@ -1314,7 +1315,9 @@ struct PhaseRule
             case 1426:  // IMAP: marked deleted
             case 1413:  // expunged
             case 1431:  // the imported count
+            case 1336:  // the same for a single message
             case 1438:  // POP3 deletes sent
+            case 1338:  // the same for a single message
                 phase = RunPhase::ServerStep;
                 break;
             default:

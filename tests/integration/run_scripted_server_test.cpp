@@ -407,7 +407,7 @@ TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101"), 1) << sent;
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:"), 0) << sent;
     EXPECT_EQ(lines.filter("#1427 ").size(), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(" 1 #1431\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 1 #1336\n")) << text.toStdString();
 }
 
 // MAILDEADLINE reaches the run's session: a message that stops halfway is cut after its 2 s, before the

@@ -75,7 +75,7 @@ protected:
     {
         // Slot N reads "#N", so the lines do not depend on wording.
         m_home.writeFile("res/english.lang", "0069=#69\n0070=#70\n1300=#1300\n1304=#1304\n1400=#1400\n1401=#1401\n"
-                                             "1403=#1403\n1405=#1405\n1432=#1432\n");
+                                             "1359=#1359\n1403=#1403\n1405=#1405\n1432=#1432\n");
     }
 
     QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
@@ -88,9 +88,9 @@ protected:
 
     // Starts a window offscreen and waits until it is the n-th window start of the day's log.
     ::testing::AssertionResult startWindow(QProcess& window, const QStringList& arguments, int n = 1,
-                                           const QString& runtimeFolder = {})
+                                           const QString& runtimeFolder = {},
+                                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         if (!runtimeFolder.isEmpty())
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
@@ -267,6 +267,29 @@ TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
     EXPECT_EQ(todaysLog().count(" #1304\n"), 1) << todaysLog().toStdString();
     first.terminate();
     first.waitForFinished(10000);
+}
+
+// As root the browser engine would end the process at once unless its sandbox is off: the window turns it
+// off itself and says so in the log, and it then runs as any window does.
+TEST_F(StartupTest, AsRootTheWindowRunsWithoutTheEnginesSandbox)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    QProcess window;
+    ASSERT_TRUE(startWindow(window, {"/auto"}, 1, {}, environment));
+    EXPECT_TRUE(todaysLog().contains(" #1359\n"))
+        << todaysLog().toStdString();
+    // Its event loop answers a second start.
+    EXPECT_EQ(runProgram({}).exitCode, 0);
+    for (int i = 0; i < 50 && !todaysLog().contains(" #1304\n"); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(todaysLog().contains(" #1304\n")) << todaysLog().toStdString();
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(20000));
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(window.exitCode(), SIGTERM);
 }
 
 // A service stop closes the window as the tray's Exit does, and the process then ends by the signal.

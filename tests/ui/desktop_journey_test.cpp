@@ -302,6 +302,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
         DialogScript::type(dialog.addressEdit(), kAddress);
         return DialogScript::click(dialog.okButton());
     });
+    script.onMessage(QStringLiteral("detection: nothing found"), lang(1358));
     script.on<EditAccount>(QStringLiteral("account: typed and tested"), [this](EditAccount& dialog) {
         if (dialog.emailEdit()->text() != kAddress)
             return QStringLiteral("the address is not carried over: ") + dialog.emailEdit()->text();

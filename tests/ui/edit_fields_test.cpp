@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeWidget>
@@ -60,6 +61,7 @@ private slots:
     void proposalsAreKeptOnOkAndDroppedOnCancel();
     void anAttachmentSourceClearsTheStartMarker();
     void theFocusColumnIsShownAlone();
+    void enterInACellEndsOnlyThatEdit();
     void aRefusedSaveKeepsTheEditorOpen();
     void aFailedReloadKeepsTheStoredSample();
     void aHostileStoredSampleIsShownAsText();
@@ -161,6 +163,32 @@ void EditFieldsTest::theFocusColumnIsShownAlone()
     QCOMPARE(editor->grid()->currentItem(), editor->group(1));
     auto all = openEditor();
     QVERIFY(all->group(0)->isExpanded() && all->group(1)->isExpanded());
+}
+
+// Enter confirms the cell's text: the editor stays open and nothing is saved until OK.
+void EditFieldsTest::enterInACellEndsOnlyThatEdit()
+{
+    const QString before = GetConnectionFields(m_connection);
+    auto editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    const std::pair<const char*, QWidget*> cells[] = {{"start marker", editor->startMarkerEditor(0)},
+                                                      {"end marker", editor->endMarkerEditor(0)},
+                                                      {"source", editor->sourceEditor(1)}};
+    for (const auto& [name, cell] : cells) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            cell->setFocus();
+            QTRY_VERIFY2(cell->hasFocus(), name);
+            QTest::keyClick(cell, key);
+            QVERIFY2(editor->isVisible(), name);
+            QVERIFY2(editor->grid()->hasFocus(), name);
+        }
+    }
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+    QCOMPARE(GetConnectionFields(m_connection), before);
+    // Enter on the grid itself still presses OK.
+    QTest::keyClick(editor->grid(), Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
 }
 
 void EditFieldsTest::aRefusedSaveKeepsTheEditorOpen()
