@@ -58,7 +58,8 @@ void ProcessConnection(RunContext& run, int connectionId)
 {
     // One login to the target serves the column sync, the table test and the import.
     OdbcConnection targetDatabase;
-    RefreshConnectionFields(run.options(), run.logger(), connectionId, configDatabase(), targetDatabase);
+    const Result<bool> refreshed =
+        RefreshConnectionFields(run.options(), run.logger(), connectionId, configDatabase(), targetDatabase);
     if (!OpenConfigDatabase()) {
         run.markConnectionFailed();
         return;
@@ -89,6 +90,13 @@ void ProcessConnection(RunContext& run, int connectionId)
 
     // Read once for the whole run: the target test and every message use the same settings.
     const TargetSettings target = TargetSettings::of(connection, run.options().fieldLocale, run.logger());
+    // One deadline bounds the opening of the target: one that the column sync waited for in vain is not
+    // tested again. Other failures of the sync are left to the table test to explain.
+    if (!refreshed && refreshed.kind() == ErrorKind::TimedOut) {
+        run.markConnectionFailed();
+        logWithError(run, 1440, refreshed.error());
+        return;
+    }
     if (!TestTargetTable(run, target, targetDatabase)) {
         run.markConnectionFailed();
         return;
