@@ -32,6 +32,19 @@ void logWithError(const RunContext& run, int slot, const QString& error)
     run.log(lang(slot) + ' ' + FlattenWhitespace(error));
 }
 
+// Whether the row was read. A missing row ends the connection quietly; one that cannot be read is a
+// failure of the run, with its line.
+bool readRow(RunContext& run, ConfigRecordset& row, int id, int failedSlot)
+{
+    const Result<bool> read = row.TryReadById(id);
+    if (!read) {
+        run.markConnectionFailed();
+        logWithError(run, failedSlot, read.error());
+        return false;
+    }
+    return *read;
+}
+
 }  // namespace
 
 bool TestTargetTable(const RunContext& run, const TargetSettings& target, OdbcConnection& database)
@@ -66,7 +79,7 @@ void ProcessConnection(RunContext& run, int connectionId)
     }
 
     CTAVROLIN_CONNECTS connection(configDatabase());
-    if (!connection.ReadById(connectionId))
+    if (!readRow(run, connection, connectionId, 1486))
         return;
 
     run.log(lang(1402) + ' ' + connection.m_NAME);
@@ -85,7 +98,7 @@ void ProcessConnection(RunContext& run, int connectionId)
     }
 
     CTAVROLIN_ACCOUNTS account(configDatabase());
-    if (!account.ReadById(connection.m_ACCOUNTID))
+    if (!readRow(run, account, connection.m_ACCOUNTID, 1487))
         return;
 
     // Read once for the whole run: the target test and every message use the same settings.
