@@ -51,7 +51,8 @@ Status OpenTargetConnection(OdbcConnection& connection, const QString& connectSt
         && std::chrono::steady_clock::now() - started >= lockWait) {
         connection.close();
         return Status::failure(
-            QStringLiteral("The database file stayed locked for %1 s; another program holds it.").arg(lockWait.count()),
+            QStringLiteral("database is locked: the file stayed locked for %1 s while it was opened.")
+                .arg(lockWait.count()),
             ErrorKind::TimedOut);
     }
     return Status::success();

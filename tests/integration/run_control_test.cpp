@@ -388,7 +388,7 @@ TEST_F(RunControlTest, AnSqliteTargetLockedBeforeTheRunEndsWithinOneDeadline)
 
     const QString lines = m_ui.lines().join('\n');
     EXPECT_LE(took.count(), 2000 + 1000) << lines.toStdString();
-    EXPECT_EQ(m_ui.count("#1440 The database file stayed locked for 2 s"), 1) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("#1440 database is locked: the file stayed locked for 2 s"), 1) << lines.toStdString();
     EXPECT_TRUE(m_runs.connectionFailed());
     EXPECT_EQ(rows(), 0);
 }
