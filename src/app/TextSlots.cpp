@@ -83,6 +83,8 @@ std::vector<int> collectSlots()
         1427, 1428, 1429, 1430, 1431, 1437, 1438, 1439, 1440, 1441, 1442, 1444,
         1445, 1446, 1447, 1450, 1451, 1452, 1453, 1454, 1455, 1456, 1457,
         1336, 1337, 1338,
+        // connection and account rows that cannot be read
+        1485, 1486, 1487,
     };
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());

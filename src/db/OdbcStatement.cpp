@@ -57,7 +57,7 @@ struct OdbcStatement::Param
     SqlValue value;
     // The bound buffers point into these shared copies: a large value is bound where it already is.
     QString text;
-    QByteArray binary;
+    QByteArray binary;  // or the UTF-8 form of a text
     SQLINTEGER int32 = 0;
     SQLBIGINT int64 = 0;
     double real = 0;
@@ -147,7 +147,16 @@ Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcP
     case SqlValue::Kind::Null:
         break;
     case SqlValue::Kind::Text:
-        if (!null) {
+        if (!null && m_connection->bindsTextAsUtf8()) {
+            cType = SQL_C_CHAR;
+            param->binary = value.toString().toUtf8();
+            const size_t size = static_cast<size_t>(param->binary.size());
+            sqlType = size > kLongTextUnits ? SQL_LONGVARCHAR : SQL_VARCHAR;
+            columnSize = std::max<size_t>(size, 1);
+            bufferLength = static_cast<SQLLEN>(size);
+            if (size > 0)
+                buffer = const_cast<char*>(param->binary.constData());
+        } else if (!null) {
             param->text = value.toString();
             const size_t units = static_cast<size_t>(param->text.size());
             sqlType = units > kLongTextUnits ? SQL_WLONGVARCHAR : SQL_WVARCHAR;

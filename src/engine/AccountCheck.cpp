@@ -35,7 +35,7 @@ AccountCheckOutcome checkImap(const MailboxOpener& opener)
         const int failureSlots[] = {118, 119, 120};  // connect, login, select
         return failed(failureSlots[int(*opened.failedStep)], 117, opened.error);
     }
-    session.disconnect();
+    (void)session.disconnect();  // the check has its answer; a failed LOGOUT does not change it
     return {lang(116), lang(117), MessageIcon::Information};
 }
 
@@ -45,7 +45,7 @@ AccountCheckOutcome checkPop3(const MailboxOpener& opener)
     const MailboxOpenResult opened = opener.openPop3(session);
     if (!opened.ok())
         return failed(124, 123, opened.error);
-    session.endSession();
+    (void)session.endSession();  // the check has its answer; a failed QUIT does not change it
     return {lang(122), lang(123), MessageIcon::Information};
 }
 

@@ -231,7 +231,8 @@ private:
         }
     }
 
-    void close() override { m_session.disconnect(); }
+    // The expunge came before; a LOGOUT that fails changes nothing the run did.
+    void close() override { (void)m_session.disconnect(); }
 
     // The flags of a batch in one UID STORE, or one for \Seen and one for \Deleted when their messages
     // differ; each marked message then logs its own line.

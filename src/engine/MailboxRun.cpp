@@ -74,6 +74,9 @@ MailboxRun::BatchEnd MailboxRun::runBatch(int start, int end, int& moved)
     const Result<MessageBundle> bundle = fetchHeaders(start, end);
     if (!bundle) {
         logError(m_rules.headersFailedSlot);
+        // A server that stopped answering would cost the same wait again in every batch left.
+        if (bundle.kind() == ErrorKind::TimedOut && m_rules.afterFailedHeaders == BatchEnd::Next)
+            return BatchEnd::RunEnds;
         return m_rules.afterFailedHeaders;
     }
     if (bundle->messageCount() == 0) {

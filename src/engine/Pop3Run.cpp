@@ -38,7 +38,12 @@ private:
         return std::nullopt;
     }
 
-    Result<MessageBundle> fetchHeaders(int first, int last) override { return m_session.getHeaders(first - 1, last - 1); }
+    Result<MessageBundle> fetchHeaders(int first, int last) override
+    {
+        Result<MessageBundle> bundle = m_session.getHeaders(first - 1, last - 1);
+        m_serverSilent = m_serverSilent || bundle.kind() == ErrorKind::TimedOut;
+        return bundle;
+    }
 
     void logMissingHeader(int first, size_t index, const QString& why) override
     {
@@ -87,6 +92,10 @@ private:
         for (size_t k = 0; k < bodies.size(); ++k)
             m_window.bodies[places[k]] = std::move(bodies[k]);
         m_window.lostInFetch = !m_session.isConnected();
+        m_serverSilent = m_serverSilent
+                         || std::any_of(bodies.begin(), bodies.end(), [](const Result<MailMessage>& body) {
+                                return body.kind() == ErrorKind::TimedOut;
+                            });
         // Places without a fetch before the first unanswered one count as answered.
         m_window.answered = size_t(answered) < places.size() ? places[size_t(answered)] : last - first;
     }
@@ -129,6 +138,10 @@ private:
     {
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
             return false;
+        // A new session to a server that stopped answering would wait as long again; the rows stay
+        // pending, and the next run deletes them.
+        if (m_serverSilent && !m_session.isConnected())
+            return false;
         // The deletes take effect with QUIT and cannot be undone: the rows, journal entries and copies go
         // to the disk first.
         if (!m_steps.makeDurable())
@@ -155,6 +168,7 @@ private:
     Window m_window;
     QStringList m_deleteUidls;
     std::vector<int> m_deleteRows;  // their journal rows
+    bool m_serverSilent = false;     // a reply did not come within its time-out
 };
 
 }  // namespace

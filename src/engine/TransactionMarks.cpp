@@ -128,7 +128,7 @@ MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const Result<QString> status =
             firstText(connection, QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {SqlValue(int64_t(id))});
-        connection.rollback();  // also ends a transaction a refused question aborted
+        (void)connection.rollback();  // also ends a transaction a refused question aborted
         if (!status)
             return MarkedCommit::Unknown;  // for instance an id the server never gave ("in the future")
         if (status.value() == QLatin1String("committed"))

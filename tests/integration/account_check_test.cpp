@@ -69,7 +69,7 @@ protected:
     {
         s_mail = StartSuiteDovecot();
         if (s_mail)
-            s_mail->addUser("anna", kPassword);
+            EXPECT_TRUE(s_mail->addUser("anna", kPassword).ok());
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

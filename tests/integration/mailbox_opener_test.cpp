@@ -52,7 +52,7 @@ protected:
     {
         s_mail = StartSuiteDovecot();
         if (s_mail)
-            s_mail->addUser(kUser, kPassword);
+            EXPECT_TRUE(s_mail->addUser(kUser, kPassword).ok());
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

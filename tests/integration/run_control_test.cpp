@@ -386,6 +386,28 @@ TEST_F(RunControlTest, AnSqliteTargetLockedMidRunEndsItsConnectionAtTheDeadline)
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 5) << "only the imported one is deleted";
 }
 
+// An SQLite target that another connection holds locked before the run: the column sync, the table test
+// and the import share one deadline, so the connection ends within it (and a second) with one line.
+TEST_F(RunControlTest, AnSqliteTargetLockedBeforeTheRunEndsWithinOneDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nDbDeadlineSeconds = 2; });
+    addConnection("locked", {orderMessage(61)});
+    OdbcConnection holder;
+    ASSERT_TRUE(holder.open(m_target).ok() && holder.execute("BEGIN EXCLUSIVE").ok());
+    const auto started = std::chrono::steady_clock::now();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(holder.execute("ROLLBACK").ok());
+    holder.close();
+
+    const QString lines = m_ui.lines().join('\n');
+    EXPECT_LE(took.count(), 2000 + 1000) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("#1440 database is locked: the file stayed locked for 2 s"), 1) << lines.toStdString();
+    EXPECT_TRUE(m_runs.connectionFailed());
+    EXPECT_EQ(rows(), 0);
+}
+
 // A target server frozen mid-run (SIGSTOP: its kernel still accepts and acknowledges) would hold the
 // INSERT for ever; past DBDEADLINE the watchdog drops the connection, the run logs it and goes on with the
 // next connection. The server is thawed after 120 s at the latest, so that a hang ends the test too.

@@ -5,6 +5,7 @@
 #include "engine/FieldRule.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConfigSchema.h"
 #include "store/ConnectionFields.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
@@ -337,7 +338,8 @@ TEST_F(RunEndToEnd, ImapKeepDeleteAndMove)
     connection("keep", account(keepUser, 0));
     // Another client's message already marked deleted comes first; it must survive our expunge.
     const QString deleteUser = mailbox({orderMessage(299)}, "T");
-    s_mail->addMessages(deleteUser, "INBOX", {orderMessage(211), orderMessage(212), orderMessage(213)});
+    EXPECT_TRUE(
+        s_mail->addMessages(deleteUser, "INBOX", {orderMessage(211), orderMessage(212), orderMessage(213)}).ok());
     connection("delete", account(deleteUser, 0), [](auto& c) { c.oldMessages = 1; });
     const QString moveUser = mailbox({orderMessage(221), orderMessage(222)});
     connection("move", account(moveUser, 0), [](auto& c) {
@@ -427,6 +429,38 @@ TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
     EXPECT_EQ(targetRows(), 2);
 }
 
+// A connection row that cannot be read (a view over the table whose TEXT0 fails on that row alone) is a
+// failure: it is logged, every other connection runs once, and the import exits 3, in a run of all
+// connections and in a run of that one.
+TEST_F(RunEndToEnd, AConnectionRowThatCannotBeReadIsLoggedAndTheRunExitsThree)
+{
+    connection("a good", account(mailbox({orderMessage(701)}), 0));
+    const int unreadable = connection("b unreadable", account(mailbox({orderMessage(702)}), 0));
+    connection("c good", account(mailbox({orderMessage(703)}), 0));
+    QStringList columns;
+    for (const QString& column : ConfigTableColumnNames("TAVROLIN_CONNECTS"))
+        columns << (column == "TEXT0" ? QStringLiteral("CASE WHEN ID = %1 THEN abs(-9223372036854775807 - 1) ELSE "
+                                                       "[TEXT0] END AS [TEXT0]")
+                                            .arg(unreadable)
+                                      : "[" + column + "]");
+    const QString config = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(config, "ALTER TABLE TAVROLIN_CONNECTS RENAME TO CONNECT_ROWS").ok());
+    ASSERT_TRUE(SqlProbe::execute(config, "CREATE VIEW TAVROLIN_CONNECTS AS SELECT " + columns.join(", ")
+                                              + " FROM CONNECT_ROWS")
+                    .ok());
+
+    EXPECT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(log().count(" #1485 "), 1) << log().toStdString();
+    EXPECT_EQ(log().count("integer overflow"), 1) << log().toStdString();
+    EXPECT_EQ(log().count(" #1402 "), 2) << "each readable connection once: " << log().toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders ORDER BY order_number").valueOr({}),
+              (QList<QStringList>{{"701"}, {"703"}}));
+
+    EXPECT_EQ(run({"/silent", QStringLiteral("/conid=%1").arg(unreadable)}), 3) << log().toStdString();
+    EXPECT_EQ(log().count(" #1486 "), 1) << log().toStdString();
+    EXPECT_EQ(log().count("integer overflow"), 2) << log().toStdString();
+}
+
 TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
 {
     connection("a wrong password", account(mailbox({orderMessage(601)}), 0, "not-the-password"));
@@ -445,11 +479,12 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
                                   QStringLiteral("UPDATE TAVROLIN_CONNECTS SET [TABLE]='vanished' WHERE ID=%1")
                                       .arg(missingTable))
                     .ok());
-    SetConnectionOdbc(unreachable,
-                      QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
-                                     "Pwd=target-secret;")
-                          .arg(freeLoopbackPort()),
-                      m_config);
+    EXPECT_TRUE(SetConnectionOdbc(unreachable,
+                                  QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
+                                                 "Pwd=target-secret;")
+                                      .arg(freeLoopbackPort()),
+                                  m_config)
+                    .ok());
 
     ASSERT_EQ(run(), 3);  // the good connection ran, the others failed
     const QString text = log();

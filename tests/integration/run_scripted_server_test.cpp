@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
@@ -424,6 +425,43 @@ TEST_F(ScriptedRun, AMessageThatStopsHalfwayIsCutAtMailDeadline)
     EXPECT_FALSE(text.contains("Connection closed by the server.")) << text.toStdString();
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(server.commands().contains("DELE 1"));
+}
+
+// A POP3 server that stops answering while the headers of the second batch are read: the run ends at
+// that one time-out with one line, instead of a new session and the same wait for every batch left. The
+// deletes of what was imported wait for the next run, as a new session would wait as well.
+TEST_F(ScriptedRun, APop3ServerFrozenDuringTopEndsTheRunWithinOneDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nMailDeadlineSeconds = 2; });
+    QByteArray uidls;
+    QMap<int, int> orders;
+    for (int n = 1; n <= 8; ++n) {
+        uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+        orders.insert(n, n);
+    }
+    std::atomic<bool> thawed{false};
+    const ScriptedServer::Answer mailbox = pop3Mailbox("8", uidls, orders, orders);
+    ScriptedServer server("+OK ready\r\n", [&](const QByteArray& line) {
+        if (line != "TOP 2 2")
+            return mailbox(line);
+        // Frozen until the run has ended; the server takes no other connection meanwhile.
+        const QDeadlineTimer limit(30000);
+        while (!thawed && !limit.hasExpired())
+            QThread::msleep(20);
+        return QByteArray();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList lines = runConnection(3, server.port(), 1, 1);
+    const qint64 tookMs = clock.elapsed();
+    thawed = true;
+
+    const QString text = joined(lines);
+    EXPECT_LT(tookMs, 2000 + 3000) << text.toStdString();
+    EXPECT_EQ(lines.filter(" #1417 Socket operation timeout.").size(), 1) << text.toStdString();
+    EXPECT_EQ(lines.filter(" #1408 ").size(), 2) << text.toStdString();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(countCommands(server.commands(), "DELE "), 0);
 }
 
 // POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.

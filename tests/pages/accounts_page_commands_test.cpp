@@ -82,7 +82,7 @@ TEST_F(PageCommandDispatcherTest, EditAndDeleteAccount)
 
     // A connection that uses the account keeps its id.
     const int connection = AddConnection("c").valueOr(-1);
-    SetConnectionAccount(connection, id, "");
+    EXPECT_TRUE(SetConnectionAccount(connection, id, "").ok());
     m_window.answer = false;
     click("deleteaccount?" + QString::number(id));
     EXPECT_EQ(GetAccountEmail(id), "orders@demo.example");

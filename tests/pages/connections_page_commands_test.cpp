@@ -44,7 +44,7 @@ TEST_F(PageCommandDispatcherTest, CopyEnableDisableAndDeleteConnection)
 TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
 {
     const int id = AddConnection("Orders").valueOr(-1);
-    SetConnectionTable(id, "orders");
+    EXPECT_TRUE(SetConnectionTable(id, "orders").ok());
     click("exportconnect?" + QString::number(id));  // chooser cancelled
     EXPECT_TRUE(m_window.messages.isEmpty());
     m_window.exportFile = m_home.path() + "/orders.qvex.db";
@@ -80,9 +80,9 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
 TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
 {
     const int id = AddConnection("damaged").valueOr(-1);
-    SetConnectionFields(id, "<TAVROLIN_NOF>99999999</TAVROLIN_NOF><FIELD0><TNAME>x");
-    SetConnectionAccount(id, 3, "<SENDER>unclosed");
-    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db;NoCreat=1");
+    EXPECT_TRUE(SetConnectionFields(id, "<TAVROLIN_NOF>99999999</TAVROLIN_NOF><FIELD0><TNAME>x").ok());
+    EXPECT_TRUE(SetConnectionAccount(id, 3, "<SENDER>unclosed").ok());
+    EXPECT_TRUE(SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db;NoCreat=1").ok());
     click("editconnect?" + QString::number(id));
     EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(id)}));
     click("deleteconnect?" + QString::number(id));
@@ -93,9 +93,9 @@ TEST_F(PageCommandDispatcherTest, AnEditorWhoseTargetCannotBeReadOpensWithTheDri
 {
     const int id = AddConnection("gone").valueOr(-1);
     const QString stored = "<TAVROLIN_NOF>0</TAVROLIN_NOF>";
-    SetConnectionFields(id, stored);
-    SetConnectionTable(id, "orders");
-    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db");
+    EXPECT_TRUE(SetConnectionFields(id, stored).ok());
+    EXPECT_TRUE(SetConnectionTable(id, "orders").ok());
+    EXPECT_TRUE(SetConnectionOdbc(id, "DRIVER={SQLite3};Database=" + m_home.path() + "/missing.db").ok());
     click("editconnect?" + QString::number(id));
     EXPECT_EQ(m_window.targetSteps, QStringList({text(1323)}));
     ASSERT_EQ(m_window.messages.size(), 1);
@@ -110,7 +110,7 @@ TEST_F(PageCommandDispatcherTest, AnEditorWhoseTargetCannotBeReadOpensWithTheDri
 TEST_F(PageCommandDispatcherTest, RunCommandsStartTheirRunWithABalloon)
 {
     const int first = AddConnection("first").valueOr(-1);
-    AddConnection("second");
+    EXPECT_TRUE(AddConnection("second").ok());
     click("runconnect?" + QString::number(first));
     m_runs.WaitForRunEnd();
     click("runallconnect");

@@ -298,7 +298,7 @@ void ConnectionDialogsTest::filterWithEveryBoxOffStoresTheEmptyForm()
 
 void ConnectionDialogsTest::filterTextsAreStoredEscapedAndShownRaw()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     {
         EditConnectionAccount dialog(m_connection, {});
         dialog.show();
@@ -322,7 +322,7 @@ void ConnectionDialogsTest::filterTextsAreStoredEscapedAndShownRaw()
 void ConnectionDialogsTest::aStoredStarOpensUncheckedAndDisabled()
 {
     QVERIFY(SetConnectionAccount(m_connection, -1, "<SENDER>*</SENDER><SUBJECT> * </SUBJECT><IGNORE> </IGNORE>"));
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     EditConnectionAccount dialog(m_connection, {});
     for (const auto list : {EditConnectionAccount::Sender, EditConnectionAccount::Subject}) {
         QVERIFY(!dialog.listBox(list)->isChecked());
@@ -335,8 +335,8 @@ void ConnectionDialogsTest::aStoredStarOpensUncheckedAndDisabled()
 
 void ConnectionDialogsTest::okWithoutAnAccountIsRefused()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
-    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     QVERIFY(SetConnectionAccount(m_connection, 999, "<SENDER>keep</SENDER>"));
     Record record;
     EditConnectionAccount dialog(m_connection, {});
@@ -384,7 +384,7 @@ void ConnectionDialogsTest::typingReplacesTheProposedName()
 
 void ConnectionDialogsTest::anAddedAccountIsListedAndChosen()
 {
-    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     m_window.detected = NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993};
     m_window.editAccount = [](AccountSettings account) -> std::optional<AccountSettings> {
         account.user = "bert";
@@ -406,7 +406,7 @@ void ConnectionDialogsTest::anAddedAccountIsListedAndChosen()
 
 void ConnectionDialogsTest::aCancelledAddLeavesNoAccount()
 {
-    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     m_window.detected = NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993};
     EditConnectionAccount dialog(m_connection, [this] { return AddAccountWithDialogs(m_window); });
     dialog.show();
@@ -438,7 +438,7 @@ void ConnectionDialogsTest::withoutAccountsTheAddStartsOnce()
 
 void ConnectionDialogsTest::filterListsKeepTheirLimit()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     EditConnectionAccount dialog(m_connection, {});
     dialog.show();
     dialog.accountBox()->setCurrentIndex(0);

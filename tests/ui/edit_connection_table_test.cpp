@@ -109,8 +109,8 @@ QString EditConnectionTableTest::makeTarget(const QStringList& statements)
         if (!SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), sql).ok())
             return {};
     }
-    if (statements.isEmpty())
-        SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "PRAGMA user_version = 1");
+    if (statements.isEmpty() && !SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "PRAGMA user_version = 1").ok())
+        return {};
     return sqliteTarget(m_path);
 }
 
@@ -186,8 +186,8 @@ void EditConnectionTableTest::anUnreadableTargetHoldsOkBackWithTheDriversText()
     QVERIFY(dialog.problemLabel()->text().startsWith(text(1348) + "\n"));
     EditConnectionTable missingTable(makeTarget({"CREATE TABLE Orders (id INTEGER)"}), "Orders", {}, FieldLocale::of(false));
     missingTable.FillTableList();
-    SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "DROP TABLE Orders");
-    SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "CREATE TABLE Other (id INTEGER)");
+    QVERIFY(SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "DROP TABLE Orders").ok());
+    QVERIFY(SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "CREATE TABLE Other (id INTEGER)").ok());
     missingTable.reloadButton()->click();
     QVERIFY(!missingTable.okButton()->isEnabled());
 }

@@ -580,7 +580,7 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     ConfigSeed::Account account{"a&b@demo.example", 0, "127.0.0.1", int(freeLoopbackPort()), "u", "p", 1, 0};
     const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
     const int id = AddConnection("A<B & C").valueOr(-1);
-    SetConnectionAccount(id, accountId, "");
+    QVERIFY(SetConnectionAccount(id, accountId, "").ok());
     makeWindow();
     m_window->OnInitDialog(false);
     // The connections page comes first.
@@ -592,7 +592,7 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
 
     emit m_window->pageView()->linkClicked(QUrl("http://tavrolin.invalid/runconnect?" + QString::number(id)));
     // Changed while the run goes: the page rebuilt at its end shows it.
-    SetConnectionEnabled(id, false);
+    QVERIFY(SetConnectionEnabled(id, false).ok());
     QTRY_VERIFY(m_window->pageView()->html().contains("<span class=\"red\">#152</span>"));
     QVERIFY(!m_runs->isRunning());
     QVERIFY(m_window->stopButton()->isHidden());
@@ -678,7 +678,7 @@ void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
 void MainWindowTest::theConnectionEditorIsAPageOfItsOwn()
 {
     const int id = AddConnection("A<B & C").valueOr(-1);
-    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db;PWD=s3cret");
+    QVERIFY(SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db;PWD=s3cret").ok());
     makeWindow();
     m_window->OnInitDialog(false);
     const auto menuButtonsEnabled = [this] {
@@ -708,10 +708,12 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     // A PostgreSQL host that takes the connection and never says a word.
     FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
     const int id = AddConnection("silent").valueOr(-1);
-    SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>");
-    SetConnectionTable(id, "orders");
-    SetConnectionOdbc(id, QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;Uid=u;Pwd=p")
-                              .arg(silent.port()));
+    QVERIFY(SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>").ok());
+    QVERIFY(SetConnectionTable(id, "orders").ok());
+    QVERIFY(SetConnectionOdbc(id, QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;"
+                                                     "Uid=u;Pwd=p")
+                                          .arg(silent.port()))
+                    .ok());
     makeWindow();
     m_window->OnInitDialog(false);
     int ticks = 0;

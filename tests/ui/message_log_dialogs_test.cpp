@@ -176,7 +176,7 @@ void MessageLogDialogsTest::filterTakesConnectionAndBothEndsOfThePeriod()
 
 void MessageLogDialogsTest::resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault()
 {
-    AddConnection("Invoices");
+    QVERIFY(AddConnection("Invoices").ok());
     const int orders = AddConnection("Orders").valueOr(-1);
     const int row = addJournalRow(orders, at(10, 9, 0, 0));
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10), orders));
