@@ -68,8 +68,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_mail = StartSuiteDovecot();
-        if (s_mail)
+        if (s_mail) {
             EXPECT_TRUE(s_mail->addUser("anna", kPassword).ok());
+        }
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 
