@@ -12,6 +12,7 @@
 #include "ui/DesktopShell.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PrimaryScreenFonts.h"
+#include "ui/QtTranslation.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WidgetMessageBox.h"
 
@@ -31,6 +32,8 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     setUrlOpener([](const QString& address) { SystemDesktopShell().open(QUrl(address)); });
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
+    if (!InstallQtTranslation(settings.values().m_bGerman))
+        settings.AddLogLine(QStringLiteral("Qt's German texts (qtbase_de.qm) are not installed: its buttons and file dialogs stay English."));
 
     RunControl runs(settings);
     SystemTrayIcon tray;
