@@ -266,7 +266,7 @@ std::vector<T> listOrReport(const Result<std::vector<T>>& list)
 {
     if (list)
         return list.value();
-    WidgetMessageBox::show(nullptr, list.error(), QString(), MessageIcon::Information);
+    WidgetMessageBox::show(nullptr, list.error(), QString(), MessageIcon::Stop);
     return {};
 }
 
@@ -309,7 +309,7 @@ void CTavrolinDlg::showConnectionEditorPage(int connectionId)
     // A row that cannot be read shows the list instead of a half-filled page.
     const Result<std::optional<ConnectionDetails>> read = ReadConnectionDetails(connectionId);
     if (!read)
-        WidgetMessageBox::show(nullptr, read.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, read.error(), QString(), MessageIcon::Stop);
     if (!read || !read.value()) {
         showConnectionsPage();
         return;
