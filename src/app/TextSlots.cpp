@@ -79,6 +79,8 @@ std::vector<int> collectSlots()
         1413, 1414, 1415, 1416, 1417, 1420, 1421, 1422, 1423, 1424, 1425, 1426,
         1427, 1428, 1429, 1430, 1431, 1437, 1438, 1439, 1440, 1441, 1442, 1444,
         1445, 1446, 1447, 1450, 1451, 1452, 1453, 1454, 1455, 1456, 1457,
+        // a failed connection in words
+        1365, 1366, 1367, 1368, 1369,
     };
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
