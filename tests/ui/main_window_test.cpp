@@ -710,6 +710,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     int ticks = 0;
     bool workerShown = false;
     QStringList boxes;
+    QList<QMessageBox::Icon> icons;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
         ++ticks;
@@ -718,6 +719,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
             workerShown = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             boxes << box->text();
+            icons << box->icon();
             box->accept();
         }
     });
@@ -732,6 +734,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].startsWith(testLanguageText(1324) + "\n") && boxes[0].size() > testLanguageText(1324).size() + 1,
              qPrintable(boxes[0]));
+    QCOMPARE(icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
     QCOMPARE(silent.connectionCount(), 1);
 }
 
