@@ -33,7 +33,8 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
     if (!InstallQtTranslation(settings.values().m_bGerman))
-        settings.AddLogLine(QStringLiteral("Qt's German texts (qtbase_de.qm) are not installed: its buttons and file dialogs stay English."));
+        settings.AddLogLine(QStringLiteral("Qt's German texts (qtbase_de.qm) are not installed: "
+                                           "its buttons and file dialogs stay English."));
 
     RunControl runs(settings);
     SystemTrayIcon tray;
