@@ -9,7 +9,7 @@ std::vector<int> collectSlots()
     std::vector<int> slots = {
         // main window, tray, log of program start/end
         10, 11, 12, 13, 29, 1300, 1301, 1303, 1304, 1305, 1306, 1307,
-        1308, 1309, 1315, 1316, 1317, 1335, 1400, 1405, 1432, 1433, 1434, 1435, 1436,
+        1308, 1309, 1315, 1316, 1317, 1335, 1376, 1400, 1405, 1432, 1433, 1434, 1435, 1436,
         // start-up failures
         66, 67, 69, 70,
         // update check
@@ -85,6 +85,8 @@ std::vector<int> collectSlots()
         1336, 1337, 1338,
         // connection and account rows that cannot be read
         1485, 1486, 1487,
+        // a failed connection in words
+        1365, 1366, 1367, 1368, 1369,
     };
     std::sort(slots.begin(), slots.end());
     slots.erase(std::unique(slots.begin(), slots.end()), slots.end());

@@ -56,7 +56,7 @@ AccountCheckOutcome CheckAccount(const AccountSettings& account, const TlsOption
 {
     showStep(lang(1318));
     if (!hostExists(account.server, stop))
-        return {lang(121) + QLatin1Char(' ') + account.server, lang(117), MessageIcon::Information};
+        return {lang(121) + QLatin1Char(' ') + account.server, lang(117), MessageIcon::Stop};
     MailboxOpenOptions options{tls, kTimeoutMs};
     options.stop = &stop;
     options.onStep = [&showStep](MailboxOpenStep step) { showStep(lang(1319 + int(step))); };

@@ -29,7 +29,7 @@ std::optional<PageRef> importConnection(AppSettings& settings, PageContext& cont
         return imported.status();
     });
     if (done && !imported)
-        context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
+        context.ShowMessage(imported.error(), lang(534), MessageIcon::Stop);
     return connectionsPageWhen(imported.ok());
 }
 

@@ -8,7 +8,7 @@
 bool PageContext::Succeeded(const Status& status)
 {
     if (!status)
-        ShowMessage(lang(1317) + QLatin1Char('\n') + status.error(), lang(1300), MessageIcon::Warning);
+        ShowMessage(lang(1317) + QLatin1Char('\n') + status.error(), lang(1300), MessageIcon::Stop);
     return status.ok();
 }
 

@@ -89,7 +89,7 @@ void setAutostart(PageContext& context, bool on)
 {
     const Status status = SetAutostart(on);
     if (!status)
-        context.ShowMessage(status.error(), lang(189), MessageIcon::Warning);
+        context.ShowMessage(status.error(), lang(189), MessageIcon::Stop);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/DesktopShell.h"
 #include "ui/PageSchemeHandler.h"
 #include "ui/PrimaryScreenFonts.h"
+#include "ui/QtTranslation.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WidgetMessageBox.h"
 
@@ -69,6 +70,9 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     logBusState(settings, bus);
     if (withoutSandbox)
         settings.AddLogLine(languageTexts().text(1359));
+    if (!InstallQtTranslation(settings.values().m_bGerman))
+        settings.AddLogLine(QStringLiteral("Qt's German texts (qtbase_de.qm) are not installed: "
+                                           "its buttons and file dialogs stay English."));
 
     RunControl runs(settings);
     SystemTrayIcon tray;

@@ -44,7 +44,7 @@ void EMLReset::accept()
     }
     // A reset that failed is said and the dialog stays: its caller takes OK for done.
     if (const Result<int> reset = ResetEmlLog(id, m_period->start(), m_period->end()); !reset) {
-        WidgetMessageBox::show(this, lang(1317) + u'\n' + reset.error(), QString(), MessageIcon::Warning);
+        WidgetMessageBox::show(this, lang(1317) + u'\n' + reset.error(), QString(), MessageIcon::Stop);
         return;
     }
     QDialog::accept();

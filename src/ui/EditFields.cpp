@@ -282,7 +282,7 @@ void EditFields::accept()
     readGridIntoModel();
     const Status saved = m_model.save(m_connectionId);
     if (!saved.ok()) {
-        showMessage(lang(1317) + u'\n' + saved.error(), lang(305), MessageIcon::Warning);
+        showMessage(lang(1317) + u'\n' + saved.error(), lang(305), MessageIcon::Stop);
         return;
     }
     QDialog::accept();

@@ -12,7 +12,7 @@ void FillAccountCombo(QComboBox& combo)
     combo.clear();
     const auto accounts = ReadAccounts(AccountList::All);
     if (!accounts) {
-        WidgetMessageBox::show(nullptr, accounts.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, accounts.error(), QString(), MessageIcon::Stop);
         return;
     }
     for (const AccountEntry& account : accounts.value())
@@ -23,7 +23,7 @@ void FillConnectionCombo(QComboBox& combo)
 {
     const auto connections = ReadConnections();
     if (!connections) {
-        WidgetMessageBox::show(nullptr, connections.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, connections.error(), QString(), MessageIcon::Stop);
         return;
     }
     for (const ConnectionEntry& connection : connections.value())

@@ -41,6 +41,6 @@ void SetupTimer::accept()
     IniFile(m_settings.values().m_strIniPath).writeInt(QStringLiteral("CONFIG"), QStringLiteral("TIMER"), minutes);
     m_settings.change([minutes](SettingsValues& values) { values.m_nTimerMinutes = minutes; });
     if (const Status autostart = SetAutostart(m_autostart->isChecked()); !autostart)
-        WidgetMessageBox::show(this, autostart.error(), lang(189), MessageIcon::Warning);
+        WidgetMessageBox::show(this, autostart.error(), lang(189), MessageIcon::Stop);
     QDialog::accept();
 }

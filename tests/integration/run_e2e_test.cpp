@@ -490,7 +490,7 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
     const QString text = log();
     EXPECT_TRUE(text.contains("At least one connection failed; see the activity log.\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("#1410 Authentication failed.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("#1414 Invalid hostname or port.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("#1414 #1366 Invalid hostname or port.")) << text.toStdString();
     EXPECT_EQ(text.count("#1440 "), 2) << text.toStdString();
     EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"604"}}));
     EXPECT_FALSE(text.contains("pw-user")) << "a password reached the log";

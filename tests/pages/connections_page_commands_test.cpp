@@ -66,6 +66,7 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
 
     // Failures are shown by the page, with the text the store gives.
     m_window.messages.clear();
+    m_window.messageIcons.clear();
     m_window.exportFile = appSettings().values().m_strDataFolder + "tavrolin.db";
     click("exportconnect?" + QString::number(id));
     m_window.importFile = m_home.path() + "/missing.qvex.db";
@@ -74,6 +75,7 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     EXPECT_EQ(m_window.messages[0], text(536) + "|" + text(531));
     EXPECT_TRUE(m_window.messages[1].startsWith(text(535))) << m_window.messages[1].toStdString();
     EXPECT_TRUE(m_window.messages[1].endsWith("|" + text(534))) << m_window.messages[1].toStdString();
+    EXPECT_EQ(m_window.messageIcons, QList<MessageIcon>({MessageIcon::Stop, MessageIcon::Stop}));
     EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
 }
 
@@ -103,6 +105,7 @@ TEST_F(PageCommandDispatcherTest, AnEditorWhoseTargetCannotBeReadOpensWithTheDri
     EXPECT_TRUE(m_window.messages[0].startsWith(text(1324) + "\n")) << m_window.messages[0].toStdString();
     EXPECT_TRUE(m_window.messages[0].contains("[SQLite]")) << m_window.messages[0].toStdString();
     EXPECT_TRUE(m_window.messages[0].endsWith("|" + text(125)));
+    EXPECT_EQ(m_window.messageIcons, QList<MessageIcon>({MessageIcon::Stop}));
     EXPECT_EQ(m_window.pages, QList<PageRef>({PageRef::connectionEditor(id)}));
     EXPECT_EQ(GetConnectionFields(id), stored);
 }
@@ -160,6 +163,7 @@ TEST_F(PageCommandDispatcherTest, ARefusedEnableOrDisableIsShownAndTheListStays)
         EXPECT_TRUE(message.startsWith(text(1317) + "\n")) << qPrintable(message);
         EXPECT_TRUE(message.contains("no writes")) << qPrintable(message);
     }
+    EXPECT_EQ(m_window.messageIcons, QList<MessageIcon>(2, MessageIcon::Stop));
 }
 
 }  // namespace

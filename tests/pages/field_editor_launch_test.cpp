@@ -55,6 +55,21 @@ TEST_F(FieldEditorCommands, FieldLinkShowsThatColumnAloneAfterTheRefresh)
     EXPECT_EQ(m_window.targetSteps.size(), 2);
 }
 
+TEST_F(FieldEditorCommands, FieldLinkKeepsItsColumnWhenTheRefreshMovesTheColumns)
+{
+    // The page showed Order, Name, Total; the table gained a column in front since.
+    const QString target = SqlProbe::sqliteConnectString(m_home.path() + "/moved.db");
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (Added INTEGER, \"Order\" INTEGER, Name TEXT, Total TEXT)").ok());
+    ASSERT_TRUE(SetConnectionOdbc(m_connection, target).ok());
+    ASSERT_TRUE(SetConnectionTable(m_connection, "orders").ok());
+    click("editconfield?1");
+    ASSERT_EQ(m_window.fieldEditors.size(), 1);
+    const FieldEditorInput& input = m_window.fieldEditors[0];
+    ASSERT_EQ(input.map.fieldCount(), 4);
+    EXPECT_EQ(input.map.m_fields.at(1).column.name, "Order");
+    EXPECT_EQ(input.focusColumn, "Name");
+}
+
 TEST_F(FieldEditorCommands, AFieldOutOfRangeDoesNothing)
 {
     for (const char* link : {"editconfield?3", "editconfield?-1", "editconfield?99"})

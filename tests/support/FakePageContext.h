@@ -16,6 +16,7 @@ class FakePageContext final : public PageContext
 public:
     QList<PageRef> pages;      // every page shown, in order
     QStringList messages;      // "text|caption"
+    QList<MessageIcon> messageIcons;  // the icon of each message
     QStringList questions;     // "text|caption"
     QList<QUrl> opened;
     QStringList revealed;
@@ -57,9 +58,10 @@ public:
         targetSteps << step;
         return work(WindowTargetOptions(), StopFlag());
     }
-    void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
+    void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override
     {
         messages << text + "|" + caption;
+        messageIcons << icon;
     }
     bool Ask(const QString& text, const QString& caption, MessageIcon) override
     {

@@ -320,7 +320,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
     });
     script.onMessage(QStringLiteral("account test: success"), lang(116));
     script.on<EditAccount>(QStringLiteral("account: OK"), [](EditAccount& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(178)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(100)));
     });
     script.on<EditConnectionAccount>(QStringLiteral("account and filter"), [](EditConnectionAccount& dialog) {
         if (!dialog.accountBox()->currentText().contains(kAddress))
@@ -338,7 +338,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
     }, [](EditConnectionTable& dialog) { return dialog.columnList()->topLevelItemCount() > 0; });
     // The sample loaded, its first simulation has no markers to go by.
     script.on<SampleResultDialog>(QStringLiteral("first simulation's result"), [](SampleResultDialog& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(178)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(491)));
     });
     script.on<EditFields>(QStringLiteral("field editor: markers"), [](EditFields& editor) {
         const auto fieldOf = [&editor](const QString& column) {
@@ -446,7 +446,7 @@ void DesktopJourneyTest::aWizardCancelledAtTheTableKeepsItsAccountAndTarget()
     chooseTargetFile(script);
     chooseTable(script);
     script.on<EditConnectionTable>(QStringLiteral("table: Cancel"), [](EditConnectionTable& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(179)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(251)));
     }, [](EditConnectionTable& dialog) { return dialog.columnList()->topLevelItemCount() > 0; });
 
     const QString played = playWizard(script);

@@ -20,8 +20,13 @@
 #include "support/TestLanguageFile.h"
 #include "ui/EditFields.h"
 #include "ui/PageView.h"
+#include "ui/SampleResultDialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +39,7 @@
 namespace {
 
 int g_opened = 0;
+QStringList g_openedAddresses;
 
 FieldMap storedMap(int connection)
 {
@@ -65,6 +71,7 @@ private slots:
     void aRefusedSaveKeepsTheEditorOpen();
     void aFailedReloadKeepsTheStoredSample();
     void aHostileStoredSampleIsShownAsText();
+    void resultDialogsShowEachTextInItsPlace();
 
 private:
     // An editor on the stored map and sample; its result dialogs and boxes are counted.
@@ -266,6 +273,54 @@ void EditFieldsTest::aHostileStoredSampleIsShownAsText()
     QTcpSocket* first = listener.nextPendingConnection();
     QVERIFY(first);
     QCOMPARE(first->peerPort(), probe.localPort());
+}
+
+namespace {
+
+QString textAt(QGridLayout& grid, int row)
+{
+    QWidget* widget = grid.itemAtPosition(row, 1)->widget();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    auto* button = qobject_cast<QPushButton*>(widget);
+    return button ? button->text() : QString();
+}
+
+}  // namespace
+
+void EditFieldsTest::resultDialogsShowEachTextInItsPlace()
+{
+    struct Form
+    {
+        SampleResultDialog::Form form;
+        int caption, ok, intro;
+        QList<int> column;  // title, text, help, second title, second text, second help
+        int helpAddress, help2Address;
+    };
+    const Form forms[] = {
+        {SampleResultDialog::Form::Found, 477, 478, 479, {480, 481, 482, 484, 485, 486}, 483, 487},
+        {SampleResultDialog::Form::NoneFound, 490, 491, 493, {494, 495, 496, 498, 499, 500}, 497, 501},
+    };
+    setUrlOpener([](const QString& address) { g_openedAddresses << address; });
+    for (const Form& f : forms) {
+        for (int slot : {f.helpAddress, f.help2Address})
+            languageTexts().setText(slot, QStringLiteral("https://help.example/%1").arg(slot));
+        SampleResultDialog dialog(f.form);
+        QCOMPARE(dialog.windowTitle(), testLanguageText(f.caption));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QCOMPARE(buttons->buttons().size(), 1);
+        QCOMPARE(buttons->buttons().constFirst()->text(), testLanguageText(f.ok));
+        QCOMPARE(qobject_cast<QLabel*>(dialog.layout()->itemAt(0)->widget())->text(), testLanguageText(f.intro));
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout()->itemAt(1)->layout());
+        QVERIFY(grid);
+        for (int row = 0; row < f.column.size(); ++row)
+            QCOMPARE(textAt(*grid, row), testLanguageText(f.column[row]));
+        g_openedAddresses.clear();
+        dialog.helpButton()->click();
+        dialog.secondHelpButton()->click();
+        QCOMPARE(g_openedAddresses, QStringList({QStringLiteral("https://help.example/%1").arg(f.helpAddress),
+                                      QStringLiteral("https://help.example/%1").arg(f.help2Address)}));
+    }
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(EditFieldsTest)

@@ -170,6 +170,7 @@ private slots:
     void cleanup();
 
     void compactWidthAndMinimumSize();
+    void iconButtonsAndTheCompactBandSayWhatTheyDo();
     void timerStartsRunsByTheClock();
     void closeDuringARunWaitsForIt();
     void stopDuringAHangingConnectEndsTheRunAtOnce();
@@ -263,6 +264,40 @@ void MainWindowTest::compactWidthAndMinimumSize()
     QVERIFY(m_window->width() >= 1000);
     QVERIFY(m_window->height() >= 570);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
+}
+
+void MainWindowTest::iconButtonsAndTheCompactBandSayWhatTheyDo()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    const std::pair<CStaticMenu*, QString> named[] = {
+        {m_window->runButton(), TrayIcon::commandText(TrayIcon::Command::Synchronize, false)},
+        {m_window->stopButton(), testLanguageText(1376)},
+        {m_window->timerButton(), testLanguageText(458)},
+        {m_window->helpButton(), testLanguageText(333)},
+        {m_window->exitButton(), TrayIcon::commandText(TrayIcon::Command::Exit, false)},
+    };
+    for (const auto& [button, name] : named) {
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(button->toolTip(), name);
+        QCOMPARE(button->accessibleName(), name);
+    }
+    // The compact band shows no caption: each page button's tip names its page, as its caption does.
+    QList<CStaticMenu*> pageButtons;
+    for (CStaticMenu* button : m_window->findChildren<CStaticMenu*>())
+        if (!button->text().isEmpty())
+            pageButtons << button;
+    QCOMPARE(pageButtons.size(), 4);
+    m_window->resize(1166, 600);
+    QVERIFY(m_window->isCompact());
+    for (CStaticMenu* button : pageButtons) {
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), button->text());
+        QCOMPARE(button->accessibleName(), button->text());
+    }
+    m_window->resize(1400, 600);
+    for (CStaticMenu* button : pageButtons)
+        QVERIFY(button->toolTip().isEmpty());
 }
 
 void MainWindowTest::timerStartsRunsByTheClock()
@@ -719,6 +754,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     int ticks = 0;
     bool workerShown = false;
     QStringList boxes;
+    QList<QMessageBox::Icon> icons;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
         ++ticks;
@@ -727,6 +763,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
             workerShown = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             boxes << box->text();
+            icons << box->icon();
             box->accept();
         }
     });
@@ -741,6 +778,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].startsWith(testLanguageText(1324) + "\n") && boxes[0].size() > testLanguageText(1324).size() + 1,
              qPrintable(boxes[0]));
+    QCOMPARE(icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
     QCOMPARE(silent.connectionCount(), 1);
 }
 

@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +48,29 @@ QPushButton* buttonWithText(QDialog& dialog, const QString& text)
     return nullptr;
 }
 
+// The heading of the dialog's top row, beside its picture.
+QString headingOf(QDialog& dialog)
+{
+    QLayout* top = dialog.layout()->itemAt(0)->layout();
+    auto* heading = top ? qobject_cast<QLabel*>(top->itemAt(1)->widget()) : nullptr;
+    return heading ? heading->text() : QString();
+}
+
+// OK's and Cancel's texts, by their roles.
+QStringList okAndCancelOf(QDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return {};
+    return {buttons->button(QDialogButtonBox::Ok)->text(), buttons->button(QDialogButtonBox::Cancel)->text()};
+}
+
+QString labelAt(QGridLayout& grid, int row, int column)
+{
+    auto* label = qobject_cast<QLabel*>(grid.itemAtPosition(row, column)->widget());
+    return label ? label->text() : QString();
+}
+
 }  // namespace
 
 class MessageLogDialogsTest : public QObject
@@ -59,6 +85,7 @@ private slots:
     void okWithTheAutostartBoxClearedRemovesTheEntry();
     void typingReplacesTheMinutesShown();
     void filterTakesConnectionAndBothEndsOfThePeriod();
+    void filterAndTimerShowEachTextInItsPlace();
     void resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault();
     void resetOfAllConnectionsWaitsForAChoice();
     void resetWithASingleConnectionShowsItChosen();
@@ -174,6 +201,33 @@ void MessageLogDialogsTest::filterTakesConnectionAndBothEndsOfThePeriod()
     QCOMPARE(chosen.end, at(2, 7, 59, 59));
 }
 
+void MessageLogDialogsTest::filterAndTimerShowEachTextInItsPlace()
+{
+    EMLFilter filter(MessageLogFilter::day(QDate(2026, 3, 5)));
+    QCOMPARE(filter.windowTitle(), testLanguageText(295));
+    QCOMPARE(headingOf(filter), testLanguageText(298));
+    QCOMPARE(filter.findChild<QComboBox*>()->itemText(0), testLanguageText(299));
+    // Each label in the row of the pickers it names: the start first, as filter() reads them.
+    auto* grid = qobject_cast<QGridLayout*>(filter.findChild<PeriodPickers*>()->layout());
+    QVERIFY(grid);
+    QCOMPARE(labelAt(*grid, 0, 0), testLanguageText(300));
+    QCOMPARE(labelAt(*grid, 1, 0), testLanguageText(301));
+    qobject_cast<QDateEdit*>(grid->itemAtPosition(0, 1)->widget())->setDate(QDate(2026, 2, 1));
+    QCOMPARE(filter.filter().start.date(), QDate(2026, 2, 1));
+    QCOMPARE(okAndCancelOf(filter), QStringList({testLanguageText(296), testLanguageText(297)}));
+
+    SetupTimer timer(appSettings());
+    QCOMPARE(timer.windowTitle(), testLanguageText(194));
+    QCOMPARE(headingOf(timer), testLanguageText(197));
+    // The unit beside the minutes, in their row.
+    QLayout* row = timer.layout()->itemAt(1)->layout();
+    QVERIFY(row);
+    QCOMPARE(row->itemAt(0)->widget(), timer.minutes());
+    QCOMPARE(qobject_cast<QLabel*>(row->itemAt(1)->widget())->text(), testLanguageText(199));
+    QCOMPARE(timer.autostart()->text(), testLanguageText(200));
+    QCOMPARE(okAndCancelOf(timer), QStringList({testLanguageText(195), testLanguageText(196)}));
+}
+
 void MessageLogDialogsTest::resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault()
 {
     QVERIFY(AddConnection("Invoices").ok());
@@ -249,15 +303,18 @@ void MessageLogDialogsTest::aRefusedResetIsShownAndTheDialogStays()
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10), orders));
     dialog.show();
     QString boxText;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxText = box->text();
+            boxIcon = box->icon();
             box->accept();
         }
     });
     dialog.accept();
     QVERIFY2(boxText.startsWith(testLanguageText(1317) + "\n") && boxText.contains("refused by the test"),
              qPrintable(boxText));
+    QCOMPARE(boxIcon, QMessageBox::Critical);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
