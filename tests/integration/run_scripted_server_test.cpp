@@ -458,7 +458,7 @@ TEST_F(ScriptedRun, APop3ServerFrozenDuringTopEndsTheRunWithinOneDeadline)
 
     const QString text = joined(lines);
     EXPECT_LT(tookMs, 2000 + 3000) << text.toStdString();
-    EXPECT_EQ(lines.filter(" #1417 Socket operation timeout.").size(), 1) << text.toStdString();
+    EXPECT_EQ(lines.filter(" #1417 #1367 Socket operation timeout.").size(), 1) << text.toStdString();
     EXPECT_EQ(lines.filter(" #1408 ").size(), 2) << text.toStdString();
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(countCommands(server.commands(), "DELE "), 0);
