@@ -1,6 +1,5 @@
 #include "insert_fixture.h"
 
-#include "engine/CommitRecord.h"
 #include "support/MariadbServer.h"
 
 #include <QRegularExpression>
@@ -132,26 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                    with(&MessageValues::when, "unknown"), "Incorrect datetime value"}),
     [](const ::testing::TestParamInfo<StrictCase>& info) { return std::string(info.param.name); });
 
-// Records the group's mark and does something to the server between the mark and the commit.
-class MarkTaker : public CommitRecord
-{
-public:
-    explicit MarkTaker(std::function<void()> beforeCommit) : m_beforeCommit(std::move(beforeCommit)) {}
-    Status prepare(const std::vector<int>&, const QString& commitMark) override
-    {
-        mark = commitMark;
-        m_beforeCommit();
-        return Status::success();
-    }
-    Status confirm() override { return Status::success(); }
-    void drop() override {}
-
-    QString mark;
-
-private:
-    std::function<void()> m_beforeCommit;
-};
-
 // A group of three rows whose commit is cut off by what beforeCommit does; the mark it left.
 QString commitCutOff(const QString& connect, const std::function<void()>& beforeCommit)
 {
@@ -176,7 +155,7 @@ MarkedCommit outcomeOf(const QString& connect, const QString& mark)
 {
     TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))));
     EXPECT_TRUE(importer.makeReady().ok());
-    return importer.commitOutcome(mark);
+    return importer.commitOutcome(mark, {});
 }
 
 // The server freezes after the group was prepared; the COMMIT sent to it is cut by the deadline and
