@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -452,6 +454,89 @@ INSTANTIATE_TEST_SUITE_P(Shutdowns, PostgresStoppedMidCommit,
                          [](const ::testing::TestParamInfo<PostgresServer::Shutdown>& info) {
                              return std::string(info.param == PostgresServer::Shutdown::Fast ? "Fast" : "Immediate");
                          });
+
+// The target server stops at a random moment of a run in move mode, by turns fast and immediate, while the
+// mailbox is refilled so that every run has work; TAVROLIN_PG_STOP_TRIALS repeats it (scripts/stress).
+// After each stop every message in the move folder has its row; at the end, after runs with the server
+// up, every order is in the table (none lost) and the move folder holds each message once. Duplicates
+// are counted and printed.
+TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
+{
+    const int trials = qEnvironmentVariableIsSet("TAVROLIN_PG_STOP_TRIALS")
+                           ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_PG_STOP_TRIALS"))
+                           : 4;
+    constexpr int kPerTrial = 24;
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString target = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    int next = 1000;
+    const auto orders = [&next] {
+        QList<QByteArray> messages;
+        for (int i = 0; i < kPerTrial; ++i)
+            messages << orderMessage(next++);
+        return messages;
+    };
+    const QString user = addConnection(
+        "stops", orders(),
+        [&target](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.oldMessages = 2;
+            c.oldFolder = "Archive";
+        },
+        8);
+    const auto ordersIn = [&](const QString& sql) {
+        std::multiset<int> numbers;
+        OdbcConnection db;
+        if (!db.open(target).ok())
+            return numbers;
+        OdbcStatement rows(db);
+        if (rows.execute(sql).ok()) {
+            while (rows.fetch().valueOr(false))
+                numbers.insert(rows.text(1).valueOr(QString()).toInt());
+        }
+        return numbers;
+    };
+    const auto moved = [&] {
+        std::set<int> numbers;
+        for (const QString& id : s_mail->messageIds(user, "Archive").valueOr({}))
+            numbers.insert(id.section('-', 1, 1).section('@', 0, 0).toInt());
+        return numbers;
+    };
+    std::mt19937 random(20261214);
+    int movedWithoutRow = 0;
+    int cutRuns = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const auto how = trial % 2 == 0 ? PostgresServer::Shutdown::Fast : PostgresServer::Shutdown::Immediate;
+        const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
+        m_runs.StartRun(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        postgres.stop(how);
+        m_runs.WaitForRunEnd();
+        cutRuns += m_runs.connectionFailed() ? 1 : 0;
+        ASSERT_TRUE(postgres.resume()) << postgres.error().toStdString();
+        const std::multiset<int> rows = ordersIn("SELECT order_number FROM orders");
+        for (const int number : moved())
+            movedWithoutRow += rows.count(number) == 0 ? 1 : 0;
+        ASSERT_TRUE(s_mail->addMessages(user, "INBOX", orders()).ok());
+    }
+    for (int run = 0; run < 5 && s_mail->messageCount(user, "INBOX").valueOr(-1) != 0; ++run) {
+        m_runs.StartRun(-1);
+        m_runs.WaitForRunEnd();
+    }
+    const std::multiset<int> rows = ordersIn("SELECT order_number FROM orders");
+    int lost = 0;
+    for (int number = 1000; number < next; ++number)
+        lost += rows.count(number) == 0 ? 1 : 0;
+    const long long duplicates = static_cast<long long>(rows.size()) - (next - 1000 - lost);
+    std::printf("PostgreSQL stopped in %d runs (move mode, %d of them cut off): messages %d, rows %zu, lost %d, moved "
+                "without a row %d, duplicates %lld\n",
+                trials, cutRuns, next - 1000, rows.size(), lost, movedWithoutRow, duplicates);
+    EXPECT_EQ(movedWithoutRow, 0);
+    EXPECT_EQ(lost, 0) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
+    EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), next - 1000);
+}
 
 // A target server frozen mid-run (SIGSTOP: its kernel still accepts and acknowledges) would hold the
 // INSERT for ever; past DBDEADLINE the watchdog drops the connection, the run logs it and goes on with the
