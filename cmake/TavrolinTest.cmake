@@ -1,7 +1,8 @@
 # tavrolin_add_gtest(<name> LABEL <label> [TIMEOUT <s>] SOURCES ... LIBS ... [THREADS <regex>...])
 # One GoogleTest executable; each test case becomes a CTest test with the label. Tests whose names match
 # a THREADS regex start threads of their own or of ours and get the label `threads` too, which selects them
-# for the ThreadSanitizer build (scripts/sanitize).
+# for the ThreadSanitizer build (scripts/sanitize). Suites named *Stress run in real time for minutes: they are
+# left to scripts/stress and are no CTest tests.
 function(tavrolin_add_gtest name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;THREADS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -18,6 +19,7 @@ function(tavrolin_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
+    TEST_FILTER "-*Stress.*"
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
   if(T_THREADS)
     # The test names are known only after the build, so the label is set by a file CTest reads after
@@ -42,7 +44,7 @@ function(tavrolin_add_qtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${name} ${T_SOURCE})
+  add_executable(${name} ${T_SOURCE} ${CMAKE_SOURCE_DIR}/tests/support/qtest/ProcessRuntimeDir.cpp)
   add_dependencies(${name} tavrolin_test_odbc)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   target_compile_definitions(${name} PRIVATE

@@ -26,6 +26,15 @@ QStringList OdbcInstaller::installedDrivers()
     return names;
 }
 
+QString OdbcInstaller::driverLibrary(const QString& driverName)
+{
+    char library[4096] = {};
+    const QByteArray section = driverName.toUtf8();
+    if (SQLGetPrivateProfileString(section.constData(), "Driver", "", library, sizeof library, "ODBCINST.INI") <= 0)
+        return QString();
+    return QString::fromLocal8Bit(library);
+}
+
 QString FindOdbcDriver(const QString& pattern)
 {
     for (const QString& name : OdbcInstaller::installedDrivers()) {

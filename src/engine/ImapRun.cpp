@@ -66,6 +66,7 @@ private:
         const QString named = NamedSourceFolder(m_connection.sourceFolder());
         const bool moving = m_connection.oldMessageRule() == OldMessageRule::Move;
         const MailboxOpenResult opened = opener().openImap(m_session, named, moving ? moveFolder() : QString());
+        m_session.setStopFlag(nullptr);  // past the open, a stop waits for the message boundary
         if (opened.folderCreated)
             m_run.log(lang(1409) + ' ' + moveFolder());
         m_createAnswer = opened.createRefusal;  // logged only with a refused move: an existing folder is refused too

@@ -31,6 +31,7 @@ private:
     std::optional<int> open() override
     {
         const MailboxOpenResult opened = opener().openPop3(m_session);
+        m_session.setStopFlag(nullptr);  // past the open, a stop waits for the message boundary
         if (opened.ok())
             return opened.messageCount;
         logError(1415, opened.error);
@@ -132,7 +133,8 @@ private:
         // to the disk first.
         if (!m_steps.makeDurable())
             return false;
-        m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
+        const int count = static_cast<int>(m_deleteUidls.size());
+        m_run.log(count == 1 ? lang(1338) : langFormat(1438, {count}));
         if (!m_session.deleteMultiple(m_deleteUidls)) {
             m_run.markConnectionFailed();
             m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));

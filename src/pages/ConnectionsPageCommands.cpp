@@ -22,8 +22,13 @@ std::optional<PageRef> importConnection(AppSettings& settings, PageContext& cont
     const QString path = context.ChooseImportFile(lang(534));
     if (path.isEmpty())
         return kSamePage;
-    const Result<int> imported = ImportConnection(settings, path);
-    if (!imported)
+    // The file is outside input: it is read off the window's thread, within the window's deadline.
+    Result<int> imported = Result<int>::failure(QString());
+    const std::optional<Status> done = context.RunTargetWork(lang(1460), [&](const OdbcConnectOptions& options, const StopFlag&) {
+        imported = ImportConnection(settings, path, options);
+        return imported.status();
+    });
+    if (done && !imported)
         context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
     return connectionsPageWhen(imported.ok());
 }

@@ -55,7 +55,10 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
 {
     m_applicationLock = InstanceLock::acquire(InstanceLock::kApplication);
     if (!m_applicationLock.held()) {
-        // A window instance or another import runs: import nothing.
+        // A window instance or another import runs: import nothing, and say so where a scheduler's user looks.
+        AppSettings& settings = appSettings();
+        LoadLogFolder(settings);
+        settings.AddLogLine(QStringLiteral("Another instance of the program runs; this import does nothing."));
         if (!commandLine.noTray)
             ShowWindowChannel::sendShow();
         return ExitCode::kDone;

@@ -34,6 +34,12 @@ QString ConfigDatabase::connectString() const
     return m_connectString;
 }
 
+void ConfigDatabase::setConnectOptions(const OdbcConnectOptions& options)
+{
+    auto guard = lock();
+    m_options = options;
+}
+
 bool ConfigDatabase::open()
 {
     auto guard = lock();
@@ -43,7 +49,7 @@ bool ConfigDatabase::open()
         m_lastOpenError = QStringLiteral("No configuration database is set.");
         return false;
     }
-    const Status status = m_connection.open(m_connectString);
+    const Status status = m_connection.open(m_connectString, m_options);
     m_lastOpenError = status.ok() ? QString() : status.error();
     return status.ok();
 }

@@ -26,6 +26,8 @@ public:
     // The connection string used by open(); never logged.
     void setConnectString(const QString& connectString);
     QString connectString() const;
+    // The time-outs of the next open and of every statement on it; none by default.
+    void setConnectOptions(const OdbcConnectOptions& options);
 
     // "Open if closed": true at once when open, else opens (no dialog) and gives its result. The
     // failure text of the last open is kept in lastOpenError().
@@ -59,6 +61,7 @@ private:
     OdbcConnection m_connection;
     std::map<QString, std::unique_ptr<OdbcStatement>> m_prepared;
     QString m_connectString;
+    OdbcConnectOptions m_options;
     QString m_lastOpenError;
 };
 

@@ -3,7 +3,9 @@
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
+#include "db/ConnectString.h"
 #include "db/ConnectStringRefusal.h"
+#include "db/OdbcCatalog.h"
 #include "db/OdbcInstaller.h"
 #include "db/OdbcStatement.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -98,23 +100,51 @@ Status checkColumns(ConfigDatabase& file)
     return Status::success();
 }
 
-// A target string that would load a library or write a file of the file's choosing at its first use. One
-// that does not decrypt here (another key piece) cannot connect at all and passes.
+// A target string whose driver or keys are not on the allow-list: keys beyond those that choose where and
+// how to connect could write files, load libraries or run statements at the first use. One that does not
+// decrypt here (another key piece) cannot connect at all and passes.
 Status checkTargetString(const CTAVROLIN_CONNECTS& row)
 {
     const QString odbc = CredentialCipher(CredentialCipher::processPiece()).decrypt(LoadTextFromBinary(row.m_ODBC));
-    const auto refusal = ConnectStringRefusal::of(odbc, OdbcInstaller::installedDrivers());
+    const auto refusal = ConnectStringRefusal::of(odbc, OdbcCatalog::ofSystem());
     if (!refusal)
         return Status::success();
+    using Reason = ConnectStringRefusal::Reason;
     switch (refusal->reason) {
-    case ConnectStringRefusal::Reason::UnknownDriver:
+    case Reason::UnknownDriver:
         return importFailure(langFormat(1312, {refusal->key, refusal->value}));
-    case ConnectStringRefusal::Reason::LoadsOrWrites:
+    case Reason::UnknownDataSource:
+        return importFailure(langFormat(1329, {refusal->key, refusal->value}));
+    case Reason::NoKeyList:
+        return importFailure(langFormat(1330, {refusal->key, refusal->value}));
+    case Reason::KeyNotAllowed:
         return importFailure(langFormat(1313, {refusal->key}));
-    case ConnectStringRefusal::Reason::KeyTwice:
+    case Reason::ValueNotAllowed:
+        return importFailure(langFormat(1331, {refusal->key, refusal->value}));
+    case Reason::KeyTwice:
         break;
     }
     return importFailure(langFormat(1314, {refusal->key}));
+}
+
+// The whole numbers of the first row a query on the file gives, columns 1 to count; none without a row.
+Result<QList<qint64>> integersOf(ConfigDatabase& file, const QString& sql, int count)
+{
+    auto guard = file.lock();
+    OdbcStatement statement(file.connection());
+    if (Status status = statement.execute(sql); !status)
+        return status;
+    const Result<bool> row = statement.fetch();
+    if (!row)
+        return row.status();
+    QList<qint64> values;
+    for (int column = 1; row.value() && column <= count; ++column) {
+        const Result<SqlValue> value = statement.value(column, SqlValue::Kind::Int64);
+        if (!value)
+            return value.status();
+        values << value.value().toInt64();
+    }
+    return values;
 }
 
 // The id of the first row, once its size is known to be bounded.
@@ -125,22 +155,55 @@ Result<int> firstRowId(ConfigDatabase& file)
         lengths << QStringLiteral("COALESCE(length(CAST([%1] AS BLOB)),0)").arg(column);
     const QString sql = QStringLiteral("SELECT [ID],") + lengths.join(QLatin1Char('+')) + QStringLiteral(" FROM ")
         + kExportTable + QStringLiteral(" ORDER BY [ID] LIMIT 1");
-    auto guard = file.lock();
-    OdbcStatement statement(file.connection());
-    if (Status status = statement.execute(sql); !status)
-        return status;
-    const Result<bool> row = statement.fetch();
+    const Result<QList<qint64>> row = integersOf(file, sql, 2);
     if (!row)
         return row.status();
-    if (!row.value())
+    if (row.value().isEmpty())
         return Result<int>::failure(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
-    const Result<SqlValue> id = statement.value(1, SqlValue::Kind::Int64);
-    const Result<SqlValue> size = statement.value(2, SqlValue::Kind::Int64);
-    if (!id || !size)
-        return Result<int>::failure(!id ? id.error() : size.error());
-    if (size.value().toInt64() > kMaxImportRowBytes)
+    if (row.value()[1] > kMaxImportRowBytes)
         return Result<int>::failure(QStringLiteral("The row is larger than %1 bytes.").arg(kMaxImportRowBytes));
-    return static_cast<int>(id.value().toInt64());
+    return static_cast<int>(row.value()[0]);
+}
+
+// SQLite opens the file and, where they exist, its -journal, -wal and -shm, by the name given and by the
+// one its links lead to. Each is checked by device and inode before anything opens it: closing a
+// descriptor of a configuration database file would drop the process's SQLite locks on it.
+Status checkImportPath(const QString& dataFolder, const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
+    for (const QString& name : {path, file.canonicalFilePath()}) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            if (IsConfigDatabaseFile(dataFolder, name + QLatin1String(suffix)))
+                return notAnExportFile(lang(1458));
+        }
+    }
+    return Status::success();
+}
+
+// The export table must be a plain table, checked in the schema before any statement reads it: a view
+// (whatever the schema's type column says) or a generated column runs the file's own query at every read,
+// an endless one included, and a virtual table needs a module of its own.
+Status checkPlainTable(ConfigDatabase& file)
+{
+    const QString sql = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM sqlite_master WHERE name = '%1' COLLATE NOCASE),"
+        " (SELECT COUNT(*) FROM sqlite_master WHERE name = '%1' COLLATE NOCASE AND type = 'table'"
+        " AND sql LIKE 'CREATE TABLE %')")
+                            .arg(kExportTable);
+    const Result<QList<qint64>> objects = integersOf(file, sql, 2);
+    if (!objects)
+        return objects.status();
+    if (objects.value().value(0) == 0)
+        return Status::failure(QStringLiteral("The file holds no table %1.").arg(kExportTable));
+    if (objects.value().value(0) != 1 || objects.value().value(1) != 1)
+        return Status::failure(lang(1459));
+    const QString columns = QStringLiteral("SELECT COUNT(*) FROM pragma_table_xinfo('%1') WHERE hidden <> 0").arg(kExportTable);
+    const Result<QList<qint64>> hidden = integersOf(file, columns, 1);
+    if (!hidden)
+        return hidden.status();
+    return hidden.value().value(0) == 0 ? Status::success() : Status::failure(lang(1459));
 }
 
 }  // namespace
@@ -187,14 +250,20 @@ Status ExportConnection(AppSettings& settings, int connectionId, const QString& 
     return Status::success();
 }
 
-Result<int> ImportConnection(AppSettings& settings, const QString& path)
+Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options)
 {
-    if (!QFileInfo(path).isFile())
-        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
+    if (Status usable = checkImportPath(settings.values().m_strDataFolder, path); !usable)
+        return usable;
     ConfigDatabase file;
-    file.setConnectString(exportConnectString(settings, path));
+    QString connectString = exportConnectString(settings, path);
+    if (options.queryTimeoutSeconds > 0)
+        connectString = WithSqliteBusyTimeout(connectString, options.queryTimeoutSeconds * 1000);
+    file.setConnectString(connectString);
+    file.setConnectOptions(options);
     if (!file.open())
         return notAnExportFile(file.lastOpenError());
+    if (Status table = checkPlainTable(file); !table)
+        return notAnExportFile(table.error());
     if (Status columns = checkColumns(file); !columns)
         return notAnExportFile(columns.error());
     const Result<int> id = firstRowId(file);

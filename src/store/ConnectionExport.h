@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "db/OdbcConnection.h"
 
 #include <QString>
 
@@ -20,6 +21,9 @@ inline constexpr qint64 kMaxImportRowBytes = 64 * 1024 * 1024;
 Status ExportConnection(AppSettings& settings, int connectionId, const QString& path);
 
 // Adds the first row of an export file as a new connection without an account; gives its id. The file
-// is checked first: an SQLite file whose TAVROLIN_EXPORT has exactly the connections' columns, with a
-// row of at most kMaxImportRowBytes.
-Result<int> ImportConnection(AppSettings& settings, const QString& path);
+// is checked first: not the configuration database or a file SQLite keeps beside it (by device and inode,
+// before anything opens it), an SQLite file whose TAVROLIN_EXPORT is a plain table with exactly the
+// connections' columns, a row of at most kMaxImportRowBytes, and a target string that its driver's
+// allow-list of keys takes (ConnectStringRefusal). The file is read within the options' time-outs; the
+// window runs the import off its thread.
+Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options = {});

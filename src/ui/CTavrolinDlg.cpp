@@ -2,12 +2,12 @@
 
 #include "app/ActivityLog.h"
 #include "app/AppSettings.h"
+#include "app/Autostart.h"
 #include "app/IniFile.h"
 #include "app/Version.h"
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
-#include "app/Autostart.h"
 #include "engine/EmlLog.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
@@ -347,6 +347,9 @@ void CTavrolinDlg::setRunning(bool running)
 {
     m_runButton->setVisible(!running);
     m_stopButton->setVisible(running);
+    m_stopButton->setEnabled(true);
+    if (!running && !m_exiting)
+        setWindowTitle(caption());
     if (!hasTray())
         return;
     if (running)
@@ -386,7 +389,14 @@ void CTavrolinDlg::OnBnClickedRun()
 
 void CTavrolinDlg::OnBnClickedStop()
 {
+    if (!m_runs.isRunning() || !m_stopButton->isEnabled())
+        return;
     m_runs.RequestStop();
+    // The run ends at its next message boundary, or within a quarter of a second while it opens a
+    // mailbox: until then the button, the title and the log show that the stop is on its way.
+    m_stopButton->setEnabled(false);
+    setWindowTitle(caption() + QStringLiteral(" - ") + lang(1309));
+    m_settings.AddLogLine(lang(1309));
 }
 
 void CTavrolinDlg::OnBnClickedHelp()
@@ -427,7 +437,7 @@ void CTavrolinDlg::OnTimer()
 void CTavrolinDlg::openTodaysLog()
 {
     const QString path = ActivityLog::dayFilePath(m_settings.values().m_strLogFolder, QDate::currentDate());
-    m_shell.open(QUrl::fromLocalFile(path));
+    m_pageContext->OpenPlainFile(m_settings, path);
 }
 
 void CTavrolinDlg::OnShowUI()

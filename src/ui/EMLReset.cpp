@@ -24,6 +24,7 @@ EMLReset::EMLReset(const MessageLogFilter& preset, QWidget* parent)
         m_connection->setEnabled(false);
     FillConnectionCombo(*m_connection);
     m_connection->setCurrentIndex(m_connection->findData(preset.connectionId));
+    ChooseSingleEntry(*m_connection);
     layout->addWidget(m_connection);
     m_period->setPeriod(preset.start, preset.end);
     layout->addWidget(m_period);

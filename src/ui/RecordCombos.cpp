@@ -29,3 +29,20 @@ void FillConnectionCombo(QComboBox& combo)
     for (const ConnectionEntry& connection : connections.value())
         combo.addItem(connection.name, connection.id);
 }
+
+void ChooseSingleEntry(QComboBox& combo)
+{
+    const QVariant prompt(-1);
+    if (combo.currentIndex() >= 0 && combo.currentData() != prompt)
+        return;
+    int single = -1;
+    for (int i = 0; i < combo.count(); ++i) {
+        if (combo.itemData(i) == prompt)
+            continue;
+        if (single >= 0)
+            return;
+        single = i;
+    }
+    if (single >= 0)
+        combo.setCurrentIndex(single);
+}

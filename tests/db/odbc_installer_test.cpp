@@ -12,4 +12,11 @@ TEST(OdbcInstaller, FindsTheSqliteDriverByPattern)
     EXPECT_EQ(FindOdbcDriver("sqlite3"), "");  // case-sensitive
 }
 
+TEST(OdbcInstaller, GivesTheLibraryAnInstalledDriverLoads)
+{
+    EXPECT_TRUE(OdbcInstaller::driverLibrary("SQLite3").endsWith("libsqlite3odbc.so"))
+        << OdbcInstaller::driverLibrary("SQLite3").toStdString();
+    EXPECT_EQ(OdbcInstaller::driverLibrary("NoSuchDriver"), "");
+}
+
 }  // namespace

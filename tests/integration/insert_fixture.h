@@ -107,6 +107,18 @@ inline MailMessage latin1Message()
     return MailMessage::fromBytes(mime).value();
 }
 
+// UTF-8 text with a NUL in the subject and in the text part, as the message holds it (nul "\0") or as an
+// IMAP server sends it (nul "\x80"): it stays UTF-8.
+inline MailMessage utf8NulMessage(const QByteArray& nul)
+{
+    InitMailLibrary();
+    const QByteArray mime = "From: a@example.org\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e" + nul + " aus K\xC3\xB6ln\r\n"
+                            "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                            "Content-Transfer-Encoding: 8bit\r\n\r\nName: J\xC3\xBCrgen\r\nNote: Stra\xC3\x9F" "e" + nul
+                            + " 12 \xE2\x82\xAC\r\n";
+    return MailMessage::fromBytes(mime).value();
+}
+
 // Rules by column name; columns without one keep the defaults (and stay out of the INSERT).
 inline std::map<QString, FieldRule> standardRules()
 {
@@ -263,16 +275,34 @@ inline std::vector<SqlValue> queryRow(OdbcConnection& db, const QString& sql, co
 }
 
 // The MIME text, the body and a field after the NUL of latinMessage(), read back as text.
-inline void expectLatin1Texts(OdbcConnection& db)
+// The row's MIME text holds the subject line and "Name: Jürgen", its body the note's line, and s_text the note.
+inline void expectTextColumns(OdbcConnection& db, const QString& subjectLine, const QString& note)
 {
     const std::vector<SqlValue> row =
         queryRow(db, QStringLiteral("SELECT mime_text, body, s_text FROM orders"),
                  {SqlValue::Kind::Text, SqlValue::Kind::Text, SqlValue::Kind::Text});
     ASSERT_EQ(row.size(), 3u);
-    EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Subject: Grüße\r\n"))) << row[0].toString().toStdString();
+    EXPECT_TRUE(row[0].toString().contains(subjectLine)) << row[0].toString().toStdString();
     EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Name: Jürgen"))) << row[0].toString().toStdString();
-    EXPECT_TRUE(row[1].toString().contains(QString::fromUtf8("Note: Straße 12"))) << row[1].toString().toStdString();
-    EXPECT_EQ(row[2].toString(), QString::fromUtf8("Straße 12"));
+    EXPECT_TRUE(row[1].toString().contains("Note: " + note)) << row[1].toString().toStdString();
+    EXPECT_EQ(row[2].toString(), note);
+}
+
+inline void expectLatin1Texts(OdbcConnection& db)
+{
+    expectTextColumns(db, QString::fromUtf8("Subject: Grüße\r\n"), QString::fromUtf8("Straße 12"));
+}
+
+// Imports utf8NulMessage() with a NUL and with its stand-in; each row keeps its UTF-8 text.
+inline void expectUtf8NulTexts(OdbcConnection& db, const QString& connect)
+{
+    for (const QByteArray& nul : {QByteArray("\0", 1), QByteArray("\x80")}) {
+        SCOPED_TRACE(nul.toHex().constData());
+        ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM orders")).ok());
+        ASSERT_TRUE(import(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders")), utf8NulMessage(nul)))
+            << takeLogLines().join('\n').toStdString();
+        expectTextColumns(db, QString::fromUtf8("Subject: Grüße aus Köln\r\n"), QString::fromUtf8("Straße 12 €"));
+    }
 }
 
 // Imports message() into the orders table and reads its row back with select (the columns 0 to 18 above,

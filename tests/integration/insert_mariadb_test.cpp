@@ -43,6 +43,11 @@ TEST_F(MariadbInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(MariadbInsert, Utf8TextWithANulKeepsItsCharacters)
+{
+    expectUtf8NulTexts(m_db, connect());
+}
+
 TEST_F(MariadbInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 {
     expectRowsWrittenTogether(m_db, connect());

@@ -30,6 +30,11 @@ TEST_F(PostgresInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(PostgresInsert, Utf8TextWithANulKeepsItsCharacters)
+{
+    expectUtf8NulTexts(m_db, connect());
+}
+
 TEST_F(PostgresInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 {
     expectRowsWrittenTogether(m_db, connect());

@@ -47,6 +47,11 @@ TEST_F(SqliteInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(SqliteInsert, Utf8TextWithANulKeepsItsCharacters)
+{
+    expectUtf8NulTexts(m_db, connect());
+}
+
 TEST_F(SqliteInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 {
     expectRowsWrittenTogether(m_db, connect());

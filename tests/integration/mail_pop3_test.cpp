@@ -234,8 +234,9 @@ TEST_P(Pop3Dovecot, LoginCheckAndItsShortErrorTexts)
 }
 
 // With the runs' read time-out and the default MAILDEADLINE, a 10 MB message that a server sends at
-// 50 KB/s (200 s) arrives whole: a transfer that keeps moving is not cut, whatever its size.
-TEST(Pop3SlowServer, TenMegabytesAtFiftyKilobytesPerSecondArriveWithTheDefaults)
+// 50 KB/s (200 s) arrives whole: a transfer that keeps moving is not cut, whatever its size. Real time,
+// so scripts/stress runs it; pop3_session_test has the same flow scaled down to seconds.
+TEST(Pop3SlowServerStress, TenMegabytesAtFiftyKilobytesPerSecondArriveWithTheDefaults)
 {
     ensureCoreApplication();
     InitMailLibrary();

@@ -201,6 +201,21 @@ TEST_F(RunControlTest, StopDuringTheSecondOfThreeConnections)
     EXPECT_EQ(rows(), 9);
 }
 
+// One message is counted in the singular: in the mailbox line, the imported line and the balloon.
+TEST_F(RunControlTest, ASingleMessageIsCountedInTheSingular)
+{
+    const QString user = addConnection("one", {orderMessage(1)});
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+
+    ASSERT_EQ(rows(), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count(" 1 #1337 " + user + "@demo.example"), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count(" 1 #1336"), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count("#1406"), 0);
+    EXPECT_EQ(m_ui.count("#1431"), 0);
+    EXPECT_EQ(m_ui.balloons(), (QStringList{"#1300|1 #1335"}));
+}
+
 TEST_F(RunControlTest, OnlyOneWorkerAtATime)
 {
     addConnection("only", {orderMessage(11), orderMessage(12)});

@@ -12,6 +12,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/MariadbServer.h"
 #include "support/NestedMessage.h"
+#include "support/ParamName.h"
 #include "support/PostgresServer.h"
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
@@ -391,6 +392,19 @@ TEST_F(RunEndToEnd, FilterRejectsSomeMessages)
     EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}),
               (QList<QStringList>{{"401"}}));
     EXPECT_EQ(journalCount(id), 1);
+}
+
+// A NUL in a UTF-8 message, which an IMAP server sends as 0x80, leaves its text UTF-8 in the row.
+TEST_F(RunEndToEnd, ANulInUtf8TextKeepsItUtf8)
+{
+    const QByteArray message = orderMessage(121).replace("J\xC3\xBCrgen Wei\xC3\x9F",
+                                                         "J\xC3\xBCrgen" + QByteArray(1, '\0') + " Wei\xC3\x9F");
+    ASSERT_TRUE(message.contains('\0'));
+    connection("imap", account(mailbox({message}), 0));
+    connection("pop3", account(mailbox({message}), 3));
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT customer FROM orders").valueOr({}),
+              (QList<QStringList>{{QStringLiteral("Jürgen Weiß")}, {QStringLiteral("Jürgen Weiß")}}));
 }
 
 TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
@@ -1282,6 +1296,7 @@ struct PhaseRule
             const QRegularExpressionMatch match = slotPattern.match(QString::fromUtf8(line));
             switch (match.hasMatch() ? match.captured(1).toInt() : 0) {
             case 1406:  // the mailbox's count
+            case 1337:  // the same for a single message
             case 1407:  // an IMAP batch
             case 1408:  // a POP3 batch
                 phase = RunPhase::Fetch;
@@ -1300,7 +1315,9 @@ struct PhaseRule
             case 1426:  // IMAP: marked deleted
             case 1413:  // expunged
             case 1431:  // the imported count
+            case 1336:  // the same for a single message
             case 1438:  // POP3 deletes sent
+            case 1338:  // the same for a single message
                 phase = RunPhase::ServerStep;
                 break;
             default:
@@ -1432,130 +1449,178 @@ void printPhases(const int (&phases)[kPhases])
 // Checked by content (Message-ID and the SHA-256 of the body, from the MIME source stored in the target):
 // nothing lost, no row with a wrong body, nothing left on the server in delete and move modes, every
 // moved message in the move folder, no temporary copy left; duplicates are counted.
-TEST_F(RunEndToEnd, KilledAtRandomMomentsNothingIsLostOrLeftBehind)
+// The modes of the kill tests, one test each.
+using enum TargetKind;
+const KillMode kRandomKillModes[] = {{"IMAP SQLite delete", 0, Sqlite, 1},  {"IMAP SQLite move", 0, Sqlite, 2},
+                                     {"IMAP SQLite keep", 0, Sqlite, 0},    {"POP3 SQLite delete", 3, Sqlite, 1},
+                                     {"POP3 SQLite keep", 3, Sqlite, 0},    {"IMAP PostgreSQL delete", 0, Postgres, 1},
+                                     {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
+                                     {"IMAP SQLite move without MOVE", 0, Sqlite, 2, true}};
+const KillMode kMidImportKillModes[] = {{"IMAP SQLite delete", 0, Sqlite, 1},     {"IMAP SQLite keep", 0, Sqlite, 0},
+                                        {"POP3 SQLite delete", 3, Sqlite, 1},     {"IMAP PostgreSQL delete", 0, Postgres, 1},
+                                        {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
+                                        {"IMAP MariaDB delete", 0, Mariadb, 1}};
+
+// A mode's place in its list, which seeds its random numbers and its messages' numbers.
+template <std::size_t N>
+int modeIndex(const KillMode (&modes)[N], const KillMode& mode)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::string_view(modes[i].name) == mode.name)
+            return int(i);
+    }
+    return 0;
+}
+
+// One kill mode, with the database server its target lives on started for it alone.
+class RunEndToEndKills : public RunEndToEnd, public ::testing::WithParamInterface<KillMode>
+{
+protected:
+    // The target server's ODBC string (empty for SQLite); nullopt when it did not start.
+    std::optional<QString> startTargetServer()
+    {
+        switch (GetParam().target) {
+        case TargetKind::Postgres:
+            if (!m_postgres.start()) {
+                ADD_FAILURE() << m_postgres.error().toStdString();
+                return std::nullopt;
+            }
+            return m_postgres.odbcConnectString();
+        case TargetKind::Mariadb:
+            if (!m_mariadb.start()) {
+                ADD_FAILURE() << m_mariadb.error().toStdString();
+                return std::nullopt;
+            }
+            return m_mariadb.odbcConnectString();
+        case TargetKind::Sqlite:
+            break;
+        }
+        return QString();
+    }
+
+private:
+    PostgresServer m_postgres;
+    MariadbServer m_mariadb;
+};
+
+class KilledAtRandomMoments : public RunEndToEndKills
+{
+};
+
+class KilledMidImport : public RunEndToEndKills
+{
+};
+
+TEST_P(KilledAtRandomMoments, NothingIsLostOrLeftBehind)
 {
     constexpr int kFirstMessages = 20;
     constexpr int kMessagesPerRound = 3;
     constexpr int kBatchSize = 5;
     constexpr int kMaxWatchDelayMs = 10;
     const int kKillsPerMode = killsPerMode(30);
-    PostgresServer postgres;
-    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
-    std::mt19937 random(20261213);
-    using enum TargetKind;
-    const KillMode modes[] = {{"IMAP SQLite delete", 0, Sqlite, 1},  {"IMAP SQLite move", 0, Sqlite, 2},
-                              {"IMAP SQLite keep", 0, Sqlite, 0},    {"POP3 SQLite delete", 3, Sqlite, 1},
-                              {"POP3 SQLite keep", 3, Sqlite, 0},    {"IMAP PostgreSQL delete", 0, Postgres, 1},
-                              {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
-                              {"IMAP SQLite move without MOVE", 0, Sqlite, 2, true}};
-    int kills = 0;
-    long long duplicates = 0;
-    int phaseKills[kPhases] = {};
-    for (const KillMode& mode : modes) {
-        SCOPED_TRACE(mode.name);
-        m_mail = s_mail.get();
-        if (mode.withoutMove)
-            useServerWithoutMove();
+    const KillMode& mode = GetParam();
+    const std::optional<QString> serverOdbc = startTargetServer();
+    ASSERT_TRUE(serverOdbc);
+    std::mt19937 random(20261213 + modeIndex(kRandomKillModes, mode));
+    m_mail = s_mail.get();
+    if (mode.withoutMove)
+        useServerWithoutMove();
+    if (HasFatalFailure())
+        return;
+    int number = (modeIndex(kRandomKillModes, mode) + 1) * 100000;
+    const QString user = mailbox({});
+    QHash<QByteArray, QByteArray> sent;  // body hash by Message-ID
+    const auto send = [&](int count) {
+        QList<QByteArray> messages;
+        for (int i = 0; i < count; ++i) {
+            messages << notedOrderMessage(++number, orderNote(random));
+            const ContentKey key = contentKeyOf(messages.last());
+            sent.insert(key.first, key.second);
+        }
+        ASSERT_TRUE(m_mail->addMessages(user, "INBOX", messages).ok());
+    };
+    send(kFirstMessages);
+    // A run reads the mailbox only for a map with a start marker.
+    const std::optional<KillTarget> target =
+        killTarget(mode, user, *serverOdbc, kBatchSize,
+                   QStringLiteral("order_number INTEGER, mime ") + (mode.target == TargetKind::Postgres ? "BYTEA" : "BLOB"),
+                   {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}});
+    ASSERT_TRUE(target);
+    const QStringList& only = target->arguments;
+    const PhaseRule rule{mode.imap(), mode.imap() && mode.moves(), kBatchSize};
+
+    int modeKills = 0;
+    int modePhases[kPhases] = {};
+    qint64 runMs = 500;  // the length of the last run that ended by itself
+    for (int round = 0; modeKills < kKillsPerMode && round < 3 * kKillsPerMode; ++round) {
+        send(kMessagesPerRound);
+        KillPlan plan;
+        if (round % 5 < 2) {
+            plan.delayMs = std::uniform_int_distribution<int>(0, int(runMs))(random);
+        } else {
+            plan.watched = RunPhase(round % 5 - 1);
+            plan.delayMs = std::uniform_int_distribution<int>(0, kMaxWatchDelayMs)(random);
+        }
+        const KillOutcome outcome = runAndKill(logPath(), only, plan, rule);
         if (HasFatalFailure())
             return;
-        int number = int(&mode - modes + 1) * 100000;
-        const QString user = mailbox({});
-        QHash<QByteArray, QByteArray> sent;  // body hash by Message-ID
-        const auto send = [&](int count) {
-            QList<QByteArray> messages;
-            for (int i = 0; i < count; ++i) {
-                messages << notedOrderMessage(++number, orderNote(random));
-                const ContentKey key = contentKeyOf(messages.last());
-                sent.insert(key.first, key.second);
-            }
-            ASSERT_TRUE(m_mail->addMessages(user, "INBOX", messages).ok());
-        };
-        send(kFirstMessages);
-        // A run reads the mailbox only for a map with a start marker.
-        const std::optional<KillTarget> target =
-            killTarget(mode, user, postgres.odbcConnectString(), kBatchSize,
-                       QStringLiteral("order_number INTEGER, mime ") + (mode.target == TargetKind::Postgres ? "BYTEA" : "BLOB"),
-                       {{"order_number", 1000, "Order number:", {}}, {"mime", 2000, {}, {}}});
-        ASSERT_TRUE(target);
-        const QStringList& only = target->arguments;
-        const PhaseRule rule{mode.imap(), mode.imap() && mode.moves(), kBatchSize};
-
-        int modeKills = 0;
-        int modePhases[kPhases] = {};
-        qint64 runMs = 500;  // the length of the last run that ended by itself
-        for (int round = 0; modeKills < kKillsPerMode && round < 3 * kKillsPerMode; ++round) {
-            send(kMessagesPerRound);
-            KillPlan plan;
-            if (round % 5 < 2) {
-                plan.delayMs = std::uniform_int_distribution<int>(0, int(runMs))(random);
-            } else {
-                plan.watched = RunPhase(round % 5 - 1);
-                plan.delayMs = std::uniform_int_distribution<int>(0, kMaxWatchDelayMs)(random);
-            }
-            const KillOutcome outcome = runAndKill(logPath(), only, plan, rule);
-            if (HasFatalFailure())
-                return;
-            if (!outcome.killed) {
-                runMs = std::max<qint64>(outcome.runMs, 50);
-                continue;
-            }
-            ++modeKills;
-            ++modePhases[int(outcome.phase)];
+        if (!outcome.killed) {
+            runMs = std::max<qint64>(outcome.runMs, 50);
+            continue;
         }
-        kills += modeKills;
-        for (int p = 0; p < kPhases; ++p)
-            phaseKills[p] += modePhases[p];
-        for (int clean = 0; clean < 3; ++clean)
-            ASSERT_EQ(run(only), 0) << log().toStdString();
-
-        const Result<QList<QByteArray>> sources =
-            SqlProbe::byteColumn(target->odbc, "SELECT mime FROM " + target->table);
-        ASSERT_TRUE(sources.ok()) << sources.error().toStdString();
-        QHash<ContentKey, int> stored;
-        int wrong = 0;  // a row that is no sent message: a known Message-ID with another body, or none known
-        for (const QByteArray& source : sources.value()) {
-            const ContentKey key = contentKeyOf(source);
-            if (sent.value(key.first) != key.second)
-                ++wrong;
-            else
-                ++stored[key];
-        }
-        long long modeDuplicates = 0;
-        for (const int copies : std::as_const(stored))
-            modeDuplicates += copies - 1;
-        const long long lost = sent.size() - stored.size();
-        duplicates += modeDuplicates;
-        EXPECT_EQ(lost, 0) << "lost";
-        EXPECT_EQ(wrong, 0) << "rows with a body that is not their message's";
-        const int left = m_mail->messageCount(user, "INBOX").valueOr(-1);
-        if (mode.oldMessages != 0) {
-            EXPECT_EQ(left, 0) << "left behind";
-        }
-        std::cout << mode.name << ": kills " << modeKills << " (";
-        printPhases(modePhases);
-        std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
-                  << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
-        // A message is in one folder or the other, never copied twice: with MOVE in one step, without it
-        // by a copy that a run cut off before its journal knew of it does not repeat.
-        if (mode.moves())
-            expectMovedOnce(user, sent.keys());
-        std::cout << "\n";
+        ++modeKills;
+        ++modePhases[int(outcome.phase)];
     }
+    for (int clean = 0; clean < 3; ++clean)
+        ASSERT_EQ(run(only), 0) << log().toStdString();
+
+    const Result<QList<QByteArray>> sources =
+        SqlProbe::byteColumn(target->odbc, "SELECT mime FROM " + target->table);
+    ASSERT_TRUE(sources.ok()) << sources.error().toStdString();
+    QHash<ContentKey, int> stored;
+    int wrong = 0;  // a row that is no sent message: a known Message-ID with another body, or none known
+    for (const QByteArray& source : sources.value()) {
+        const ContentKey key = contentKeyOf(source);
+        if (sent.value(key.first) != key.second)
+            ++wrong;
+        else
+            ++stored[key];
+    }
+    long long modeDuplicates = 0;
+    for (const int copies : std::as_const(stored))
+        modeDuplicates += copies - 1;
+    const long long lost = sent.size() - stored.size();
+    EXPECT_EQ(lost, 0) << "lost";
+    EXPECT_EQ(wrong, 0) << "rows with a body that is not their message's";
+    const int left = m_mail->messageCount(user, "INBOX").valueOr(-1);
+    if (mode.oldMessages != 0) {
+        EXPECT_EQ(left, 0) << "left behind";
+    }
+    std::cout << mode.name << ": kills " << modeKills << " (";
+    printPhases(modePhases);
+    std::cout << "), messages " << sent.size() << ", rows " << sources->size() << ", duplicates "
+              << modeDuplicates << ", lost " << lost << ", wrong " << wrong << ", left on the server " << left;
+    // A message is in one folder or the other, never copied twice: with MOVE in one step, without it
+    // by a copy that a run cut off before its journal knew of it does not repeat.
+    if (mode.moves())
+        expectMovedOnce(user, sent.keys());
+    std::cout << ", ";
     const int strays = strayTemporaryCopies();
     EXPECT_EQ(strays, 0) << "stray temporary copies";
-    std::cout << "all modes: kills " << kills << " (";
-    printPhases(phaseKills);
-    std::cout << "), duplicates " << duplicates << ", stray temporary files " << strays << "\n";
-    // The steering follows the log's lines; a phase without kills means they changed under it.
-    for (int p = int(RunPhase::Fetch); p < kPhases; ++p)
-        EXPECT_GT(phaseKills[p], 0) << "no kill in the phase " << kPhaseNames[p];
-    EXPECT_LE(duplicates, kMaxDuplicatesPerKill * kills) << "more duplicates than a commit group per kill";
+    std::cout << "stray temporary files " << strays << "\n";
+    // The steering follows the log's lines; a phase without kills means they changed under it. Few kills
+    // land in the commit phase of some modes, so that phase is left to the whole of scripts/stress.
+    for (const RunPhase phase : {RunPhase::Fetch, RunPhase::ServerStep})
+        EXPECT_GT(modePhases[int(phase)], 0) << "no kill in the phase " << kPhaseNames[int(phase)];
+    EXPECT_LE(modeDuplicates, kMaxDuplicatesPerKill * modeKills) << "more duplicates than a commit group per kill";
     // The rate is checked where scripts/stress asks for many kills; the timing of the few kills of every CI
     // run varies too much with the machine's load for a rate.
     if (qEnvironmentVariableIsSet("TAVROLIN_KILLS_PER_MODE")) {
-        EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
+        EXPECT_LE(modeDuplicates * 1000, 86 * modeKills) << "more than 8.6 duplicates per 100 kills";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledAtRandomMoments, ::testing::ValuesIn(kRandomKillModes), ParamNameOfField());
 
 
 // Duplicate rows as the rounds of a kill measurement bring them: an event is a round whose run added
@@ -1569,11 +1634,6 @@ public:
         if (duplicates > m_seen)
             ++m_sizes[duplicates - m_seen];
         m_seen = std::max(m_seen, duplicates);
-    }
-    void add(const DuplicateEvents& other)
-    {
-        for (const auto& [rows, count] : other.m_sizes)
-            m_sizes[rows] += count;
     }
     int count() const
     {
@@ -1643,152 +1703,136 @@ OrderTally tallyOrders(const QList<QStringList>& rows, const QHash<int, QByteArr
 // body. Nothing may be lost or wrong; duplicate rows are counted per mode and per event. Their rate is
 // held to at most 8.6 per 100 kills only under TAVROLIN_DUPLICATE_GOAL (scripts/stress sets it);
 // elsewhere it is reported.
-TEST_F(RunEndToEnd, KilledMidImportNothingIsLostOrWrong)
+TEST_P(KilledMidImport, NothingIsLostOrWrong)
 {
     constexpr int kWaiting = 200;
     constexpr int kBatchSize = 100;  // an account's default
     const int kKillsPerMode = killsPerMode(2);
-    PostgresServer postgres;
-    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
-    MariadbServer mariadb;
-    ASSERT_TRUE(mariadb.start()) << mariadb.error().toStdString();
-    std::mt19937 random(20261214);
-    using enum TargetKind;
-    const KillMode modes[] = {{"IMAP SQLite delete", 0, Sqlite, 1}, {"IMAP SQLite keep", 0, Sqlite, 0},
-                              {"POP3 SQLite delete", 3, Sqlite, 1}, {"IMAP PostgreSQL delete", 0, Postgres, 1},
-                              {"IMAP PostgreSQL move", 0, Postgres, 2}, {"POP3 PostgreSQL delete", 3, Postgres, 1},
-                              {"IMAP MariaDB delete", 0, Mariadb, 1}};
+    const KillMode& mode = GetParam();
+    const std::optional<QString> serverOdbc = startTargetServer();
+    ASSERT_TRUE(serverOdbc);
+    std::mt19937 random(20261214 + modeIndex(kMidImportKillModes, mode));
     const QString journal = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
-    int kills = 0;
-    long long duplicates = 0;
-    DuplicateEvents events;
-    for (const KillMode& mode : modes) {
-        SCOPED_TRACE(mode.name);
-        const QString user = mailbox({});
-        const std::optional<KillTarget> target =
-            killTarget(mode, user,
-                       mode.target == Mariadb ? mariadb.odbcConnectString() : postgres.odbcConnectString(), kBatchSize,
-                       "order_number INTEGER, subject VARCHAR(100), body TEXT",
-                       {{"order_number", FieldMode::Text, "Order number:", {}},
-                        {"subject", FieldMode::Text, "Header-Subject:", {}},
-                        {"body", FieldMode::BodyText, {}, {}}});
-        ASSERT_TRUE(target);
-        int number = int(&mode - modes + 1) * 100000;
-        QHash<int, QByteArray> notes;  // of every message sent, by its number
-        DuplicateEvents modeEvents;
-        // The messages imported so far (-1 when the table cannot be read); observes the duplicate rows.
-        const auto imported = [&]() -> long long {
-            const Result<QList<QStringList>> counts = SqlProbe::rows(
-                target->odbc, "SELECT COUNT(*), COUNT(DISTINCT subject) FROM " + target->table);
-            if (!counts.ok() || counts->isEmpty()) {
-                ADD_FAILURE() << counts.error().toStdString();
-                return -1;
-            }
-            const long long messages = counts->first().value(1).toLongLong();
-            modeEvents.observe(counts->first().value(0).toLongLong() - messages);
-            return messages;
-        };
-        // Sends what brings the messages waiting to be imported up to kWaiting.
-        const auto refill = [&] {
-            const long long done = imported();
-            if (done < 0)
-                return;
-            QList<QByteArray> messages;
-            for (long long waiting = notes.size() - done; waiting < kWaiting; ++waiting) {
-                const QByteArray note = orderNote(random);
-                notes.insert(++number, note);
-                messages << notedOrderMessage(number, note);
-            }
-            ASSERT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
-        };
-        // Keeping, the mailbox would grow by every import and the runs' walks over the kept messages take
-        // the kills: another client takes away what the journal counts (the in-doubt messages stay).
-        QSet<QString> expunged;
-        const auto expungeCounted = [&] {
-            const Result<QList<QStringList>> counted = SqlProbe::rows(
-                journal, QStringLiteral("SELECT MUID FROM TAVROLIN_EML WHERE CONID=%1 AND RECORDS=1")
-                             .arg(target->connectionId));
-            ASSERT_TRUE(counted.ok()) << counted.error().toStdString();
-            QStringList uids;
-            for (const QStringList& row : counted.value()) {
-                if (!expunged.contains(row.value(0)))
-                    uids << row.value(0);
-            }
-            if (uids.isEmpty())
-                return;
-            const Result<QString> done =
-                s_mail->doveadm({"expunge", "-u", user, "mailbox", "INBOX", "uid", uids.join(',')});
-            ASSERT_TRUE(done.ok()) << done.error().toStdString();
-            expunged.unite(QSet<QString>(uids.cbegin(), uids.cend()));
-        };
-        // A run whose delay counts from the mailbox's count line, where the import begins.
-        const auto round = [&](int delayMs) {
-            if (!mode.oldMessages)
-                expungeCounted();
-            refill();
-            return runAndKill(logPath(), target->arguments, {RunPhase::Fetch, delayMs},
-                              {mode.imap(), mode.imap() && mode.moves(), kBatchSize});
-        };
-        // The length of an import of kWaiting messages, from an unkilled run; measured again every tenth
-        // round, since the machine's load changes it.
-        constexpr int kMeasureEvery = 10;
-        qint64 importMs = 0;
-        std::vector<qint64> measured;
-        int modeKills = 0;
-        int modePhases[kPhases] = {};
-        for (int rounds = 0; modeKills < kKillsPerMode && rounds < 3 * kKillsPerMode; ++rounds) {
-            if (rounds % kMeasureEvery == 0) {
-                importMs = std::max<qint64>(round(120000).watchedMs, 20);
-                measured.push_back(importMs);
-            }
-            const KillOutcome outcome = round(std::uniform_int_distribution<int>(0, int(importMs))(random));
-            if (HasFatalFailure())
-                return;
-            modeKills += outcome.killed ? 1 : 0;
-            modePhases[int(outcome.phase)] += outcome.killed ? 1 : 0;
+    const QString user = mailbox({});
+    const std::optional<KillTarget> target =
+        killTarget(mode, user, *serverOdbc, kBatchSize,
+                   "order_number INTEGER, subject VARCHAR(100), body TEXT",
+                   {{"order_number", FieldMode::Text, "Order number:", {}},
+                    {"subject", FieldMode::Text, "Header-Subject:", {}},
+                    {"body", FieldMode::BodyText, {}, {}}});
+    ASSERT_TRUE(target);
+    int number = (modeIndex(kMidImportKillModes, mode) + 1) * 100000;
+    QHash<int, QByteArray> notes;  // of every message sent, by its number
+    DuplicateEvents modeEvents;
+    // The messages imported so far (-1 when the table cannot be read); observes the duplicate rows.
+    const auto imported = [&]() -> long long {
+        const Result<QList<QStringList>> counts = SqlProbe::rows(
+            target->odbc, "SELECT COUNT(*), COUNT(DISTINCT subject) FROM " + target->table);
+        if (!counts.ok() || counts->isEmpty()) {
+            ADD_FAILURE() << counts.error().toStdString();
+            return -1;
         }
-        std::sort(measured.begin(), measured.end());
-        for (int clean = 0; clean < 2; ++clean)
-            ASSERT_EQ(run(target->arguments), 0) << log().toStdString();
-        imported();
-
-        const Result<QList<QStringList>> rows =
-            SqlProbe::rows(target->odbc, "SELECT subject, order_number, body FROM " + target->table);
-        ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
-        const OrderTally tally = tallyOrders(rows.value(), notes);
-        EXPECT_EQ(tally.lost, 0) << "lost";
-        EXPECT_EQ(tally.wrong, 0) << "rows with an order number or body that is not their message's";
-        const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
-        if (mode.oldMessages != 0) {
-            EXPECT_EQ(left, 0) << "left behind";
+        const long long messages = counts->first().value(1).toLongLong();
+        modeEvents.observe(counts->first().value(0).toLongLong() - messages);
+        return messages;
+    };
+    // Sends what brings the messages waiting to be imported up to kWaiting.
+    const auto refill = [&] {
+        const long long done = imported();
+        if (done < 0)
+            return;
+        QList<QByteArray> messages;
+        for (long long waiting = notes.size() - done; waiting < kWaiting; ++waiting) {
+            const QByteArray note = orderNote(random);
+            notes.insert(++number, note);
+            messages << notedOrderMessage(number, note);
         }
-        kills += modeKills;
-        duplicates += tally.duplicates;
-        events.add(modeEvents);
-        std::cout << mode.name << ": kills " << modeKills << " (";
-        printPhases(modePhases);
-        std::cout << "), import of " << kWaiting << " " << measured.front() << "-" << measured.back()
-                  << " ms, messages " << notes.size() << ", rows " << tally.rows << ", duplicates "
-                  << tally.duplicates << " (" << perHundredKills(tally.duplicates, modeKills)
-                  << " per 100 kills), events " << modeEvents.count() << " (" << modeEvents.sizes() << "), lost "
-                  << tally.lost << ", wrong " << tally.wrong << ", left on the server " << left;
-        if (mode.moves()) {
-            QList<QByteArray> messageIds;
-            for (auto it = notes.cbegin(); it != notes.cend(); ++it)
-                messageIds << "<order-" + QByteArray::number(it.key()) + "@webshop.example>";
-            expectMovedOnce(user, messageIds);
+        ASSERT_TRUE(s_mail->addMessages(user, "INBOX", messages).ok());
+    };
+    // Keeping, the mailbox would grow by every import and the runs' walks over the kept messages take
+    // the kills: another client takes away what the journal counts (the in-doubt messages stay).
+    QSet<QString> expunged;
+    const auto expungeCounted = [&] {
+        const Result<QList<QStringList>> counted = SqlProbe::rows(
+            journal, QStringLiteral("SELECT MUID FROM TAVROLIN_EML WHERE CONID=%1 AND RECORDS=1")
+                         .arg(target->connectionId));
+        ASSERT_TRUE(counted.ok()) << counted.error().toStdString();
+        QStringList uids;
+        for (const QStringList& row : counted.value()) {
+            if (!expunged.contains(row.value(0)))
+                uids << row.value(0);
         }
-        std::cout << "\n";
+        if (uids.isEmpty())
+            return;
+        const Result<QString> done =
+            s_mail->doveadm({"expunge", "-u", user, "mailbox", "INBOX", "uid", uids.join(',')});
+        ASSERT_TRUE(done.ok()) << done.error().toStdString();
+        expunged.unite(QSet<QString>(uids.cbegin(), uids.cend()));
+    };
+    // A run whose delay counts from the mailbox's count line, where the import begins.
+    const auto round = [&](int delayMs) {
+        if (!mode.oldMessages)
+            expungeCounted();
+        refill();
+        return runAndKill(logPath(), target->arguments, {RunPhase::Fetch, delayMs},
+                          {mode.imap(), mode.imap() && mode.moves(), kBatchSize});
+    };
+    // The length of an import of kWaiting messages, from an unkilled run; measured again every tenth
+    // round, since the machine's load changes it.
+    constexpr int kMeasureEvery = 10;
+    qint64 importMs = 0;
+    std::vector<qint64> measured;
+    int modeKills = 0;
+    int modePhases[kPhases] = {};
+    for (int rounds = 0; modeKills < kKillsPerMode && rounds < 3 * kKillsPerMode; ++rounds) {
+        if (rounds % kMeasureEvery == 0) {
+            importMs = std::max<qint64>(round(120000).watchedMs, 20);
+            measured.push_back(importMs);
+        }
+        const KillOutcome outcome = round(std::uniform_int_distribution<int>(0, int(importMs))(random));
+        if (HasFatalFailure())
+            return;
+        modeKills += outcome.killed ? 1 : 0;
+        modePhases[int(outcome.phase)] += outcome.killed ? 1 : 0;
     }
+    std::sort(measured.begin(), measured.end());
+    for (int clean = 0; clean < 2; ++clean)
+        ASSERT_EQ(run(target->arguments), 0) << log().toStdString();
+    imported();
+
+    const Result<QList<QStringList>> rows =
+        SqlProbe::rows(target->odbc, "SELECT subject, order_number, body FROM " + target->table);
+    ASSERT_TRUE(rows.ok()) << rows.error().toStdString();
+    const OrderTally tally = tallyOrders(rows.value(), notes);
+    EXPECT_EQ(tally.lost, 0) << "lost";
+    EXPECT_EQ(tally.wrong, 0) << "rows with an order number or body that is not their message's";
+    const int left = s_mail->messageCount(user, "INBOX").valueOr(-1);
+    if (mode.oldMessages != 0) {
+        EXPECT_EQ(left, 0) << "left behind";
+    }
+    std::cout << mode.name << ": kills " << modeKills << " (";
+    printPhases(modePhases);
+    std::cout << "), import of " << kWaiting << " " << measured.front() << "-" << measured.back()
+              << " ms, messages " << notes.size() << ", rows " << tally.rows << ", duplicates "
+              << tally.duplicates << " (" << perHundredKills(tally.duplicates, modeKills)
+              << " per 100 kills), events " << modeEvents.count() << " (" << modeEvents.sizes() << "), lost "
+              << tally.lost << ", wrong " << tally.wrong << ", left on the server " << left;
+    if (mode.moves()) {
+        QList<QByteArray> messageIds;
+        for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+            messageIds << "<order-" + QByteArray::number(it.key()) + "@webshop.example>";
+        expectMovedOnce(user, messageIds);
+    }
+    std::cout << ", ";
     const int strays = strayTemporaryCopies();
     EXPECT_EQ(strays, 0) << "stray temporary copies";
-    std::cout << "all modes: kills " << kills << ", duplicates " << duplicates << " ("
-              << perHundredKills(duplicates, kills) << " per 100 kills), events " << events.count() << " ("
-              << events.sizes() << "), stray temporary files " << strays << "\n";
-    EXPECT_LE(duplicates, kMaxDuplicatesPerKill * kills) << "more duplicates than a commit group per kill";
+    std::cout << "stray temporary files " << strays << "\n";
+    EXPECT_LE(tally.duplicates, kMaxDuplicatesPerKill * modeKills) << "more duplicates than a commit group per kill";
     if (qEnvironmentVariableIntValue("TAVROLIN_DUPLICATE_GOAL") == 1) {
-        EXPECT_LE(duplicates * 1000, 86 * kills) << "more than 8.6 duplicates per 100 kills";
+        EXPECT_LE(tally.duplicates * 1000, 86 * modeKills) << "more than 8.6 duplicates per 100 kills";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledMidImport, ::testing::ValuesIn(kMidImportKillModes), ParamNameOfField());
 
 }  // namespace

@@ -31,7 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include <csignal>
@@ -405,7 +407,7 @@ TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101"), 1) << sent;
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:"), 0) << sent;
     EXPECT_EQ(lines.filter("#1427 ").size(), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(" 1 #1431\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 1 #1336\n")) << text.toStdString();
 }
 
 // MAILDEADLINE reaches the run's session: a message that stops halfway is cut after its 2 s, before the
@@ -676,6 +678,17 @@ struct StopSignalCase
 class StopSignal : public ScriptedRun, public ::testing::WithParamInterface<StopSignalCase>
 {
 protected:
+    // Whether the file shows the text within ms.
+    static bool fileShows(const QString& path, const QByteArray& text, int ms)
+    {
+        for (const QDeadlineTimer deadline(ms); !deadline.hasExpired(); QThread::msleep(10)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                return true;
+        }
+        return false;
+    }
+
     // The connection's id.
     int addConnection(quint16 port)
     {
@@ -707,14 +720,20 @@ TEST_P(StopSignal, EndsTheRunAtAMessageBoundaryAndThenTheProcessBySignal)
 {
     const int signal = GetParam().signal;
     const ScriptedServer::Answer mailbox = imapOrders(40);
+    const QString logPath = ActivityLog::dayFilePath(appSettings().values().m_strLogFolder, QDate::currentDate());
     std::atomic<qint64> pid{0};
     std::atomic<bool> sent{false};
+    // Twice: the second request goes once the log shows that the first was taken, and the server answers
+    // nothing more until the process has ended, so that nothing the run does after the stop reaches it.
+    std::promise<void> ended;
+    const std::shared_future<void> processEnded = ended.get_future().share();
     ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
         if (line.contains("UID FETCH 117:") && pid > 0 && !sent.exchange(true)) {
             ::kill(pid_t(pid.load()), signal);
             if (GetParam().twice) {
-                QThread::msleep(100);
-                ::kill(pid_t(pid.load()), signal);
+                if (fileShows(logPath, "Stop requested by ", 30000))
+                    ::kill(pid_t(pid.load()), signal);
+                processEnded.wait_for(std::chrono::minutes(2));
             }
         }
         return mailbox(line);
@@ -724,7 +743,8 @@ TEST_P(StopSignal, EndsTheRunAtAMessageBoundaryAndThenTheProcessBySignal)
 
     QProcess stopped;
     const auto [status, code] = runProgram(stopped, pid);
-    QFile logFile(ActivityLog::dayFilePath(appSettings().values().m_strLogFolder, QDate::currentDate()));
+    ended.set_value();
+    QFile logFile(logPath);
     const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
     ASSERT_TRUE(sent.load());
     EXPECT_EQ(status, QProcess::CrashExit);

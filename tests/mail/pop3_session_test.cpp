@@ -267,6 +267,43 @@ const SlowRetr kSlowRetrs[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Pop3SessionSlowRetr, ::testing::ValuesIn(kSlowRetrs), ParamNameOfField());
 
+// The 10 MB at 50 KB/s of a one-minute deadline (scripts/stress) scaled to a one-second deadline: the same
+// rate over as many windows, so the reply outlasts the deadline four times and still arrives whole.
+TEST_F(Pop3SessionTest, AReplyThatKeepsMovingPastTheDeadlineArrivesWhole)
+{
+    constexpr int kDeadlineMs = 1000;
+    QByteArray message = "Subject: moving\r\n\r\n";
+    while (message.size() < 200 * 1000)
+        message += QByteArray(76, 'm') + "\r\n";
+    FakeMailServer server([&message](FakeMailServer::Connection& c) {
+        greetAndLogin(c);
+        while (auto line = c.readLine()) {
+            if (*line == "STAT")
+                c.send("+OK 1 " + QByteArray::number(message.size()) + "\r\n");
+            else if (*line == "UIDL")
+                c.send("+OK\r\n1 moving\r\n.\r\n");
+            else if (*line == "TOP 1 2")
+                c.send("+OK\r\nSubject: moving\r\n\r\n.\r\n");
+            else if (*line == "RETR 1")
+                c.sendPaced("+OK\r\n" + message + ".\r\n", 5000, 100);
+            else
+                c.send("+OK\r\n");
+        }
+    });
+    Pop3Session session;
+    configure(session, server.port());
+    session.setTimeouts(kShortMs, 30000, kDeadlineMs);
+    auto headers = session.getHeaders(0, 0);
+    ASSERT_TRUE(headers.ok()) << session.lastErrorText().toStdString();
+    ASSERT_EQ(headers->messageCount(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    auto full = session.getFullEmail(headers->at(0));
+    ASSERT_TRUE(full.ok()) << session.lastErrorText().toStdString();
+    EXPECT_GT(clock.elapsed(), 3 * kDeadlineMs);
+    EXPECT_TRUE(full->mimeBytes() == message);
+}
+
 TEST_F(Pop3SessionTest, AnUnreadableCaFileIsReportedBeforeConnecting)
 {
     Pop3Session session;

@@ -106,7 +106,7 @@ const EditorCase kCases[] = {
       row(164, text(20) + " anna@example.org (IMAP)"), row(620, text(622)), row(382, text(383)),
       row(186, "shop") + "<td>" + button("editconaccount", text(430)) + "</td></tr>\n",
       row(187, "order"), row(215, "spam") + "<td>" + button("editconaccount", text(431)), row(580, text(581)),
-      row(227, "DRIVER={SQLite3};Database=/tmp/orders.db"), row(245, "orders"), row(318, "1 " + text(320)),
+      row(227, "DRIVER={SQLite3};Database=/tmp/orders.db"), row(245, "orders"), row(318, "1 " + text(1357)),
       "<tr><td>Subject:</td><td>subject</td><td>" + text(259) + ": VARCHAR (255 B)</td><td>" + text(256)
           + "</td><td><a class=\"but\" href=\"http://tavrolin.invalid/editconfield?0\">" + text(277) + "</a></td></tr>"},
      {}},

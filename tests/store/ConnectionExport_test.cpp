@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "db/OdbcConnection.h"
 #include "base/LanguageTexts.h"
 #include "base/MessageBox.h"
 #include "store/CTAVROLIN_CONNECTS.h"
@@ -8,10 +9,12 @@
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 #include "store/support/ConfigDbFixture.h"
+#include "support/FileLocks.h"
 #include "support/SqlProbe.h"
 #include "support/TestLanguageFile.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -37,7 +40,7 @@ protected:
     void SetUp() override
     {
         ConfigDbFixture::SetUp();
-        for (int slot : {531, 533, 534, 535, 536})
+        for (int slot : {531, 533, 534, 535, 536, 1458, 1459})
             languageTexts().setText(slot, testLanguageText(slot));
         g_shown.clear();
         setMessageBoxPresenter(recordMessage);
@@ -50,6 +53,15 @@ protected:
     }
 
     QString configFile() const { return dataFolder() + "tavrolin.db"; }
+    // The window's bound on the file's statements, so that a file that would hold the import fails it.
+    static OdbcConnectOptions boundedOptions()
+    {
+        OdbcConnectOptions options;
+        options.queryTimeoutSeconds = 10;
+        options.callDeadlineSeconds = 10;
+        return options;
+    }
+    Result<int> importFile(const QString& path) { return ImportConnection(appSettings(), path, boundedOptions()); }
     QString exportFile() const { return m_home.path() + "/orders" + kExportFileSuffix; }
     long long connections() const
     {
@@ -185,11 +197,46 @@ TEST_F(ConnectionExport, TheConfigurationDatabaseIsRefusedInEveryForm)
     EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
 }
 
+// The import opens nothing of the configuration database: not through a link to it or to a file SQLite
+// keeps beside it, nor through a link beside the export file that SQLite would open as that file's journal.
+TEST_F(ConnectionExport, ImportRefusesEveryFileOfTheConfigurationDatabaseBeforeOpeningIt)
+{
+    const int id = addFullConnection();
+    ASSERT_TRUE(ExportConnection(appSettings(), id, exportFile()).ok());
+    QFile journal(configFile() + "-journal");  // a journal lives only for a moment; this one stays
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    QStringList refused;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString link = m_home.path() + "/link" + QLatin1String(suffix) + kExportFileSuffix;
+        ASSERT_TRUE(QFile::link(configFile() + QLatin1String(suffix), link));
+        refused << link;
+    }
+    const QString hard = m_home.path() + "/hard" + kExportFileSuffix;
+    ASSERT_EQ(::link(QFile::encodeName(configFile()).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString besideALink = m_home.path() + "/beside" + kExportFileSuffix;
+    ASSERT_TRUE(QFile::copy(exportFile(), besideALink));
+    ASSERT_TRUE(QFile::link(configFile() + "-shm", besideALink + "-journal"));
+    refused << hard << besideALink;
+
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        const Result<int> imported = importFile(path);
+        ASSERT_FALSE(imported.ok());
+        EXPECT_EQ(imported.error(), testLanguageText(535) + "\n" + testLanguageText(1458));
+        EXPECT_TRUE(HoldsSqliteLocks(configFile()));
+    }
+    EXPECT_EQ(connections(), 1);
+    ASSERT_TRUE(QFile::remove(configFile() + "-journal"));
+    EXPECT_TRUE(importFile(exportFile()).ok());  // the export file itself
+}
+
 struct BadFile
 {
     const char* name;
     QStringList sql;  // run on a new SQLite file; empty: the file holds the bytes of raw
     QByteArray raw;
+    int causeSlot = 0;  // the text the refusal gives after text 535, when one of ours
 };
 
 void PrintTo(const BadFile& b, std::ostream* os)
@@ -212,14 +259,34 @@ TEST_P(BadImportFile, IsRefusedWithAMessageAndChangesNothing)
     const QString path = m_home.path() + "/bad" + kExportFileSuffix;
     if (bad.sql.isEmpty() && !bad.raw.isNull())
         m_home.writeFile("bad" + kExportFileSuffix, bad.raw);
-    for (const QString& sql : bad.sql)
-        ASSERT_TRUE(SqlProbe::execute(SqlProbe::sqliteConnectString(path), sql).ok()) << sql.toStdString();
+    if (!bad.sql.isEmpty()) {
+        OdbcConnection file;  // one connection: a pragma holds for the statements after it
+        ASSERT_TRUE(file.open(SqlProbe::sqliteConnectString(path)).ok());
+        for (const QString& sql : bad.sql)
+            ASSERT_TRUE(file.execute(sql).ok()) << sql.toStdString();
+    }
 
-    const Result<int> imported = ImportConnection(appSettings(), path);
+    const Result<int> imported = importFile(path);
     ASSERT_FALSE(imported.ok());
     EXPECT_TRUE(imported.error().startsWith(testLanguageText(535))) << imported.error().toStdString();
+    if (bad.causeSlot != 0) {
+        const QString expected = testLanguageText(535) + "\n" + testLanguageText(bad.causeSlot);
+        EXPECT_EQ(imported.error().toStdString(), expected.toStdString());
+    }
     EXPECT_TRUE(g_shown.isEmpty());
     EXPECT_EQ(connections(), 0);
+}
+
+// The export table's columns, read from a table of the same shape.
+const QString kViewOfARealTable = QStringLiteral("CREATE VIEW TAVROLIN_EXPORT AS SELECT * FROM REAL_EXPORT");
+const QString kEndlessView = QStringLiteral(
+    "CREATE VIEW TAVROLIN_EXPORT AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+    "SELECT REAL_EXPORT.* FROM REAL_EXPORT, n WHERE n.i < 0");
+
+QStringList realTableWithARow()
+{
+    return {exportTableWith(QStringLiteral("TAVROLIN_EXPORT"), QStringLiteral("REAL_EXPORT")),
+            QStringLiteral("INSERT INTO REAL_EXPORT ([NAME],[ACCOUNTID]) VALUES ('n', -1)")};
 }
 
 const QString kRow = QStringLiteral("INSERT INTO TAVROLIN_EXPORT ([NAME],[ACCOUNTID],[MEMO0]) VALUES ('n', -1, %1)");
@@ -239,27 +306,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ReservedName",
                 {CreateTableStatement(kExportTable),
                  QStringLiteral("INSERT INTO TAVROLIN_EXPORT ([NAME]) VALUES ('%1')").arg(kNewRowPlaceholder)},
-                {}}),
+                {}},
+        BadFile{"View", realTableWithARow() << kViewOfARealTable, {}, 1459},
+        BadFile{"EndlessRecursiveView", realTableWithARow() << kEndlessView, {}, 1459},
+        BadFile{"EndlessViewTheSchemaCallsATable",
+                realTableWithARow() << kEndlessView << QStringLiteral("PRAGMA writable_schema=ON")
+                                    << QStringLiteral("UPDATE sqlite_master SET type='table' WHERE name='TAVROLIN_EXPORT'"),
+                {}},  // SQLite itself finds the schema malformed
+        BadFile{"GeneratedColumn",
+                {exportTableWith(",[DATE9] TIMESTAMP", ",[DATE9] TIMESTAMP AS (zeroblob(1000000))"), kRow.arg("NULL")},
+                {},
+                1459}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
 namespace {
 
-// A target string as an export file carries it, and what its import comes to.
+// A target string as an export file carries it, and what its import comes to. "<home>" in the string
+// stands for the test's home folder.
 struct ImportedTarget
 {
     const char* name;
     QString odbc;
-    int refusalSlot;   // 0: imported
-    const char* key;   // the key the refusal names
+    int refusalSlot;     // 0: imported
+    const char* key;     // the key the refusal names
     QString piece = {};  // another installation's key piece, when not ours
+    QString value = {};  // the driver, data source or value the refusal names beside the key
 };
 
 void PrintTo(const ImportedTarget& t, std::ostream* os)
 {
     *os << t.name;
 }
+
+// Every file under the folder, for a check that nothing was written.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+const QString kDataSource = QStringLiteral("TavrolinImportSource");
 
 class ImportedTargetString : public ConnectionExport, public ::testing::WithParamInterface<ImportedTarget>
 {
@@ -268,8 +360,22 @@ protected:
     {
         ConnectionExport::SetUp();
         // The key and the value each in brackets, so that the test sees which the text names.
-        for (int slot : {1312, 1313, 1314})
+        for (int slot : {1312, 1313, 1314, 1329, 1330, 1331})
             languageTexts().setText(slot, QStringLiteral("#%1 [%s] [%s]").arg(slot));
+        // One data source the driver manager lists, in a private odbc.ini.
+        m_savedOdbcIni = qgetenv("ODBCINI");
+        m_home.writeFile("odbc.ini", QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2/source.db\n")
+                                         .arg(kDataSource, m_home.path())
+                                         .toUtf8());
+        qputenv("ODBCINI", QFile::encodeName(m_home.path() + "/odbc.ini"));
+    }
+    void TearDown() override
+    {
+        if (m_savedOdbcIni.isNull())
+            qunsetenv("ODBCINI");
+        else
+            qputenv("ODBCINI", m_savedOdbcIni);
+        ConnectionExport::TearDown();
     }
 
     // An export file of one connection whose target string is odbc, encrypted with the piece given.
@@ -284,26 +390,37 @@ protected:
         ASSERT_TRUE(rs.Update().ok());
         ASSERT_TRUE(ExportConnection(appSettings(), rs.m_ID, exportFile()).ok());
     }
+
+    QByteArray m_savedOdbcIni;
 };
 
 TEST_P(ImportedTargetString, IsRefusedNamingItsKeyOrImported)
 {
     const ImportedTarget& row = GetParam();
-    exportConnectionWith(row.odbc, row.piece);
-    const Result<int> imported = ImportConnection(appSettings(), exportFile());
+    exportConnectionWith(QString(row.odbc).replace("<home>", m_home.path()), row.piece);
+    const QStringList filesBefore = filesUnder(m_home.path());
+    const Result<int> imported = importFile(exportFile());
     if (row.refusalSlot == 0) {
         EXPECT_TRUE(imported.ok()) << imported.error().toStdString();
         EXPECT_EQ(connections(), 2);
         return;
     }
     ASSERT_FALSE(imported.ok());
-    const QString named = QStringLiteral("#%1 [%2]").arg(row.refusalSlot).arg(QLatin1String(row.key));
+    QString named = QStringLiteral("#%1 [%2]").arg(row.refusalSlot).arg(QLatin1String(row.key));
+    if (!row.value.isEmpty())
+        named += QStringLiteral(" [%1]").arg(row.value);
     EXPECT_TRUE(imported.error().startsWith(named)) << imported.error().toStdString();
     EXPECT_TRUE(g_shown.isEmpty());  // the caller shows it
     EXPECT_EQ(connections(), 1);     // nothing stored
+    EXPECT_EQ(filesUnder(m_home.path()), filesBefore);  // no trace file, no new database
 }
 
 const QString kSqlite = QStringLiteral("DRIVER={SQLite3};Database=/srv/orders.db;");
+const QString kSqliteAtHome = QStringLiteral("DRIVER={SQLite3};NoCreat=1;Database=<home>/orders.db;");
+const QString kPostgres = QStringLiteral("Driver={PostgreSQL Unicode};Server=db.demo.example;Port=5432;Database=mail;"
+                                         "Uid=importer;Pwd=secret;");
+const QString kMariadb = QStringLiteral("Driver={MariaDB Unicode};Server=db.demo.example;Port=3306;Database=mail;"
+                                        "User=importer;Password=secret;");
 const QString kLibrary = QStringLiteral("/tmp/library.so");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImportedTarget{"DriverPath", "DRIVER=" + kLibrary + ";Database=/srv/orders.db", 1312, "DRIVER"},
         ImportedTarget{"BracedPathOfAnInstalledDriver", "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so}", 1312, "DRIVER"},
-        ImportedTarget{"UnknownDriverName", "DRIVER={NoSuchName};Database=/srv/orders.db", 1312, "DRIVER"},
+        ImportedTarget{"UnknownDriverName", "DRIVER={NoSuchName};Database=/srv/orders.db", 1312, "DRIVER", {}, "NoSuchName"},
+        ImportedTarget{"InstalledDriverWithoutAKeyList", "DRIVER={SQLite};Database=<home>/orders.db", 1330, "DRIVER", {}, "SQLite"},
         ImportedTarget{"FileDsn", "FILEDSN=/tmp/orders.dsn", 1313, "FILEDSN"},
         ImportedTarget{"SaveFile", kSqlite + "SAVEFILE=/tmp/saved.dsn", 1313, "SAVEFILE"},
         ImportedTarget{"LoadExt", kSqlite + "LoadExt=" + kLibrary, 1313, "LoadExt"},
@@ -320,9 +438,20 @@ INSTANTIATE_TEST_SUITE_P(
         ImportedTarget{"KeyTwice", kSqlite + "Database=/srv/other.db", 1314, "Database"},
         ImportedTarget{"KeyInAnotherCase", kSqlite + "loadext=" + kLibrary, 1313, "loadext"},
         ImportedTarget{"DriverTwiceInAnotherCase", kSqlite + "driver=" + kLibrary, 1314, "driver"},
-        ImportedTarget{"InstalledDriver", kSqlite + "NoCreat=1", 0, ""},
+        ImportedTarget{"Tracefile", kSqliteAtHome + "Tracefile=<home>/.bashrc", 1313, "Tracefile"},
+        ImportedTarget{"TraceFileInAnotherCase", kSqliteAtHome + "TraceFile=<home>/.bashrc", 1313, "TraceFile"},
+        ImportedTarget{"NoCreatZero", "DRIVER={SQLite3};NoCreat=0;Database=<home>/created.db", 1331, "NoCreat", {}, "0"},
+        ImportedTarget{"PostgresDebug", kPostgres + "Debug=1", 1313, "Debug"},
+        ImportedTarget{"PostgresCommLog", kPostgres + "CommLog=1", 1313, "CommLog"},
+        ImportedTarget{"PostgresConnSettings", kPostgres + "ConnSettings=DELETE FROM orders", 1313, "ConnSettings"},
+        ImportedTarget{"MariadbInitStmt", kMariadb + "INITSTMT=DELETE FROM orders", 1313, "INITSTMT"},
+        ImportedTarget{"UnlistedDataSource", "DSN=orders;UID=importer;PWD=secret", 1329, "DSN", {}, "orders"},
+        ImportedTarget{"TracefileThroughADataSource", "DSN=" + kDataSource + ";Tracefile=<home>/.bashrc", 1313, "Tracefile"},
+        ImportedTarget{"SqliteFile", kSqliteAtHome + "Timeout=5000;StepAPI=1", 0, ""},
         ImportedTarget{"InstalledDriverInAnotherCase", "Driver={sqlite3};Database=/srv/orders.db", 0, ""},
-        ImportedTarget{"DataSourceName", "DSN=orders;UID=importer;PWD=secret", 0, ""},
+        ImportedTarget{"PostgresServerWithTls", kPostgres + "SSLmode=verify-full", 0, ""},
+        ImportedTarget{"MariadbServerWithTls", kMariadb + "SslVerify=1;SslCa=/etc/ssl/certs/ca.pem", 0, ""},
+        ImportedTarget{"ListedDataSource", "DSN=" + kDataSource + ";UID=importer;PWD=secret", 0, ""},
         ImportedTarget{"NoString", "", 0, ""},
         ImportedTarget{"UndecryptableString", "DRIVER=" + kLibrary, 0, "", "another installation's piece"}),
     [](const ::testing::TestParamInfo<ImportedTarget>& info) { return std::string(info.param.name); });

@@ -163,7 +163,9 @@ TEST(ConfigDatabaseStart, AMissingDriverIsReportedAndNothingOpens)
             appSettings().reset();
             appSettings().change([&](SettingsValues& v) { v.m_strDataFolder = home.dataHome() + "/"; });
             const ConfigBootstrap result = BootstrapConfigDatabase(appSettings());
-            std::exit(result == ConfigBootstrap::NoDriver && !configDatabase().isOpen() ? 66 : 1);
+            const int code = result == ConfigBootstrap::NoDriver && !configDatabase().isOpen() ? 66 : 1;
+            home.removeFolder();
+            std::exit(code);
         },
         ::testing::ExitedWithCode(66), "");
     qunsetenv("ODBCSYSINI");

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <cstdlib>
 
@@ -18,6 +19,10 @@ TempHome::TempHome()
     setEnv("XDG_RUNTIME_DIR", runtimeDir());
     setEnv("TAVROLIN_RES_DIR", resDir());
     setEnv("TAVROLIN_UPDATE_URL", kClosedUpdateUrl);
+    // QSettings reads XDG_CONFIG_HOME once per process: without this, Qt's own settings (a file dialog's
+    // QtProject.conf) would go into the home of the process's first test, even after it was removed.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, configHome());
 }
 
 TempHome::~TempHome()

@@ -30,6 +30,8 @@ public:
     // Copies the shipped resources of the source tree into resDir().
     void installShippedResources() const;
     void writeFile(const QString& relativePath, const QByteArray& bytes) const;
+    // For a child process that ends with exit() and so never runs the destructor.
+    void removeFolder() { m_dir.remove(); }
 
 private:
     void setEnv(const char* name, const QString& value);

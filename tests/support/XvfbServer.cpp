@@ -57,8 +57,9 @@ Status XvfbServer::start()
     UniqueFd writer(ends[1]);
     ::fcntl(reader.get(), F_SETFD, FD_CLOEXEC);  // the writer alone goes to the server
     const QByteArray fd = QByteArray::number(writer.get());
+    // Clients reach it by its abstract socket alone: a socket file would leave /tmp/.X11-unix behind.
     QByteArrayList arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-                                "-noreset"};
+                                "-nolisten", "unix", "-noreset"};
     std::vector<char*> argv;
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());

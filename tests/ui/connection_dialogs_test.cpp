@@ -17,6 +17,7 @@
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
 #include "ui/EditConnectionOldMessages.h"
+#include "EventOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +90,8 @@ private slots:
     void filterTextsAreStoredEscapedAndShownRaw();
     void aStoredStarOpensUncheckedAndDisabled();
     void okWithoutAnAccountIsRefused();
+    void aSingleAccountIsShownChosen();
+    void typingReplacesTheProposedName();
     void anAddedAccountIsListedAndChosen();
     void aCancelledAddLeavesNoAccount();
     void withoutAccountsTheAddStartsOnce();
@@ -327,12 +330,13 @@ void ConnectionDialogsTest::aStoredStarOpensUncheckedAndDisabled()
         QCOMPARE(dialog.listEdit(list)->toPlainText(), QString("*"));
     }
     QVERIFY(!dialog.listBox(EditConnectionAccount::Ignore)->isChecked());
-    QCOMPARE(dialog.accountBox()->currentIndex(), -1);
+    QCOMPARE(dialog.accountBox()->currentIndex(), 0);  // the single account, shown chosen
 }
 
 void ConnectionDialogsTest::okWithoutAnAccountIsRefused()
 {
     InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
     QVERIFY(SetConnectionAccount(m_connection, 999, "<SENDER>keep</SENDER>"));
     Record record;
     EditConnectionAccount dialog(m_connection, {});
@@ -346,6 +350,36 @@ void ConnectionDialogsTest::okWithoutAnAccountIsRefused()
     GetConnectionAccount(m_connection, accountId, filter);
     QCOMPARE(accountId, 999);
     QCOMPARE(filter, QString("<SENDER>keep</SENDER>"));
+}
+
+void ConnectionDialogsTest::aSingleAccountIsShownChosen()
+{
+    const int anna = InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).valueOr(-1);
+    EditConnectionAccount dialog(m_connection, {});
+    QCOMPARE(dialog.accountBox()->currentText(), text(20) + " anna@example.org");
+    QVERIFY(clickOk(dialog));
+    int accountId = 0;
+    QString filter;
+    GetConnectionAccount(m_connection, accountId, filter);
+    QCOMPARE(accountId, anna);
+}
+
+// The dialogs open with the name selected, so that what the user types replaces it.
+void ConnectionDialogsTest::typingReplacesTheProposedName()
+{
+    for (const bool create : {true, false}) {
+        Record record;
+        std::unique_ptr<EditConnectionName> dialog;
+        if (create)
+            dialog = std::make_unique<CreateConnection>("Connection 12/14/2026 04:46:55", record.save());
+        else
+            dialog = std::make_unique<EditConnectionName>("old", record.save());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), dialog->nameEdit());
+        QTest::keyClicks(dialog->nameEdit(), "Webshop orders");
+        QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("Webshop orders"));
+    }
 }
 
 void ConnectionDialogsTest::anAddedAccountIsListedAndChosen()
@@ -395,8 +429,8 @@ void ConnectionDialogsTest::withoutAccountsTheAddStartsOnce()
     QTRY_COMPARE(adds, 1);
     QVERIFY(dialog.isEnabled());
     QCOMPARE(dialog.accountBox()->count(), 0);
-    // Nothing starts it again: a click on the add button does, once each.
-    QTest::qWait(300);
+    // Nothing starts it again, not even a timer that repeats: a click on the add button does, once each.
+    QVERIFY(shorterTimersFired(300));
     QCOMPARE(adds, 1);
     QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
     QCOMPARE(adds, 2);

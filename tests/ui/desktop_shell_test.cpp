@@ -6,8 +6,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -126,7 +129,9 @@ void DesktopShellTest::startSessionBus()
 {
     if (m_bus.state() == QProcess::Running)
         return;
-    m_bus.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    // Its socket lives in the test's home, so that nothing of it outlives the test.
+    m_bus.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1",
+                                         "--address=unix:dir=" + m_home->runtimeDir()});
     QVERIFY(m_bus.waitForReadyRead(10000));
     const QByteArray address = m_bus.readLine().trimmed();
     QVERIFY(!address.isEmpty());
@@ -144,7 +149,15 @@ void DesktopShellTest::theFileManagerShowsTheFileSelected()
     SystemDesktopShell shell;
     QVERIFY(shell.reveal("/var/tmp/eml/HOST/A b.eml"));
     QTRY_COMPARE(m_fileManager.shown, QStringList{"file:///var/tmp/eml/HOST/A%20b.eml"});
-    QCoreApplication::processEvents();
+    // A call of the test's own on the same connection is answered after the shell's: once its answer is
+    // in, the shell has had its own, and a failed one would have shown the folder.
+    QDBusMessage later = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                        "org.freedesktop.FileManager1", "ShowItems");
+    later << QStringList{"file:///later"} << QString();
+    QDBusPendingCallWatcher answer(QDBusConnection::sessionBus().asyncCall(later));
+    QSignalSpy answered(&answer, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(10000));
+    QVERIFY(!answer.isError());
     QVERIFY(g_shown.isEmpty());
 }
 

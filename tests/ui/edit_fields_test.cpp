@@ -24,7 +24,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <memory>
@@ -59,9 +61,10 @@ private slots:
     void proposalsAreKeptOnOkAndDroppedOnCancel();
     void anAttachmentSourceClearsTheStartMarker();
     void theFocusColumnIsShownAlone();
+    void enterInACellEndsOnlyThatEdit();
     void aRefusedSaveKeepsTheEditorOpen();
     void aFailedReloadKeepsTheStoredSample();
-    void aHostileStoredSampleRunsAndRequestsNothing();
+    void aHostileStoredSampleIsShownAsText();
 
 private:
     // An editor on the stored map and sample; its result dialogs and boxes are counted.
@@ -162,6 +165,32 @@ void EditFieldsTest::theFocusColumnIsShownAlone()
     QVERIFY(all->group(0)->isExpanded() && all->group(1)->isExpanded());
 }
 
+// Enter confirms the cell's text: the editor stays open and nothing is saved until OK.
+void EditFieldsTest::enterInACellEndsOnlyThatEdit()
+{
+    const QString before = GetConnectionFields(m_connection);
+    auto editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    const std::pair<const char*, QWidget*> cells[] = {{"start marker", editor->startMarkerEditor(0)},
+                                                      {"end marker", editor->endMarkerEditor(0)},
+                                                      {"source", editor->sourceEditor(1)}};
+    for (const auto& [name, cell] : cells) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            cell->setFocus();
+            QTRY_VERIFY2(cell->hasFocus(), name);
+            QTest::keyClick(cell, key);
+            QVERIFY2(editor->isVisible(), name);
+            QVERIFY2(editor->grid()->hasFocus(), name);
+        }
+    }
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+    QCOMPARE(GetConnectionFields(m_connection), before);
+    // Enter on the grid itself still presses OK.
+    QTest::keyClick(editor->grid(), Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
+}
+
 void EditFieldsTest::aRefusedSaveKeepsTheEditorOpen()
 {
     auto editor = openEditor();
@@ -195,15 +224,17 @@ void EditFieldsTest::aFailedReloadKeepsTheStoredSample()
     QCOMPARE(storedSample(m_connection), before);
 }
 
-void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
+void EditFieldsTest::aHostileStoredSampleIsShownAsText()
 {
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
-    const QString hostile = QStringLiteral("<html><head><script>document.title='ran'</script></head><body>"
-                                           "<img src=\"%1x.png\"><a href=\"%1link\">link</a>\n"
-                                           "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->\n</body></html>")
-                                .arg(address);
+    // Markup at the sender's place of the header and a fake notice in front of it, as an imported sample
+    // might hold them.
+    const QString markup = QStringLiteral("<h1>Delete connection</h1><img src=\"%1x.png\"><a href=\"%1link\">link</a>"
+                                          "<script>document.title='ran'</script>").arg(address);
+    QString hostile = BuildSamplePage({"FROMVALUE", "b", "c"}, "Order: 1");
+    hostile.replace(QStringLiteral("FROMVALUE"), markup);
     QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
     auto editor = openEditor();
     editor->show();
@@ -212,16 +243,29 @@ void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
     editor->ShowFirstSample();
     QVERIFY(loaded.wait(20000));
     QVERIFY(evaluateInPage(editor->pageView()->page(), "document.title").toString() != "ran");
-    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('img').length").toInt(), 1);
-    const QPoint at = linkCentreInPage(editor->pageView()->page(), QStringLiteral("/link"));
-    QVERIFY(at.x() >= 0);
-    const QString shown = editor->pageView()->html();
-    QTest::mouseClick(editor->pageView()->focusProxy(), Qt::LeftButton, {}, at);
-    QTest::qWait(500);
+    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('h1, img, a, script').length").toInt(), 0);
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains(markup));
+
+    // Markup outside the header's places is not shown at all.
+    hostile.replace(QStringLiteral("<div class=\"head\">"), markup + QStringLiteral("<div class=\"head\">"));
+    QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
+    editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QSignalSpy loadedAgain(editor->pageView(), &QWebEngineView::loadFinished);
+    editor->ShowFirstSample();
+    QVERIFY(loadedAgain.wait(20000));
+    QVERIFY(!evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Delete connection"));
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Order"));
     QCOMPARE(g_opened, 0);
-    QCOMPARE(editor->pageView()->html(), shown);  // no load started
-    QVERIFY(!listener.hasPendingConnections());
-    QVERIFY(!listener.waitForNewConnection(200));
+    // A connection of the test's own, made now, is the first the listener takes: the pages made none.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    QVERIFY(probe.waitForConnected(10000));
+    QVERIFY(listener.waitForNewConnection(10000));
+    QTcpSocket* first = listener.nextPendingConnection();
+    QVERIFY(first);
+    QCOMPARE(first->peerPort(), probe.localPort());
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(EditFieldsTest)

@@ -2,7 +2,9 @@
 #include "base/LanguageTexts.h"
 #include "engine/RunControl.h"
 #include "startup/LoadSettings.h"
+#include "db/OdbcConnection.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConfigSchema.h"
 #include "store/ConnectionExport.h"
 #include "store/ConnectionRecords.h"
 #include "support/FileLocks.h"
@@ -17,6 +19,7 @@
 #include "ui/TrayIcon.h"
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -83,10 +87,14 @@ private slots:
     void qtsOwnTypeGuessingDropsTheDatabaseLocks();
     void choosersStartInTheDocumentsFolderAndImportReturnsToItsLastFolder();
     void anExportTypedWithoutItsSuffixGetsItAndTheImportListsIt();
+    void aFileThatIsNoExportIsRefusedAtOnceWhileTheWindowAnswers_data();
+    void aFileThatIsNoExportIsRefusedAtOnceWhileTheWindowAnswers();
 
 private:
     // Opens the chooser of a page command, hands it to the action and waits until it is closed.
     QString visitChooser(const QUrl& command, const ModalChooser::Action& action);
+    // Chooses the path in the import's chooser, typed whole into its name field.
+    QString importTyped(const QString& path);
     QString dataFolder() const { return appSettings().values().m_strDataFolder; }
     QString database() const { return ConfigDatabasePath(dataFolder()); }
 
@@ -131,6 +139,19 @@ QString FileChooserTest::visitChooser(const QUrl& command, const ModalChooser::A
     if (!QTest::qWaitFor([&] { return chooser.done(); }, 60000))
         return QStringLiteral("no chooser showed for ") + command.toString();
     return chooser.failure();
+}
+
+QString FileChooserTest::importTyped(const QString& path)
+{
+    return visitChooser(pageCommand("importconnect"), [&](QFileDialog& chooser) {
+        auto* name = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = chooser.findChild<QDialogButtonBox*>();
+        if (name == nullptr || buttons == nullptr || buttons->button(QDialogButtonBox::Open) == nullptr)
+            return QStringLiteral("the chooser has no name field or open button");
+        name->setText(path);
+        buttons->button(QDialogButtonBox::Open)->click();
+        return chooser.result() == QDialog::Accepted ? QString() : QStringLiteral("the typed path was not accepted");
+    });
 }
 
 void FileChooserTest::aChooserOnTheDataFolderKeepsTheDatabaseLocks_data()
@@ -285,6 +306,76 @@ void FileChooserTest::anExportTypedWithoutItsSuffixGetsItAndTheImportListsIt()
     });
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(filters, QStringLiteral("Tavrolin Export (*qvex.db)"));
+}
+
+void FileChooserTest::aFileThatIsNoExportIsRefusedAtOnceWhileTheWindowAnswers_data()
+{
+    QTest::addColumn<QString>("view");        // the definition of TAVROLIN_EXPORT as a view, or
+    QTest::addColumn<QString>("linkTo");      // the file of the configuration database a link leads to
+    QTest::addColumn<int>("causeSlot");
+    const QString endless = QStringLiteral(
+        "CREATE VIEW TAVROLIN_EXPORT AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT REAL_EXPORT.* FROM REAL_EXPORT, n WHERE n.i < 0");
+    QTest::newRow("endlessRecursiveView") << endless << QString() << 1459;
+    QTest::newRow("view") << "CREATE VIEW TAVROLIN_EXPORT AS SELECT * FROM REAL_EXPORT" << QString() << 1459;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QTest::addRow("linkToTheDatabase%s", suffix) << QString() << QString::fromLatin1(suffix) << 1458;
+}
+
+// The file is read off the window's thread: the window paints and answers throughout, and a file that is
+// no export file is refused within a second, the configuration database's locks kept.
+void FileChooserTest::aFileThatIsNoExportIsRefusedAtOnceWhileTheWindowAnswers()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, linkTo);
+    QFETCH(int, causeSlot);
+    QVERIFY(AddConnection("orders").ok());
+    const QString path = m_home->path() + "/hostile" + kExportFileSuffix;
+    if (!view.isEmpty()) {
+        OdbcConnection file;
+        QVERIFY(file.open(QStringLiteral("DRIVER={SQLite3};Database=") + path).ok());
+        QVERIFY(file.execute(CreateTableStatement(kExportTable).replace("TAVROLIN_EXPORT", "REAL_EXPORT")).ok());
+        QVERIFY(file.execute("INSERT INTO REAL_EXPORT ([NAME],[ACCOUNTID]) VALUES ('n', -1)").ok());
+        QVERIFY(file.execute(view).ok());
+    } else {
+        if (linkTo == "-journal") {  // a journal lives only for a moment; this one stays
+            QFile journal(database() + linkTo);
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::link(database() + linkTo, path));
+    }
+
+    // A beat on the window's thread: the longest gap between its ticks, and the warning when it shows.
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    qint64 shownAfter = -1;
+    QString shown;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        if (lastTick >= 0 && shownAfter < 0)
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible() || shownAfter >= 0)
+            return;
+        shownAfter = clock.elapsed();
+        shown = box->text();
+        box->accept();
+    });
+    beat.start(10);
+    clock.start();
+    const QString failure = importTyped(path);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_VERIFY_WITH_TIMEOUT(shownAfter >= 0, 20000);
+    qInfo() << "refused after" << shownAfter << "ms; longest gap between beats" << longestGap << "ms";
+    QCOMPARE(shown, testLanguageText(535) + "\n" + testLanguageText(causeSlot));
+    QVERIFY2(shownAfter < 1000, qPrintable(QString::number(shownAfter)));
+    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+    QCOMPARE(connectionCount(), 1);
+    QVERIFY(HoldsSqliteLocks(database()));
+    if (linkTo == "-journal")
+        QVERIFY(QFile::remove(database() + linkTo));
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(FileChooserTest)

@@ -16,6 +16,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "EventOrder.h"
 #include "ModalChooser.h"
 #include "PageProbe.h"
 #include "PageTestMain.h"
@@ -171,6 +172,7 @@ private slots:
     void compactWidthAndMinimumSize();
     void timerStartsRunsByTheClock();
     void closeDuringARunWaitsForIt();
+    void stopDuringAHangingConnectEndsTheRunAtOnce();
     void closeWithAnIntervalOnlyHides();
     void escapeOnTheFocusedPageClosesLikeTheWindow_data();
     void escapeOnTheFocusedPageClosesLikeTheWindow();
@@ -345,6 +347,47 @@ void MainWindowTest::closeDuringARunWaitsForIt()
     QVERIFY(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders") < 300);
 }
 
+// A server that takes the connection and never greets: Stop ends the wait on it long before the run's
+// 30-second time-out, and the window shows at once that the stop is on its way.
+void MainWindowTest::stopDuringAHangingConnectEndsTheRunAtOnce()
+{
+    FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
+    const QString target = SqlProbe::sqliteConnectString(m_home->path() + "/target.db");
+    QVERIFY(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    ConfigSeed::Account account{"orders@demo.example", 0, "127.0.0.1", int(silent.port()), "orders", "pw", 1, 0};
+    ConfigSeed::Connection connection;
+    connection.name = "orders";
+    connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+    connection.odbc = target;
+    connection.table = "orders";
+    connection.fields = {{"order_number", 1000, "Order number:", {}}};
+    QVERIFY(ConfigSeed::AddConnection(configDatabase(), connection).ok());
+
+    makeWindow();
+    m_window->OnInitDialog(false);
+    m_runs->StartRun(-1);
+    QTRY_VERIFY(!m_window->stopButton()->isHidden());
+    QTRY_COMPARE(silent.connectionCount(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    m_window->stopButton()->click();
+    QVERIFY(!m_window->stopButton()->isEnabled());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0 - #1309"));
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1309") >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_runs->isRunning(), 20000);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(m_window->stopButton()->isHidden());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
+    const QStringList lines = appSettings().activityLog().listLines();
+    QVERIFY2(lineEndingWith(lines, " #1404") >= 0, qPrintable(lines.join('\n')));
+    // The next run's stop button takes a click again.
+    m_runs->StartRun(-1);
+    QTRY_VERIFY(!m_window->stopButton()->isHidden());
+    QVERIFY(m_window->stopButton()->isEnabled());
+    m_window->stopButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_runs->isRunning(), 20000);
+}
+
 void MainWindowTest::closeWithAnIntervalOnlyHides()
 {
     setTimerMinutes(5);
@@ -401,12 +444,12 @@ void MainWindowTest::autoModeStaysHiddenUntilShown()
 {
     makeWindow();
     m_window->OnInitDialog(true);
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_tray->created);
     QVERIFY(!m_tray->balloons.contains("#1300|#1301"));  // no start balloon in auto mode (none queued either)
     m_window->show();  // as a window manager might
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
 
     m_tray->choose(TrayIcon::Command::Show);
@@ -447,7 +490,9 @@ void MainWindowTest::trayAnimatesDuringARunAndBalloonsFollowTheSetting()
     m_window->setCurrentConnection(7);
     m_window->OnBnClickedRun();
     QTRY_VERIFY(countEndingWith(listLines(), " #1403") == 2);
-    QTest::qWait(20);
+    // The run's last balloon would have been posted before its end.
+    m_runs->WaitForRunEnd();
+    QVERIFY(postedEventsHandled());
     QVERIFY(m_tray->balloons.isEmpty());
 }
 
@@ -835,7 +880,7 @@ void MainWindowTest::messageLogListsTodayAndARunEndRebuildsItWhileShown()
     m_window->OnBnClickedMessageLog();
     QCOMPARE(m_window->logFilter(), MessageLogFilter::day(QDateTime::fromSecsSinceEpoch(m_now).date()));
     const QString page = m_window->pageView()->html();
-    QVERIFY(page.contains("<p class=\"title\">1 #279 #280</p>"));
+    QVERIFY(page.contains("<p class=\"title\">1 #1339 #280</p>"));
     QVERIFY(page.contains("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"));
 
     addRow("second");

@@ -57,9 +57,11 @@ private slots:
 
     void timerAboveTheRangeOpensAsItsTopAndOkWritesIt();
     void okWithTheAutostartBoxClearedRemovesTheEntry();
+    void typingReplacesTheMinutesShown();
     void filterTakesConnectionAndBothEndsOfThePeriod();
     void resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault();
     void resetOfAllConnectionsWaitsForAChoice();
+    void resetWithASingleConnectionShowsItChosen();
     void aRefusedResetIsShownAndTheDialogStays();
 
 private:
@@ -114,6 +116,19 @@ void MessageLogDialogsTest::timerAboveTheRangeOpensAsItsTopAndOkWritesIt()
     off.accept();
     QCOMPARE(IniFile(appSettings().values().m_strIniPath).readInt("CONFIG", "TIMER", -1), 0);
     QCOMPARE(appSettings().values().m_nTimerMinutes, 0);
+}
+
+// The dialog opens with the minutes selected: a typed number replaces them instead of following them.
+void MessageLogDialogsTest::typingReplacesTheMinutesShown()
+{
+    appSettings().change([](SettingsValues& values) { values.m_nTimerMinutes = 0; });
+    SetupTimer dialog(appSettings());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus == dialog.minutes() || dialog.minutes()->isAncestorOf(focus));
+    QTest::keyClicks(focus, "5");
+    QCOMPARE(dialog.minutes()->value(), 5);
 }
 
 void MessageLogDialogsTest::okWithTheAutostartBoxClearedRemovesTheEntry()
@@ -187,6 +202,7 @@ void MessageLogDialogsTest::resetFromTheEditorKeepsItsConnectionAndCancelIsTheDe
 void MessageLogDialogsTest::resetOfAllConnectionsWaitsForAChoice()
 {
     const int orders = AddConnection("Orders").valueOr(-1);
+    QVERIFY(AddConnection("Returns").ok());
     addJournalRow(orders, at(10, 9, 0, 0));
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10)));
     dialog.show();
@@ -207,6 +223,19 @@ void MessageLogDialogsTest::resetOfAllConnectionsWaitsForAChoice()
     QVERIFY(!ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
 
     dialog.connectionCombo()->setCurrentIndex(dialog.connectionCombo()->findData(orders));
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
+}
+
+void MessageLogDialogsTest::resetWithASingleConnectionShowsItChosen()
+{
+    const int orders = AddConnection("Orders").valueOr(-1);
+    addJournalRow(orders, at(10, 9, 0, 0));
+    EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10)));
+    QCOMPARE(dialog.connectionCombo()->itemText(0), testLanguageText(446));
+    QCOMPARE(dialog.connectionCombo()->currentData().toInt(), orders);
+    dialog.show();
     dialog.accept();
     QVERIFY(!dialog.isVisible());
     QVERIFY(ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
