@@ -372,7 +372,8 @@ bool TargetImporter::holdsRowsOf(qint64 firstId, qint64 lastId, int rows, const 
     bool holds = false;
     {
         OdbcStatement select(m_connection);
-        Status done = select.prepare(BuildPostgresTransactionRowsSql(m_connection.identifierQuoteChar(), m_target.table, columns));
+        const QString sql = BuildPostgresTransactionRowsSql(m_connection.identifierQuoteChar(), m_target.table, columns);
+        Status done = select.prepare(sql);
         size_t number = 0;
         for (; number < values.size() && done; ++number)
             done = select.bind(int(number + 1), values[number]->value, values[number]->type);

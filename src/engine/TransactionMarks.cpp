@@ -108,8 +108,9 @@ Result<QString> TransactionMarks::current(OdbcConnection& connection, int rows) 
                                    "SELECT txid_current() || ' ' || CAST(xmin AS text) FROM last"));
     if (!ids)
         return ids;
-    return kPrefix + m_server + QLatin1Char(' ') + ids->section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + m_serverStart
-           + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') + ids->section(QLatin1Char(' '), 1, 1);
+    const QLatin1Char space(' ');
+    return kPrefix + m_server + space + ids->section(space, 0, 0) + space + m_serverStart + space + QString::number(rows)
+           + space + ids->section(space, 1, 1);
 }
 
 Status TransactionMarks::confirm(OdbcConnection& connection, const QString& mark) const
@@ -191,9 +192,9 @@ MarkedCommit TransactionMarks::postgresOutcome(OdbcConnection& connection, const
     if (parsed.serverStart != m_serverStart) {
         // Taken before the server's last start or recovery: a crash may have lost the transaction and
         // given its id to another one since, so only its own rows tell.
-        return parsed.rows > 0 && parsed.lastId >= 0 && holdsRows(parsed.id % (kLastXid + 1), parsed.lastId, parsed.rows)
-                   ? MarkedCommit::Committed
-                   : MarkedCommit::Unknown;
+        const bool ownRows = parsed.rows > 0 && parsed.lastId >= 0
+                             && holdsRows(parsed.id % (kLastXid + 1), parsed.lastId, parsed.rows);
+        return ownRows ? MarkedCommit::Committed : MarkedCommit::Unknown;
     }
     const qlonglong id = parsed.id;
     constexpr int kTries = 20;

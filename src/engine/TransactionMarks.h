@@ -53,7 +53,8 @@ private:
         qint64 lastId = -1;  // 32-bit: the last id the transaction took, after every row it wrote
     };
     PostgresMark postgresMark(const QString& mark) const;
-    MarkedCommit postgresOutcome(OdbcConnection& connection, const QString& mark, const RowsOfTransaction& holdsRows) const;
+    MarkedCommit postgresOutcome(OdbcConnection& connection, const QString& mark,
+                                 const RowsOfTransaction& holdsRows) const;
     MarkedCommit xaOutcome(OdbcConnection& connection, const QString& xid, qlonglong session) const;
 
     bool m_xa = false;

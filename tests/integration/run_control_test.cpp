@@ -480,7 +480,7 @@ TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
     const int trials = qEnvironmentVariableIsSet("TAVROLIN_PG_STOP_TRIALS")
                            ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_PG_STOP_TRIALS"))
                            : 4;
-    constexpr int kPerTrial = 24;
+    constexpr int kPerTrial = 40;
     PostgresServer postgres;
     ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
     const QString target = postgres.odbcConnectString();
@@ -523,7 +523,7 @@ TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
     int cutRuns = 0;
     for (int trial = 0; trial < trials; ++trial) {
         const auto how = trial % 2 == 0 ? PostgresServer::Shutdown::Fast : PostgresServer::Shutdown::Immediate;
-        const int delayMs = std::uniform_int_distribution<int>(0, 400)(random);
+        const int delayMs = std::uniform_int_distribution<int>(0, 200)(random);
         m_runs.StartRun(-1);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         postgres.stop(how);
