@@ -519,7 +519,7 @@ TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
         return numbers;
     };
     std::mt19937 random(20261214);
-    int movedWithoutRow = 0;
+    std::set<int> movedWithoutRow;
     int cutRuns = 0;
     for (int trial = 0; trial < trials; ++trial) {
         const auto how = trial % 2 == 0 ? PostgresServer::Shutdown::Fast : PostgresServer::Shutdown::Immediate;
@@ -531,8 +531,10 @@ TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
         cutRuns += m_runs.connectionFailed() ? 1 : 0;
         ASSERT_TRUE(postgres.resume()) << postgres.error().toStdString();
         const std::multiset<int> rows = ordersIn("SELECT order_number FROM orders");
-        for (const int number : moved())
-            movedWithoutRow += rows.count(number) == 0 ? 1 : 0;
+        for (const int number : moved()) {
+            if (rows.count(number) == 0)
+                movedWithoutRow.insert(number);
+        }
         ASSERT_TRUE(s_mail->addMessages(user, "INBOX", orders()).ok());
     }
     for (int run = 0; run < 5 && s_mail->messageCount(user, "INBOX").valueOr(-1) != 0; ++run) {
@@ -546,8 +548,8 @@ TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
     const long long duplicates = static_cast<long long>(rows.size()) - (next - 1000 - lost);
     std::printf("PostgreSQL stopped in %d runs (move mode, %d of them cut off): messages %d, rows %zu, lost %d, moved "
                 "without a row %d, duplicates %lld\n",
-                trials, cutRuns, next - 1000, rows.size(), lost, movedWithoutRow, duplicates);
-    EXPECT_EQ(movedWithoutRow, 0);
+                trials, cutRuns, next - 1000, rows.size(), lost, int(movedWithoutRow.size()), duplicates);
+    EXPECT_TRUE(movedWithoutRow.empty());
     EXPECT_EQ(lost, 0) << m_ui.lines().join('\n').toStdString();
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
     EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), next - 1000);
