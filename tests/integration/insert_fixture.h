@@ -8,6 +8,7 @@
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/CommitGroup.h"
+#include "engine/CommitRecord.h"
 #include "engine/FieldMap.h"
 #include "engine/TargetImporter.h"
 #include "engine/ImportMessage.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -358,6 +360,32 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
         EXPECT_TRUE(row[2].toByteArray().contains(QStringLiteral("Name %1\r\n").arg(i).toUtf8()));
     }
 }
+
+// Records the group's mark and does something to the server between the mark and the commit.
+class MarkTaker : public CommitRecord
+{
+public:
+    explicit MarkTaker(std::function<void()> beforeCommit = [] {}) : m_beforeCommit(std::move(beforeCommit)) {}
+    Status prepare(const std::vector<int>&, const QString& commitMark) override
+    {
+        mark = commitMark;
+        m_beforeCommit();
+        return Status::success();
+    }
+    Status confirm() override
+    {
+        ++confirmed;
+        return Status::success();
+    }
+    void drop() override { ++dropped; }
+
+    QString mark;
+    int confirmed = 0;  // the commit was reported done
+    int dropped = 0;  // the commit was reported failed
+
+private:
+    std::function<void()> m_beforeCommit;
+};
 
 // One private server of its kind (PostgresServer, MariadbServer) for a whole suite, and for each test a
 // connection to it and the orders table made afresh.

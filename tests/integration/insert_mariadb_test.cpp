@@ -1,6 +1,5 @@
 #include "insert_fixture.h"
 
-#include "engine/CommitRecord.h"
 #include "support/MariadbServer.h"
 
 #include <QRegularExpression>
@@ -243,7 +242,7 @@ MarkedCommit outcomeOf(const QString& connect, const QString& mark)
 {
     TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))));
     EXPECT_TRUE(importer.makeReady().ok());
-    return importer.commitOutcome(mark);
+    return importer.commitOutcome(mark, {});
 }
 
 // The server freezes after the group was prepared; the COMMIT sent to it is cut by the deadline and
