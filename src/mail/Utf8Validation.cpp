@@ -1,5 +1,7 @@
 #include "mail/Utf8Validation.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
@@ -74,6 +76,11 @@ qsizetype firstInvalidUtf8(QByteArrayView bytes, qsizetype from)
     return bytes.size();
 }
 
+qsizetype highBytes(QByteArrayView bytes)
+{
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 }  // namespace
 
 bool IsValidUtf8(QByteArrayView bytes)
@@ -84,11 +91,18 @@ bool IsValidUtf8(QByteArrayView bytes)
 std::optional<QList<qsizetype>> NulsInUtf8(QByteArrayView bytes)
 {
     QList<qsizetype> positions;
+    qsizetype standIns = 0;
     for (qsizetype at = firstInvalidUtf8(bytes, 0); at < bytes.size(); at = firstInvalidUtf8(bytes, at + 1)) {
-        if (bytes[at] != '\0' && static_cast<unsigned char>(bytes[at]) != 0x80)
+        if (static_cast<unsigned char>(bytes[at]) == 0x80)
+            ++standIns;
+        else if (bytes[at] != '\0')
             return std::nullopt;
         positions.append(at);
     }
+    // In ASCII text a lone 0x80 is more likely a Windows-1252 euro sign than a NUL: it counts as the
+    // stand-in only where a character of more than one byte shows that the text is UTF-8.
+    if (standIns > 0 && standIns == highBytes(bytes))
+        return std::nullopt;
     return positions;
 }
 

@@ -13,7 +13,8 @@ bool IsValidUtf8(QByteArrayView bytes);
 // Where bytes hold a NUL, or its stand-in, in text that is otherwise well-formed UTF-8: a NUL is no
 // character of a text, and an IMAP server sends the byte 0x80 in its place (a literal may not hold a NUL),
 // which is no UTF-8 where it stands alone. The positions of both, in order; none when any other byte is
-// not UTF-8, so that 8-bit text in another charset keeps every byte.
+// not UTF-8, or when a 0x80 stands in text that is ASCII otherwise, so that 8-bit text in another charset
+// (a Windows-1252 euro sign) keeps every byte.
 std::optional<QList<qsizetype>> NulsInUtf8(QByteArrayView bytes);
 
 // The bytes without those at the positions.

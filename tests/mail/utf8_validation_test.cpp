@@ -69,9 +69,12 @@ TEST(Utf8Nuls, AreFoundOnlyInOtherwiseUtf8Text)
 {
     using Positions = QList<qsizetype>;
     EXPECT_EQ(NulsInUtf8("plain"), std::optional(Positions{}));
-    EXPECT_EQ(NulsInUtf8(QByteArray("a\0b\x80" "c", 5)), std::optional(Positions{1, 3}));
+    EXPECT_EQ(NulsInUtf8(QByteArray("a\0b\xC3\xA4\x80" "c", 7)), std::optional(Positions{1, 5}));
+    EXPECT_EQ(NulsInUtf8(QByteArray("a\0b", 3)), std::optional(Positions{1}));
     EXPECT_EQ(NulsInUtf8("\x80\xC3\x80\x80"), std::optional(Positions{0, 3}));  // the middle one ends "À"
-    EXPECT_EQ(NulsInUtf8(QByteArray(20, 'a') + "\x80"), std::optional(Positions{20}));
+    // In ASCII text the byte is a Windows-1252 euro sign, kept.
+    EXPECT_FALSE(NulsInUtf8(QByteArray("Preis: 20 ") + "\x80").has_value());
+    EXPECT_FALSE(NulsInUtf8(QByteArray("a\0b\x80" "c", 5)).has_value());
     EXPECT_FALSE(NulsInUtf8("\xFC\x80").has_value());
     EXPECT_FALSE(NulsInUtf8("\x81").has_value());
     EXPECT_FALSE(NulsInUtf8("\xE2\x82").has_value());
