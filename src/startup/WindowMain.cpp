@@ -71,8 +71,7 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     if (withoutSandbox)
         settings.AddLogLine(languageTexts().text(1359));
     if (!InstallQtTranslation(settings.values().m_bGerman))
-        settings.AddLogLine(QStringLiteral("Qt's German texts (qtbase_de.qm) are not installed: "
-                                           "its buttons and file dialogs stay English."));
+        settings.AddLogLine(languageTexts().text(1384));
 
     RunControl runs(settings);
     SystemTrayIcon tray;

@@ -100,15 +100,28 @@ Status checkColumns(ConfigDatabase& file)
     return Status::success();
 }
 
+// A target that is the configuration database or a file beside it: a run's open and close of it would drop
+// the process's SQLite locks on the configuration database.
+bool namesConfigDatabaseFile(const QString& dataFolder, const QString& path);
+
+Status checkTargetFile(const QString& odbc, const QString& dataFolder)
+{
+    for (const auto& [key, value] : ConnectStringAttributes(odbc)) {
+        if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0 && namesConfigDatabaseFile(dataFolder, value))
+            return importFailure(lang(1381));
+    }
+    return Status::success();
+}
+
 // A target string whose driver or keys are not on the allow-list: keys beyond those that choose where and
 // how to connect could write files, load libraries or run statements at the first use. One that does not
 // decrypt here (another key piece) cannot connect at all and passes.
-Status checkTargetString(const CTAVROLIN_CONNECTS& row)
+Status checkTargetString(const CTAVROLIN_CONNECTS& row, const QString& dataFolder)
 {
     const QString odbc = CredentialCipher(CredentialCipher::processPiece()).decrypt(LoadTextFromBinary(row.m_ODBC));
     const auto refusal = ConnectStringRefusal::of(odbc, OdbcCatalog::ofSystem());
     if (!refusal)
-        return Status::success();
+        return checkTargetFile(odbc, dataFolder);
     using Reason = ConnectStringRefusal::Reason;
     switch (refusal->reason) {
     case Reason::UnknownDriver:
@@ -168,17 +181,23 @@ Result<int> firstRowId(ConfigDatabase& file)
 // SQLite opens the file and, where they exist, its -journal, -wal and -shm, by the name given and by the
 // one its links lead to. Each is checked by device and inode before anything opens it: closing a
 // descriptor of a configuration database file would drop the process's SQLite locks on it.
-Status checkImportPath(const QString& dataFolder, const QString& path)
+bool namesConfigDatabaseFile(const QString& dataFolder, const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
-        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
-    for (const QString& name : {path, file.canonicalFilePath()}) {
+    for (const QString& name : {path, QFileInfo(path).canonicalFilePath()}) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            if (IsConfigDatabaseFile(dataFolder, name + QLatin1String(suffix)))
-                return notAnExportFile(lang(1458));
+            if (!name.isEmpty() && IsConfigDatabaseFile(dataFolder, name + QLatin1String(suffix)))
+                return true;
         }
     }
+    return false;
+}
+
+Status checkImportPath(const QString& dataFolder, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
+    if (namesConfigDatabaseFile(dataFolder, path))
+        return notAnExportFile(lang(1458));
     return Status::success();
 }
 
@@ -278,7 +297,7 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path, const O
         return notAnExportFile(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
     if (IsReservedRowName(source.m_NAME))
         return notAnExportFile(QStringLiteral("The connection's name is reserved."));
-    if (Status safe = checkTargetString(source); !safe)
+    if (Status safe = checkTargetString(source, settings.values().m_strDataFolder); !safe)
         return safe;
 
     if (!OpenConfigDatabase())
