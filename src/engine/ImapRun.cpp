@@ -75,6 +75,8 @@ private:
             m_run.log(lang(1428) + ' ' + named);
         if (opened.ok())
             return opened.messageCount;
+        if (m_run.stopRequested())  // a stop that cut the open is no failure of the connection
+            return std::nullopt;
         const int stepSlots[] = {1414, 1410, named.isEmpty() ? 1411 : 1416};  // Connect, Login, Select
         logError(stepSlots[int(*opened.failedStep)], opened.error);
         return std::nullopt;

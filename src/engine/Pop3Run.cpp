@@ -34,7 +34,8 @@ private:
         m_session.setStopFlag(nullptr);  // past the open, a stop waits for the message boundary
         if (opened.ok())
             return opened.messageCount;
-        logError(1415, opened.error);
+        if (!m_run.stopRequested())  // a stop that cut the open is no failure of the connection
+            logError(1415, opened.error);
         return std::nullopt;
     }
 

@@ -415,6 +415,9 @@ void MainWindowTest::stopDuringAHangingConnectEndsTheRunAtOnce()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
     const QStringList lines = appSettings().activityLog().listLines();
     QVERIFY2(lineEndingWith(lines, " #1404") >= 0, qPrintable(lines.join('\n')));
+    // The stop is no failure of the connection.
+    QVERIFY2(!lines.join('\n').contains(" #1414 "), qPrintable(lines.join('\n')));
+    QVERIFY(!m_runs->connectionFailed());
     // The next run's stop button takes a click again.
     m_runs->StartRun(-1);
     QTRY_VERIFY(!m_window->stopButton()->isHidden());
