@@ -446,6 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportedTarget{"PostgresConnSettings", kPostgres + "ConnSettings=DELETE FROM orders", 1313, "ConnSettings"},
         ImportedTarget{"MariadbInitStmt", kMariadb + "INITSTMT=DELETE FROM orders", 1313, "INITSTMT"},
         ImportedTarget{"UnlistedDataSource", "DSN=orders;UID=importer;PWD=secret", 1329, "DSN", {}, "orders"},
+        ImportedTarget{"DatabaseThroughADataSource", "DSN=" + kDataSource + ";Database=<home>/created.db", 1313, "Database"},
         ImportedTarget{"TracefileThroughADataSource", "DSN=" + kDataSource + ";Tracefile=<home>/.bashrc", 1313, "Tracefile"},
         ImportedTarget{"SqliteFile", kSqliteAtHome + "Timeout=5000;StepAPI=1", 0, ""},
         ImportedTarget{"InstalledDriverInAnotherCase", "Driver={sqlite3};Database=/srv/orders.db", 0, ""},
