@@ -53,8 +53,6 @@ Result<QString> CopyEmlAsText(const QString& dataFolder, const QString& emlPath)
     if (::lstat(target.constData(), &existing) == 0)
         return S_ISREG(existing.st_mode) ? Result<QString>(textPath) : refused(textPath);
 
-    if (!IsRegularFile(emlPath))
-        return refused(emlPath);
     const Result<UniqueFd> source = OpenRegularFile(emlPath);
     if (!source)
         return Result<QString>::failure(source.error());

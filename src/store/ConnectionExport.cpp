@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "base/StopFlag.h"
 #include "base/TextFormat.h"
 #include "db/ConnectString.h"
 #include "db/ConnectStringRefusal.h"
@@ -41,6 +42,11 @@ Status exportFailed(const QString& cause)
 Status importFailure(const QString& text)
 {
     return Status::failure(text);
+}
+
+Status importCancelled()
+{
+    return importFailure(QStringLiteral("The import was cancelled; no connection was added."));
 }
 
 // Text 535 with the cause on a line of its own.
@@ -269,7 +275,8 @@ Status ExportConnection(AppSettings& settings, int connectionId, const QString& 
     return Status::success();
 }
 
-Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options)
+Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options,
+                             const StopFlag* stop)
 {
     if (Status usable = checkImportPath(settings.values().m_strDataFolder, path); !usable)
         return usable;
@@ -299,6 +306,8 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path, const O
         return notAnExportFile(QStringLiteral("The connection's name is reserved."));
     if (Status safe = checkTargetString(source, settings.values().m_strDataFolder); !safe)
         return safe;
+    if (StopFlag::raised(stop))
+        return importCancelled();
 
     if (!OpenConfigDatabase())
         return importFailure(configDatabase().lastOpenError());
@@ -306,6 +315,9 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path, const O
     added.m_filter = RecordFilter::byId(-1);
     if (Status opened = added.Open(); !opened)
         return importFailure(opened.error());
+    // The last moment a cancel keeps the connection out: the row is written next.
+    if (StopFlag::raised(stop))
+        return importCancelled();
     if (Status copied = copyRow(source, added); !copied)
         return importFailure(copied.error());
     return added.m_ID;

@@ -34,7 +34,7 @@ TEST(RegularFile, OnlyAPlainFileItselfIsOpened)
         EXPECT_FALSE(OpenRegularFile(other).ok()) << other.toStdString();
         EXPECT_FALSE(IsRegularFile(other)) << other.toStdString();
     }
-    EXPECT_EQ(OpenRegularFile(fifo).error(), fifo + ": not a plain file");
+    EXPECT_EQ(OpenRegularFile(fifo).error(), fifo + ": not a file");
 }
 
 }  // namespace

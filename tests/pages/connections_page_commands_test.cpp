@@ -79,6 +79,27 @@ TEST_F(PageCommandDispatcherTest, ExportThenImportThroughThePageCommands)
     EXPECT_EQ(m_window.shown(PageRef::connections()), 1);
 }
 
+// A cancelled import still runs to its end off the window's thread; it must not add the connection then.
+TEST_F(PageCommandDispatcherTest, ACancelledImportAddsNothing)
+{
+    const int id = AddConnection("Orders").valueOr(-1);
+    m_window.exportFile = m_home.path() + "/orders.qvex.db";
+    click("exportconnect?" + QString::number(id));
+    m_window.messages.clear();
+
+    m_window.importFile = m_window.exportFile;
+    m_window.cancelTargetWork = true;
+    click("importconnect");
+    EXPECT_EQ(m_window.targetSteps, QStringList({text(1460)}));
+    EXPECT_EQ(ReadConnections().value().size(), 1u);
+    EXPECT_TRUE(m_window.messages.isEmpty());
+    EXPECT_EQ(m_window.shown(PageRef::connections()), 0);
+
+    m_window.cancelTargetWork = false;  // the same file imports once not cancelled
+    click("importconnect");
+    EXPECT_EQ(ReadConnections().value().size(), 2u);
+}
+
 TEST_F(PageCommandDispatcherTest, ADamagedConnectionCanBeOpenedAndDeleted)
 {
     const int id = AddConnection("damaged").valueOr(-1);

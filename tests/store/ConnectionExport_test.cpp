@@ -449,6 +449,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportedTarget{"PostgresConnSettings", kPostgres + "ConnSettings=DELETE FROM orders", 1313, "ConnSettings"},
         ImportedTarget{"MariadbInitStmt", kMariadb + "INITSTMT=DELETE FROM orders", 1313, "INITSTMT"},
         ImportedTarget{"UnlistedDataSource", "DSN=orders;UID=importer;PWD=secret", 1329, "DSN", {}, "orders"},
+        ImportedTarget{"DatabaseThroughADataSource", "DSN=" + kDataSource + ";Database=<home>/created.db", 1313, "Database"},
         ImportedTarget{"TracefileThroughADataSource", "DSN=" + kDataSource + ";Tracefile=<home>/.bashrc", 1313, "Tracefile"},
         ImportedTarget{"TheConfigurationDatabase", "DRIVER={SQLite3};NoCreat=1;Database=<data>tavrolin.db", 1381, ""},
         ImportedTarget{"TheConfigurationDatabasesShm", "DRIVER={SQLite3};NoCreat=1;Database=<data>tavrolin.db-shm", 1381, ""},

@@ -25,6 +25,7 @@ public:
     QList<int> runRequests;
     QStringList balloons;      // "title|text"
     QStringList targetSteps;   // the step of every target work, which runs at once with the window's options
+    bool cancelTargetWork = false;  // the user cancels each target work: its stop flag is up, its status lost
 
     bool answer = true;
     std::function<QString()> chooseFolder = [] { return QString(); };
@@ -56,7 +57,11 @@ public:
     std::optional<Status> RunTargetWork(const QString& step, const TargetWork& work) override
     {
         targetSteps << step;
-        return work(WindowTargetOptions(), StopFlag());
+        StopFlag stop;
+        if (cancelTargetWork)
+            stop.request();
+        const Status status = work(WindowTargetOptions(), stop);
+        return cancelTargetWork ? std::nullopt : std::optional(status);
     }
     void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override
     {
