@@ -81,12 +81,13 @@ int tavrolinRunWindow(int* argc, char** argv, bool autoMode)
     QObject::connect(&channel, &ShowWindowChannel::showRequested, &window, &CTavrolinDlg::OnShowUI);
     channel.listen();
     QObject::connect(&window, &CTavrolinDlg::exited, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    window.OnInitDialog(autoMode);
-    // A stop signal ends the window as the tray's Exit does: a run stops at a message boundary first.
+    // A stop signal ends the window as the tray's Exit does: a run stops at a message boundary first. Taken
+    // before the window logs its start, so that a signal sent after that line always closes it this way.
     const StopSignals stopSignals([&settings, &window](int signal) {
         settings.AddLogLine(QStringLiteral("Stop requested by %1; the window closes.").arg(QLatin1String(StopSignals::name(signal))));
         QMetaObject::invokeMethod(&window, &CTavrolinDlg::OnTrayExit, Qt::QueuedConnection);
     });
+    window.OnInitDialog(autoMode);
     const int code = QApplication::exec();
     runs.WaitForRunEnd();
     setUrlOpener(nullptr);
