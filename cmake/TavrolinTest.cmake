@@ -20,7 +20,9 @@ function(tavrolin_add_gtest name)
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     TEST_FILTER "-*Stress.*"
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
+    # A fresh build has no measured test times: the long-running suites (the larger time-outs) start first,
+    # so that they do not end the pass alone.
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
   if(T_THREADS)
     # The test names are known only after the build, so the label is set by a file CTest reads after
     # the discovered tests.
@@ -64,7 +66,7 @@ function(tavrolin_add_qtest name)
       continue()
     endif()
     add_test(NAME ${name}.${function} COMMAND ${name} ${function})
-    set_tests_properties(${name}.${function} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    set_tests_properties(${name}.${function} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;ODBCSYSINI=${TAVROLIN_TEST_ODBC_DIR}")
   endforeach()
 endfunction()

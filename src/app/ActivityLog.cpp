@@ -8,12 +8,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// Characters that change the direction of the text around them: the explicit embeddings, overrides and
+// isolates, and the format characters of a strong direction (the left-to-right, right-to-left and Arabic
+// letter marks).
+bool changesDirection(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirPDF:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    case QChar::DirL:
+    case QChar::DirR:
+    case QChar::DirAL:
+        return c.category() == QChar::Other_Format;
+    default:
+        return false;
+    }
+}
+
+// A value from outside must not turn the rest of its line around, in the list or in a viewer of the file:
+// each such character is shown as a visible mark "[U+XXXX]".
+QString withVisibleDirectionMarks(const QString& text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), changesDirection))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (changesDirection(c))
+            out += QStringLiteral("[U+%1]").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
 
 QString ActivityLog::formatLine(const QTime& time, const QString& rawText)
 {
     // A line carries values from outside (subjects, server replies, driver errors): each stays bounded.
-    const QString text = BoundedText(rawText, kMaxLineChars);
+    const QString text = withVisibleDirectionMarks(BoundedText(rawText, kMaxLineChars));
     if (!time.isValid())
         return formatText(QStringLiteral("%0.2d:%0.2d:%0.2d %s"), {-1, -1, -1, text});
     // Every line of a run goes through here: "hh:mm:ss " written directly.
@@ -49,9 +96,11 @@ bool ActivityLog::appendToFile(const QString& path, const QString& line)
             return false;  // part of the line is in the file: writing it again would repeat that part
     }
     m_file = {};
-    UniqueFd fd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0)
+    // Not blocking: a FIFO in the file's place would otherwise wait for a reader, with the log's lock held.
+    UniqueFd fd(::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (::write(fd.get(), bytes.constData(), bytes.size()) != bytes.size())
         return false;
     m_file = {name, std::move(fd), info.st_dev, info.st_ino};

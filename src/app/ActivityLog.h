@@ -21,7 +21,9 @@ class ActivityLog : public QObject
 public:
     static constexpr int kMaxListLines = 201;
 
-    // "%0.2d:%0.2d:%0.2d %s" from the time of day and the text, cut at kMaxLineChars.
+    // "%0.2d:%0.2d:%0.2d %s" from the time of day and the text, cut at kMaxLineChars. A character that
+    // changes the direction of the text (an override, embedding, isolate or direction mark) is written as
+    // the visible mark "[U+XXXX]": a value from outside never turns the rest of the line around.
     static QString formatLine(const QTime& time, const QString& text);
     static constexpr qsizetype kMaxLineChars = 4096;
     // The day's file: the log folder and "%Y-%m-%d.txt".

@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/DesktopExec.h"
+#include "base/BoundedFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,12 +16,10 @@ constexpr qint64 kMaxEntryBytes = 64 * 1024;
 // The keys of the [Desktop Entry] group, values as written (string escapes kept).
 std::optional<QList<std::pair<QString, QString>>> readEntry()
 {
-    QFile file(AutostartEntryPath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes)
+    const Result<QByteArray> entry = ReadBoundedFile(AutostartEntryPath(), kMaxEntryBytes);
+    if (!entry)
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxEntryBytes + 1);
-    if (bytes.size() > kMaxEntryBytes)
-        return std::nullopt;
+    const QByteArray& bytes = entry.value();
     QList<std::pair<QString, QString>> keys;
     bool inMainGroup = false;
     for (const QByteArray& raw : bytes.split('\n')) {

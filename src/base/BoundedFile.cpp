@@ -1,30 +1,18 @@
 #include "base/BoundedFile.h"
 
+#include "base/RegularFile.h"
+
 #include <QFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Result<QByteArray> ReadBoundedFile(const QString& path, qint64 maxBytes)
 {
-    // Not blocking on open: a FIFO in the file's place would otherwise wait for a writer for ever.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Result<QByteArray>::failure(path + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
+    // A file of ours may be a link (a settings file kept elsewhere); what it leads to must be a plain file.
+    const Result<UniqueFd> opened = OpenRegularFile(path, FinalLink::Followed);
+    if (!opened)
+        return opened.status();
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(opened->get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return Result<QByteArray>::failure(path + QStringLiteral(": ") + file.errorString());
-    }
-    // A folder, FIFO, socket or device is none of our files, whatever it would read as.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return Result<QByteArray>::failure(path + QStringLiteral(": not a file"));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // One byte more than allowed tells a file at the limit from a larger one, also one that grows.
     QByteArray bytes = file.read(maxBytes + 1);
     if (bytes.size() > maxBytes)

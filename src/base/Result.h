@@ -14,7 +14,7 @@ enum class ErrorKind {
 };
 
 // Errors travel as values with their text; no exceptions cross a library boundary.
-class Status
+class [[nodiscard]] Status
 {
 public:
     static Status success() { return Status(); }
@@ -36,7 +36,7 @@ private:
 };
 
 template <typename T>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}

@@ -204,9 +204,14 @@ QString langFormat(int slot, std::initializer_list<FormatArg> args)
     return formatText(lang(slot), args);
 }
 
+QString countText(int count, int singularSlot, int pluralSlot)
+{
+    return formatText(QStringLiteral("%d %s"), {count, lang(count == 1 ? singularSlot : pluralSlot)});
+}
+
 QString minutesText(int minutes, int pluralSlot)
 {
-    return formatText(QStringLiteral("%d %s"), {minutes, lang(minutes == 1 ? 1316 : pluralSlot)});
+    return countText(minutes, 1316, pluralSlot);
 }
 
 QStringList formatConversions(const QString& format)

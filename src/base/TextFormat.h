@@ -36,7 +36,9 @@ QString formatText(const QString& format, std::initializer_list<FormatArg> args)
 // formatText over a language text.
 QString langFormat(int slot, std::initializer_list<FormatArg> args);
 
-// "N minutes": the number, then the singular (text 1316) for 1 and the place's own plural text otherwise.
+// "N things": the number, a blank, then the text of singularSlot for 1 and of pluralSlot otherwise.
+QString countText(int count, int singularSlot, int pluralSlot);
+// "N minutes": countText with the singular of text 1316 and the place's own plural text.
 QString minutesText(int minutes, int pluralSlot);
 
 // The text cut after maxChars characters (never inside a surrogate pair), with a mark that says how

@@ -28,11 +28,13 @@ struct KeyList
     std::vector<AllowedKey> keys;
 };
 
+const QLatin1StringView kSqliteLibrary("libsqlite3odbc");
+
 const std::vector<KeyList>& keyLists()
 {
     using L = QLatin1StringView;
     static const std::vector<KeyList> lists = {
-        {L("libsqlite3odbc"),
+        {kSqliteLibrary,
          {{L("Database")}, {L("Timeout")}, {L("NoCreat"), L("1")}, {L("StepAPI")}, {L("FKSupport")}, {L("BigInt")},
           {L("JDConv")}, {L("LongNames")}, {L("ShortNames")}, {L("NoWCHAR")}}},
         {L("psqlodbc"),
@@ -142,7 +144,17 @@ std::variant<const KeyList*, ConnectStringRefusal> keyListOf(const Attributes& a
     return ConnectStringRefusal{Reason::NoKeyList, named->first, driver->name};
 }
 
-std::optional<ConnectStringRefusal> firstRefusal(const Attributes& attributes, const OdbcCatalog& catalog)
+// The SQLite driver creates a missing Database file unless NoCreat=1, which a target string gets only where
+// DRIVER names that driver (WithExistingSqliteFile). Reached any other way (through a data source, which
+// names its own file), the string may not choose the file.
+bool choosesFileWithoutNoCreat(const KeyList* list, const QString& key, bool sqliteDriverNamed)
+{
+    return list != nullptr && list->library == kSqliteLibrary && !sqliteDriverNamed
+        && isKey(key, QLatin1StringView("Database"));
+}
+
+std::optional<ConnectStringRefusal> firstRefusal(const Attributes& attributes, const OdbcCatalog& catalog,
+                                                 bool sqliteDriverNamed)
 {
     if (auto twice = keyTwice(attributes))
         return twice;
@@ -153,6 +165,8 @@ std::optional<ConnectStringRefusal> firstRefusal(const Attributes& attributes, c
     for (const auto& [key, value] : attributes) {
         if (isKey(key, QLatin1StringView("DRIVER")) || isKey(key, QLatin1StringView("DSN")))
             continue;
+        if (choosesFileWithoutNoCreat(list, key, sqliteDriverNamed))
+            return ConnectStringRefusal{Reason::KeyNotAllowed, key, {}};
         const AllowedKey* allowed = list == nullptr ? nullptr : allowedKey(*list, key);
         if (allowed == nullptr)
             return ConnectStringRefusal{Reason::KeyNotAllowed, key, {}};
@@ -166,7 +180,8 @@ std::optional<ConnectStringRefusal> firstRefusal(const Attributes& attributes, c
 
 std::optional<ConnectStringRefusal> ConnectStringRefusal::of(const QString& connectString, const OdbcCatalog& catalog)
 {
-    if (auto refused = firstRefusal(ConnectStringAttributes(connectString), catalog))
+    const bool sqliteDriverNamed = IsSqliteConnectString(connectString);
+    if (auto refused = firstRefusal(ConnectStringAttributes(connectString), catalog, sqliteDriverNamed))
         return refused;
-    return firstRefusal(splitAtEverySemicolon(connectString), catalog);
+    return firstRefusal(splitAtEverySemicolon(connectString), catalog, sqliteDriverNamed);
 }

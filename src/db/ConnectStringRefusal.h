@@ -9,7 +9,9 @@ struct OdbcCatalog;
 // Why a connection string from outside (an imported file) may not be used. Such a string is taken only
 // when its driver is one whose keys we know (SQLite3, PostgreSQL, MariaDB) and every key on it chooses
 // where and how to connect: keys beyond those let a driver write files (trace and log files, a new
-// database), load libraries or run statements at the first use. Strings the user types are not checked.
+// database), load libraries or run statements at the first use. The SQLite driver's Database is refused
+// where DRIVER does not name that driver: such a string (through a data source) gets no NoCreat=1 and
+// would create the file. Strings the user types are not checked.
 struct ConnectStringRefusal
 {
     enum class Reason {

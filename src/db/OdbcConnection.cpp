@@ -46,6 +46,7 @@ OdbcConnection& OdbcConnection::operator=(OdbcConnection&& other) noexcept
         m_callDeadline = std::exchange(other.m_callDeadline, 0);
         m_openTimedOut = std::exchange(other.m_openTimedOut, false);
         m_callTimedOut = std::exchange(other.m_callTimedOut, false);
+        m_textAsUtf8 = std::exchange(other.m_textAsUtf8, false);
         m_watchdog = std::move(other.m_watchdog);
         m_completed = std::exchange(other.m_completed, QString());
     }
@@ -114,7 +115,21 @@ Status OdbcConnection::open(const QString& connectString, const OdbcConnectOptio
     m_connected = true;
     m_queryTimeout = options.queryTimeoutSeconds;
     m_completed = odbctext::fromWideNul(out.data(), static_cast<qsizetype>(out.size()));
+    m_textAsUtf8 = speaksUtf8mb4();
     return Status::success();
+}
+
+bool OdbcConnection::speaksUtf8mb4()
+{
+    const QString dbms = dbmsName();
+    if (!dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        && !dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive))
+        return false;
+    // UTF-8 text is read in the connection's character set, which the connection string may have chosen.
+    OdbcStatement statement(*this);
+    if (!statement.execute(QStringLiteral("SELECT @@character_set_client")) || !statement.fetch().valueOr(false))
+        return false;
+    return statement.text(1).valueOr(QString()) == QLatin1String("utf8mb4");
 }
 
 void OdbcConnection::close()
@@ -130,6 +145,7 @@ void OdbcConnection::close()
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     m_dbc = nullptr;
     m_connected = false;
+    m_textAsUtf8 = false;
     m_completed.clear();
     if (m_watchdog)
         m_watchdog->setSockets({});

@@ -60,6 +60,9 @@ public:
     Status execute(const QString& sql);
 
     int queryTimeoutSeconds() const { return m_queryTimeout; }
+    // Text parameters go as UTF-8 (SQL_C_CHAR) rather than UTF-16: the MariaDB driver reads past the end of
+    // a UTF-16 parameter whose units end in the bytes D8-DB, and stores what it finds there.
+    bool bindsTextAsUtf8() const { return m_textAsUtf8; }
     void* handle() const { return m_dbc; }
 
     // One call watched by the connection's watchdog (nothing without one) while it lives; a call that
@@ -91,6 +94,7 @@ public:
 
 private:
     Status endTransaction(bool commit);
+    bool speaksUtf8mb4();
     QString infoText(unsigned short infoType) const;
 
     void* m_dbc = nullptr;
@@ -99,6 +103,7 @@ private:
     int m_callDeadline = 0;
     bool m_openTimedOut = false;
     bool m_callTimedOut = false;
+    bool m_textAsUtf8 = false;
     std::unique_ptr<OdbcWatchdog> m_watchdog;
     QString m_completed;
 };

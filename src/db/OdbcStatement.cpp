@@ -57,14 +57,120 @@ struct OdbcStatement::Param
     SqlValue value;
     // The bound buffers point into these shared copies: a large value is bound where it already is.
     QString text;
-    QByteArray binary;
+    QByteArray binary;  // or the UTF-8 form of a text
     SQLINTEGER int32 = 0;
     SQLBIGINT int64 = 0;
     double real = 0;
     SQL_TIMESTAMP_STRUCT timestamp{};
     SQLLEN indicator = 0;
     char16_t empty[1] = {0};
+
+    // How the driver reads the value: a null, an empty text or empty bytes as an empty wide text.
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER buffer = empty;
+    SQLLEN bufferLength = 0;
+
+    // Sets the binding from value; a text goes as UTF-8 for a driver that needs it.
+    void bindValue(bool textAsUtf8);
+    void bindText(bool asUtf8);
+    // Bytes bound where they lie, of the long type above longAbove bytes. An input parameter is only read
+    // by the driver.
+    void bindBytes(const QByteArray& bytes, SQLSMALLINT shortType, SQLSMALLINT longType, size_t longAbove);
+    void bindNumber(SQLSMALLINT numberCType, SQLSMALLINT numberSqlType, SQLULEN digitCount, void* number);
+    void bindTimestamp();
 };
+
+void OdbcStatement::Param::bindValue(bool textAsUtf8)
+{
+    const bool null = value.isNull();
+    switch (value.kind()) {
+    case SqlValue::Kind::Null:
+        break;
+    case SqlValue::Kind::Text:
+        if (!null)
+            bindText(textAsUtf8);
+        break;
+    case SqlValue::Kind::Binary:
+        cType = SQL_C_BINARY;
+        sqlType = SQL_VARBINARY;
+        if (!null) {
+            binary = value.toByteArray();
+            bindBytes(binary, SQL_VARBINARY, SQL_LONGVARBINARY, kLongBinaryBytes);
+        }
+        break;
+    case SqlValue::Kind::Int32:
+        int32 = value.toInt();
+        bindNumber(SQL_C_SLONG, SQL_INTEGER, 10, &int32);
+        break;
+    case SqlValue::Kind::Int64:
+        int64 = value.toInt64();
+        bindNumber(SQL_C_SBIGINT, SQL_BIGINT, 19, &int64);
+        break;
+    case SqlValue::Kind::Double:
+        real = value.toDouble();
+        bindNumber(SQL_C_DOUBLE, SQL_DOUBLE, 15, &real);
+        break;
+    case SqlValue::Kind::Timestamp:
+        bindTimestamp();
+        break;
+    }
+}
+
+void OdbcStatement::Param::bindText(bool asUtf8)
+{
+    if (asUtf8) {
+        cType = SQL_C_CHAR;
+        binary = value.toString().toUtf8();
+        bindBytes(binary, SQL_VARCHAR, SQL_LONGVARCHAR, kLongTextUnits);
+        return;
+    }
+    text = value.toString();
+    const size_t units = static_cast<size_t>(text.size());
+    sqlType = units > kLongTextUnits ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    columnSize = std::max<size_t>(units, 1);
+    bufferLength = static_cast<SQLLEN>(units * sizeof(char16_t));
+    if (units > 0)
+        buffer = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(text.utf16()));
+}
+
+void OdbcStatement::Param::bindBytes(const QByteArray& bytes, SQLSMALLINT shortType, SQLSMALLINT longType,
+                                     size_t longAbove)
+{
+    const size_t size = static_cast<size_t>(bytes.size());
+    sqlType = size > longAbove ? longType : shortType;
+    columnSize = std::max<size_t>(size, 1);
+    bufferLength = static_cast<SQLLEN>(size);
+    if (size > 0)
+        buffer = const_cast<char*>(bytes.constData());
+}
+
+void OdbcStatement::Param::bindNumber(SQLSMALLINT numberCType, SQLSMALLINT numberSqlType, SQLULEN digitCount,
+                                      void* number)
+{
+    cType = numberCType;
+    sqlType = numberSqlType;
+    columnSize = digitCount;
+    buffer = number;
+}
+
+void OdbcStatement::Param::bindTimestamp()
+{
+    cType = SQL_C_TYPE_TIMESTAMP;
+    sqlType = SQL_TYPE_TIMESTAMP;
+    columnSize = 19;
+    if (!value.isNull()) {
+        timestamp = toTimestamp(value.toDateTime());
+        if (timestamp.fraction != 0) {
+            columnSize = 23;
+            digits = 3;
+        }
+    }
+    buffer = &timestamp;
+    bufferLength = sizeof(SQL_TIMESTAMP_STRUCT);
+}
 
 OdbcStatement::OdbcStatement(OdbcConnection& connection)
 {
@@ -135,91 +241,19 @@ Status OdbcStatement::bind(int index, const SqlValue& value, std::optional<OdbcP
         return Status::failure(QStringLiteral("The connection is not open."), ErrorKind::ConnectionLost);
     auto param = std::make_unique<Param>();
     param->value = value;
-    SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLSMALLINT sqlType = SQL_WVARCHAR;
-    SQLULEN columnSize = 1;
-    SQLSMALLINT digits = 0;
-    SQLPOINTER buffer = param->empty;
-    SQLLEN bufferLength = 0;
-    const bool null = value.isNull();
-
-    switch (value.kind()) {
-    case SqlValue::Kind::Null:
-        break;
-    case SqlValue::Kind::Text:
-        if (!null) {
-            param->text = value.toString();
-            const size_t units = static_cast<size_t>(param->text.size());
-            sqlType = units > kLongTextUnits ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            columnSize = std::max<size_t>(units, 1);
-            bufferLength = static_cast<SQLLEN>(units * sizeof(char16_t));
-            // An input parameter is only read by the driver.
-            if (units > 0)
-                buffer = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(param->text.utf16()));
-        }
-        break;
-    case SqlValue::Kind::Binary:
-        cType = SQL_C_BINARY;
-        sqlType = SQL_VARBINARY;
-        if (!null) {
-            param->binary = value.toByteArray();
-            const size_t size = static_cast<size_t>(param->binary.size());
-            sqlType = size > kLongBinaryBytes ? SQL_LONGVARBINARY : SQL_VARBINARY;
-            columnSize = std::max<size_t>(size, 1);
-            bufferLength = static_cast<SQLLEN>(size);
-            if (size > 0)
-                buffer = const_cast<char*>(param->binary.constData());
-        }
-        break;
-    case SqlValue::Kind::Int32:
-        cType = SQL_C_SLONG;
-        sqlType = SQL_INTEGER;
-        columnSize = 10;
-        param->int32 = value.toInt();
-        buffer = &param->int32;
-        break;
-    case SqlValue::Kind::Int64:
-        cType = SQL_C_SBIGINT;
-        sqlType = SQL_BIGINT;
-        columnSize = 19;
-        param->int64 = value.toInt64();
-        buffer = &param->int64;
-        break;
-    case SqlValue::Kind::Double:
-        cType = SQL_C_DOUBLE;
-        sqlType = SQL_DOUBLE;
-        columnSize = 15;
-        param->real = value.toDouble();
-        buffer = &param->real;
-        break;
-    case SqlValue::Kind::Timestamp:
-        cType = SQL_C_TYPE_TIMESTAMP;
-        sqlType = SQL_TYPE_TIMESTAMP;
-        columnSize = 19;
-        if (!null) {
-            param->timestamp = toTimestamp(value.toDateTime());
-            if (param->timestamp.fraction != 0) {
-                columnSize = 23;
-                digits = 3;
-            }
-        }
-        buffer = &param->timestamp;
-        bufferLength = sizeof(SQL_TIMESTAMP_STRUCT);
-        break;
-    }
+    param->bindValue(m_connection->bindsTextAsUtf8());
     if (type) {
-        sqlType = type->sqlType;
+        param->sqlType = type->sqlType;
         if (type->columnSize > 0)
-            columnSize = type->columnSize;
-        digits = type->decimalDigits;
+            param->columnSize = type->columnSize;
+        param->digits = type->decimalDigits;
     }
-    param->indicator = null ? SQL_NULL_DATA : bufferLength;
-    if (!null && (value.kind() == SqlValue::Kind::Int32 || value.kind() == SqlValue::Kind::Int64
-                  || value.kind() == SqlValue::Kind::Double))
-        param->indicator = 0;
+    // A number's buffer length is 0, which is also its indicator.
+    param->indicator = value.isNull() ? SQL_NULL_DATA : param->bufferLength;
 
-    const SQLRETURN rc = SQLBindParameter(m_stmt, static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, cType, sqlType,
-                                          columnSize, digits, buffer, bufferLength, &param->indicator);
+    const SQLRETURN rc = SQLBindParameter(m_stmt, static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, param->cType,
+                                          param->sqlType, param->columnSize, param->digits, param->buffer,
+                                          param->bufferLength, &param->indicator);
     Status status = check(rc, "bind");
     if (status.ok())
         m_params.push_back(std::move(param));

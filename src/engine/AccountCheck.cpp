@@ -35,7 +35,7 @@ AccountCheckOutcome checkImap(const MailboxOpener& opener)
         const int failureSlots[] = {118, 119, 120};  // connect, login, select
         return failed(failureSlots[int(*opened.failedStep)], 117, opened.error);
     }
-    session.disconnect();
+    (void)session.disconnect();  // the check has its answer; a failed LOGOUT does not change it
     return {lang(116), lang(117), MessageIcon::Information};
 }
 
@@ -45,7 +45,7 @@ AccountCheckOutcome checkPop3(const MailboxOpener& opener)
     const MailboxOpenResult opened = opener.openPop3(session);
     if (!opened.ok())
         return failed(124, 123, opened.error);
-    session.endSession();
+    (void)session.endSession();  // the check has its answer; a failed QUIT does not change it
     return {lang(122), lang(123), MessageIcon::Information};
 }
 
@@ -56,7 +56,7 @@ AccountCheckOutcome CheckAccount(const AccountSettings& account, const TlsOption
 {
     showStep(lang(1318));
     if (!hostExists(account.server, stop))
-        return {lang(121) + QLatin1Char(' ') + account.server, lang(117), MessageIcon::Information};
+        return {lang(121) + QLatin1Char(' ') + account.server, lang(117), MessageIcon::Stop};
     MailboxOpenOptions options{tls, kTimeoutMs};
     options.stop = &stop;
     options.onStep = [&showStep](MailboxOpenStep step) { showStep(lang(1319 + int(step))); };

@@ -25,8 +25,9 @@ Result<bool> refreshFields(int connectionId, ConfigDatabase& db, OdbcConnection&
     }
     const TableColumnsRead read = DescribeTargetTable(target, table);
     if (!read.selected) {
-        target.close();  // whatever failed (a deadline, a dropped server), the table test opens afresh
-        return Result<bool>::failure(read.error);
+        const ErrorKind kind = target.timedOut() ? ErrorKind::TimedOut : ErrorKind::Failed;
+        target.close();  // whatever else failed (a dropped server), the table test opens afresh
+        return Result<bool>::failure(read.error, kind);
     }
     const QString fields = MergeColumnsWithStored(read.columns, stored, options.fieldLocale, log);
     if (fields == stored)

@@ -52,7 +52,7 @@ Status CommitGroup::commitMembers(RowSink& sink, const std::vector<size_t>& memb
     }
     if (Status written = sink.writeRows(rows); !written)
         return written;
-    const Result<QString> mark = record ? sink.commitMark() : Result<QString>(QString());
+    const Result<QString> mark = record ? sink.prepareCommit() : Result<QString>(QString());
     if (!mark)
         return mark.status();
     // The record is written before the commit and confirmed right after it: a process killed between

@@ -7,7 +7,7 @@
 #include <vector>
 
 // What records the messages a target's commit took, by their journal rows: written before that commit,
-// made durable right after it, dropped when it failed. A commit mark (RowSink::commitMark) is made
+// made durable right after it, dropped when it failed. A commit mark (RowSink::prepareCommit) is made
 // durable before the commit, so that a later run can ask the target about a commit whose record was
 // cut off.
 class CommitRecord

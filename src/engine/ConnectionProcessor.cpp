@@ -32,6 +32,19 @@ void logWithError(const RunContext& run, int slot, const QString& error)
     run.log(lang(slot) + ' ' + FlattenWhitespace(error));
 }
 
+// Whether the row was read. A missing row ends the connection quietly; one that cannot be read is a
+// failure of the run, with its line.
+bool readRow(RunContext& run, ConfigRecordset& row, int id, int failedSlot)
+{
+    const Result<bool> read = row.TryReadById(id);
+    if (!read) {
+        run.markConnectionFailed();
+        logWithError(run, failedSlot, read.error());
+        return false;
+    }
+    return *read;
+}
+
 }  // namespace
 
 bool TestTargetTable(const RunContext& run, const TargetSettings& target, OdbcConnection& database)
@@ -58,14 +71,15 @@ void ProcessConnection(RunContext& run, int connectionId)
 {
     // One login to the target serves the column sync, the table test and the import.
     OdbcConnection targetDatabase;
-    RefreshConnectionFields(run.options(), run.logger(), connectionId, configDatabase(), targetDatabase);
+    const Result<bool> refreshed =
+        RefreshConnectionFields(run.options(), run.logger(), connectionId, configDatabase(), targetDatabase);
     if (!OpenConfigDatabase()) {
         run.markConnectionFailed();
         return;
     }
 
     CTAVROLIN_CONNECTS connection(configDatabase());
-    if (!connection.ReadById(connectionId))
+    if (!readRow(run, connection, connectionId, 1486))
         return;
 
     run.log(lang(1402) + ' ' + connection.m_NAME);
@@ -84,11 +98,18 @@ void ProcessConnection(RunContext& run, int connectionId)
     }
 
     CTAVROLIN_ACCOUNTS account(configDatabase());
-    if (!account.ReadById(connection.m_ACCOUNTID))
+    if (!readRow(run, account, connection.m_ACCOUNTID, 1487))
         return;
 
     // Read once for the whole run: the target test and every message use the same settings.
     const TargetSettings target = TargetSettings::of(connection, run.options().fieldLocale, run.logger());
+    // One deadline bounds the opening of the target: one that the column sync waited for in vain is not
+    // tested again. Other failures of the sync are left to the table test to explain.
+    if (!refreshed && refreshed.kind() == ErrorKind::TimedOut) {
+        run.markConnectionFailed();
+        logWithError(run, 1440, refreshed.error());
+        return;
+    }
     if (!TestTargetTable(run, target, targetDatabase)) {
         run.markConnectionFailed();
         return;

@@ -1,5 +1,6 @@
 #include "engine/EmlTextCopy.h"
 
+#include "base/RegularFile.h"
 #include "base/SystemError.h"
 #include "base/UniqueFd.h"
 #include "store/ConfigDatabase.h"
@@ -52,17 +53,14 @@ Result<QString> CopyEmlAsText(const QString& dataFolder, const QString& emlPath)
     if (::lstat(target.constData(), &existing) == 0)
         return S_ISREG(existing.st_mode) ? Result<QString>(textPath) : refused(textPath);
 
-    const UniqueFd source(::open(QFile::encodeName(emlPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!source.valid())
-        return Result<QString>::failure(SystemErrorText(emlPath, errno));
-    struct stat sourceInfo {};
-    if (::fstat(source.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
-        return refused(emlPath);
+    const Result<UniqueFd> source = OpenRegularFile(emlPath);
+    if (!source)
+        return Result<QString>::failure(source.error());
     // O_EXCL: a file that appeared meanwhile is never written over.
     const UniqueFd copy(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!copy.valid())
         return Result<QString>::failure(SystemErrorText(textPath, errno));
-    if (const Status copied = copyBytes(source.get(), copy.get(), emlPath); !copied) {
+    if (const Status copied = copyBytes(source->get(), copy.get(), emlPath); !copied) {
         ::unlink(target.constData());
         return Result<QString>(copied);
     }

@@ -66,6 +66,7 @@ private:
         const QString named = NamedSourceFolder(m_connection.sourceFolder());
         const bool moving = m_connection.oldMessageRule() == OldMessageRule::Move;
         const MailboxOpenResult opened = opener().openImap(m_session, named, moving ? moveFolder() : QString());
+        m_session.setStopFlag(nullptr);  // past the open, a stop waits for the message boundary
         if (opened.folderCreated)
             m_run.log(lang(1409) + ' ' + moveFolder());
         m_createAnswer = opened.createRefusal;  // logged only with a refused move: an existing folder is refused too
@@ -74,6 +75,8 @@ private:
             m_run.log(lang(1428) + ' ' + named);
         if (opened.ok())
             return opened.messageCount;
+        if (m_run.stopRequested())  // a stop that cut the open is no failure of the connection
+            return std::nullopt;
         const int stepSlots[] = {1414, 1410, named.isEmpty() ? 1411 : 1416};  // Connect, Login, Select
         logError(stepSlots[int(*opened.failedStep)], opened.error);
         return std::nullopt;
@@ -230,7 +233,8 @@ private:
         }
     }
 
-    void close() override { m_session.disconnect(); }
+    // The expunge came before; a LOGOUT that fails changes nothing the run did.
+    void close() override { (void)m_session.disconnect(); }
 
     // The flags of a batch in one UID STORE, or one for \Seen and one for \Deleted when their messages
     // differ; each marked message then logs its own line.

@@ -359,7 +359,7 @@ Status Journal::writeRows(const std::vector<SavedMessage*>& saved)
     if (written)
         written = asJournalFailure(connection.commit());
     if (!written)
-        connection.rollback();
+        (void)connection.rollback();  // the write's failure is the one reported
     if (const Status restored = connection.setAutoCommit(true); !restored && written)
         written = unavailable(restored.error());
     if (!written)

@@ -49,15 +49,36 @@ void tidy(QString& text)
     keepFrom(text, QStringLiteral("hostname:"));
 }
 
+// The user's language first, the library's own (English) text after it.
+QString inWords(int slot, const QString& libraryText)
+{
+    return lang(slot) + QLatin1Char(' ') + libraryText;
+}
+
+// A failure of the connection itself in words, or nothing.
+QString socketFailureInWords(const QString& text)
+{
+    if (text.contains(QLatin1String("WSAHOST_NOT_FOUND")))
+        return inWords(1365, QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found."));
+    if (text.contains(QLatin1String("Nothing is listening at the remote host:port"))
+        || text.contains(QLatin1String("Invalid hostname or port.")))
+        return inWords(1366, QStringLiteral("Invalid hostname or port."));
+    if (text.contains(QLatin1String("Socket operation timeout.")))
+        return inWords(1367, QStringLiteral("Socket operation timeout."));
+    if (text.contains(QLatin1String("Connection closed by the server.")))
+        return inWords(1368, QStringLiteral("Connection closed by the server."));
+    for (const QLatin1String mark : {QLatin1String("Connect failed: "), QLatin1String("Socket error: ")}) {
+        if (const qsizetype at = text.indexOf(mark); at >= 0)
+            return inWords(1369, text.mid(at));
+    }
+    return {};
+}
+
 // One of the fixed results, or nothing.
 QString fixedResult(const QString& text)
 {
-    if (text.contains(QLatin1String("WSAHOST_NOT_FOUND")))
-        return QStringLiteral("WSAHOST_NOT_FOUND: Hostname not found.");
-    if (text.contains(QLatin1String("Nothing is listening at the remote host:port")))
-        return QStringLiteral("Invalid hostname or port.");
-    if (text.contains(QLatin1String("Socket operation timeout.")))
-        return QStringLiteral("Socket operation timeout.");
+    if (const QString socket = socketFailureInWords(text); !socket.isEmpty())
+        return socket;
     if (text.contains(QLatin1String("Authentication failed")) || text.contains(QLatin1String("[AUTHENTICATIONFAILED]")))
         return QStringLiteral("Authentication failed.");
     return {};
@@ -72,11 +93,11 @@ QString tlsFailureInWords(const QString& text)
         return {};
     switch (failure->first) {
     case TlsFailure::NoTls:
-        return lang(1455) + QLatin1Char(' ') + failure->second;
+        return inWords(1455, failure->second);
     case TlsFailure::Untrusted:
-        return lang(1456) + QLatin1Char(' ') + failure->second;
+        return inWords(1456, failure->second);
     case TlsFailure::HostName:
-        return lang(1457) + QLatin1Char(' ') + failure->second;
+        return inWords(1457, failure->second);
     case TlsFailure::Other:
         break;
     }

@@ -26,14 +26,14 @@ MailboxOpenResult MailboxOpener::openImap(ImapSession& session, const QString& f
         result.error = SimplifyImapError(session.lastErrorText());
         // A connection that never opened gets no LOGOUT.
         if (step != MailboxOpenStep::Connect)
-            session.disconnect();
+            (void)session.disconnect();  // the failed step is the one reported
         return result;
     };
     begin(MailboxOpenStep::Connect);
     if (!session.connect(m_account.host))
         return failure(MailboxOpenStep::Connect);
     if (m_account.wantsIdCommand())
-        session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));
+        (void)session.sendRawCommand(QStringLiteral("ID (\"GUID\" \"1\")"));  // a server may refuse it
     begin(MailboxOpenStep::Login);
     if (!session.login(m_account.user, m_account.password))
         return failure(MailboxOpenStep::Login);
@@ -57,7 +57,7 @@ MailboxOpenResult MailboxOpener::openPop3(Pop3Session& session) const
     const auto failure = [&](MailboxOpenStep step) {
         result.failedStep = step;
         result.error = SimplifyPop3Error(session.lastErrorText());
-        session.endSession();
+        (void)session.endSession();  // the failed step is the one reported
         return result;
     };
     begin(MailboxOpenStep::Connect);

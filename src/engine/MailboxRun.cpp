@@ -28,17 +28,20 @@ void MailboxRun::run()
     const std::optional<int> count = open();
     if (!count)
         return;
-    m_run.log(formatText(QStringLiteral("%d %s %s"), {*count, lang(1406), m_account.email}));
+    m_run.log(countText(*count, 1337, 1406) + u' ' + m_account.email);
     if (*count > 0 && runBatches(*count)) {
         finishRun();
-        m_run.log(formatText(QStringLiteral("%d %s"), {m_steps.importedCount(), lang(1431)}));
+        m_run.log(countText(m_steps.importedCount(), 1336, 1431));
     }
     close();
 }
 
 MailboxOpener MailboxRun::opener() const
 {
-    return MailboxOpener(m_account, {m_run.options().tls, kRunTimeoutMs, m_run.options().mailDeadlineMs});
+    MailboxOpenOptions options{m_run.options().tls, kRunTimeoutMs, m_run.options().mailDeadlineMs};
+    // A stop does not wait out a server that hangs before the mailbox is open.
+    options.stop = &m_run.stopFlag();
+    return MailboxOpener(m_account, options);
 }
 
 void MailboxRun::logError(int slot, const QString& text)
@@ -71,6 +74,9 @@ MailboxRun::BatchEnd MailboxRun::runBatch(int start, int end, int& moved)
     const Result<MessageBundle> bundle = fetchHeaders(start, end);
     if (!bundle) {
         logError(m_rules.headersFailedSlot);
+        // A server that stopped answering would cost the same wait again in every batch left.
+        if (bundle.kind() == ErrorKind::TimedOut && m_rules.afterFailedHeaders == BatchEnd::Next)
+            return BatchEnd::RunEnds;
         return m_rules.afterFailedHeaders;
     }
     if (bundle->messageCount() == 0) {

@@ -73,6 +73,10 @@ protected:
     // The session's last error, reduced for the log.
     virtual QString simplifiedError() const = 0;
 
+    // The run's opener. Its session's waits end at the run's stop while the mailbox is opened (connect,
+    // TLS, greeting, login, select), where nothing is imported yet; the run's open() then takes the flag
+    // from the session, so that a later stop ends at a message boundary with every imported message's
+    // server step done.
     MailboxOpener opener() const;
     // Every caller reports a failure of the connection.
     void logError(int slot, const QString& text);

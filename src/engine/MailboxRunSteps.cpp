@@ -269,8 +269,8 @@ bool MailboxRunSteps::looksUpRows(const HeldMessage& held) const
 bool MailboxRunSteps::foundInTarget(const HeldMessage& held, const RowParameters& row, const QString& commitMark)
 {
     // The mark names the earlier try's last commit: the target's answer settles it.
-    if (const MarkedCommit outcome = commitMark.isEmpty() ? MarkedCommit::Unknown : m_importer.commitOutcome(commitMark);
-        outcome != MarkedCommit::Unknown)
+    const MarkedCommit outcome = commitMark.isEmpty() ? MarkedCommit::Unknown : m_importer.commitOutcome(commitMark, row);
+    if (outcome != MarkedCommit::Unknown)
         return outcome == MarkedCommit::Committed;
     if (!looksUpRows(held))
         return false;

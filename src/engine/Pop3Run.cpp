@@ -31,13 +31,20 @@ private:
     std::optional<int> open() override
     {
         const MailboxOpenResult opened = opener().openPop3(m_session);
+        m_session.setStopFlag(nullptr);  // past the open, a stop waits for the message boundary
         if (opened.ok())
             return opened.messageCount;
-        logError(1415, opened.error);
+        if (!m_run.stopRequested())  // a stop that cut the open is no failure of the connection
+            logError(1415, opened.error);
         return std::nullopt;
     }
 
-    Result<MessageBundle> fetchHeaders(int first, int last) override { return m_session.getHeaders(first - 1, last - 1); }
+    Result<MessageBundle> fetchHeaders(int first, int last) override
+    {
+        Result<MessageBundle> bundle = m_session.getHeaders(first - 1, last - 1);
+        m_serverSilent = m_serverSilent || bundle.kind() == ErrorKind::TimedOut;
+        return bundle;
+    }
 
     void logMissingHeader(int first, size_t index, const QString& why) override
     {
@@ -86,6 +93,10 @@ private:
         for (size_t k = 0; k < bodies.size(); ++k)
             m_window.bodies[places[k]] = std::move(bodies[k]);
         m_window.lostInFetch = !m_session.isConnected();
+        m_serverSilent = m_serverSilent
+                         || std::any_of(bodies.begin(), bodies.end(), [](const Result<MailMessage>& body) {
+                                return body.kind() == ErrorKind::TimedOut;
+                            });
         // Places without a fetch before the first unanswered one count as answered.
         m_window.answered = size_t(answered) < places.size() ? places[size_t(answered)] : last - first;
     }
@@ -128,11 +139,16 @@ private:
     {
         if (m_connection.oldMessageRule() != OldMessageRule::Delete || m_deleteUidls.isEmpty())
             return false;
+        // A new session to a server that stopped answering would wait as long again; the rows stay
+        // pending, and the next run deletes them.
+        if (m_serverSilent && !m_session.isConnected())
+            return false;
         // The deletes take effect with QUIT and cannot be undone: the rows, journal entries and copies go
         // to the disk first.
         if (!m_steps.makeDurable())
             return false;
-        m_run.log(formatText(lang(1438), {static_cast<int>(m_deleteUidls.size())}));
+        const int count = static_cast<int>(m_deleteUidls.size());
+        m_run.log(count == 1 ? lang(1338) : langFormat(1438, {count}));
         if (!m_session.deleteMultiple(m_deleteUidls)) {
             m_run.markConnectionFailed();
             m_run.log(formatText(QStringLiteral("%s E: %s"), {lang(1439), simplifiedError()}));
@@ -153,6 +169,7 @@ private:
     Window m_window;
     QStringList m_deleteUidls;
     std::vector<int> m_deleteRows;  // their journal rows
+    bool m_serverSilent = false;     // a reply did not come within its time-out
 };
 
 }  // namespace

@@ -78,6 +78,17 @@ QString BuildCountSql(const QString& quote, const QString& table, const QStringL
            + conditions.join(QStringLiteral(" AND "));
 }
 
+QString BuildPostgresTransactionRowsSql(const QString& quote, const QString& table, const QStringList& columns)
+{
+    QStringList conditions{QStringLiteral("TRUE")};
+    for (const QString& column : columns)
+        conditions << QuoteIdentifier(quote, withoutLeadingSpace(column)) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    return QStringLiteral("SELECT COUNT(*), COUNT(CASE WHEN ") + conditions.join(QStringLiteral(" AND "))
+           + QStringLiteral(" THEN 1 END) FROM ") + QuoteIdentifier(quote, table)
+           + QStringLiteral(" WHERE (CAST(CAST(xmin AS text) AS bigint) - CAST(? AS bigint) + 4294967296) % 4294967296 "
+                            "<= (CAST(? AS bigint) - CAST(? AS bigint) + 4294967296) % 4294967296");
+}
+
 bool FieldIdentifiesMessage(const FieldMapEntry& field)
 {
     const int mode = field.rule.mode;

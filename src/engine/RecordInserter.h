@@ -30,6 +30,10 @@ QString BuildInsertSql(const QString& quote, const QString& table, const QString
 
 // "SELECT COUNT(*) FROM <table> WHERE <column> = ? AND ...": the rows that hold these columns' values.
 QString BuildCountSql(const QString& quote, const QString& table, const QStringList& columns);
+// For a PostgreSQL table, the rows written by transactions whose 32-bit ids lie from a first to a last id
+// (across the wrap; the last three markers: first, last, first), and how many of them hold these columns'
+// values (NULL for NULL).
+QString BuildPostgresTransactionRowsSql(const QString& quote, const QString& table, const QStringList& columns);
 
 // Whether a field's value tells one message's row from every other message's: the MIME source, as text
 // or bytes, or a text field cut from the line that names the message's .eml copy.

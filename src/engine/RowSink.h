@@ -17,10 +17,13 @@ public:
     // discardRows() ended the transaction; after any other kind the link is gone, with what it held.
     virtual Status writeRows(const std::vector<const RowParameters*>& rows) = 0;
     // A Refused commit is the target's answer to the rows; any other failure leaves their fate unknown.
+    // A marked commit that was not confirmed fails with kind Failed (or TimedOut): its rows must not be
+    // written again before the target answered for the mark.
     virtual Status commitRows() = 0;
     // Rolls back what was written since the last commit; a failure means the link is gone.
     virtual Status discardRows() = 0;
-    // A mark of the open transaction by which the target can tell later whether it committed (see
-    // TransactionMarks); empty where it cannot. A failure leaves the link as writeRows() would.
-    virtual Result<QString> commitMark() { return QString(); }
+    // Readies the open transaction for its commit (an XA transaction is prepared) and gives the mark by
+    // which the target can tell later whether it committed (see TransactionMarks); empty where it cannot.
+    // A failure leaves the link as writeRows() would.
+    virtual Result<QString> prepareCommit() { return QString(); }
 };

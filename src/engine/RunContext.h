@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/LogSink.h"
+#include "base/StopFlag.h"
 #include "engine/EngineOptions.h"
 
 #include <QString>
@@ -11,8 +12,8 @@
 class AppSettings;
 
 // What a run hands down to the connections it processes: the settings and the options read from them as
-// the run starts, the stop request that the worker polls before each connection, batch and message, the
-// count of imported messages, and the run's log.
+// the run starts, the stop request that the worker polls before each connection, batch and message (it
+// also ends the waits of opening a mailbox), the count of imported messages, and the run's log.
 class RunContext
 {
 public:
@@ -26,8 +27,9 @@ public:
     AppSettings& settings() const { return m_settings; }
     const EngineOptions& options() const { return m_options; }
 
-    bool stopRequested() const { return m_stopRequested; }
-    void requestStop() { m_stopRequested = true; }
+    bool stopRequested() const { return m_stop.requested(); }
+    void requestStop() { m_stop.request(); }
+    const StopFlag& stopFlag() const { return m_stop; }
 
     // One more message of this run reached its target.
     void countImported()
@@ -55,7 +57,7 @@ private:
     AppSettings& m_settings;
     const EngineOptions m_options;
     ImportedListener m_onImported;
-    std::atomic<bool> m_stopRequested{false};
+    StopFlag m_stop;
     std::atomic<int> m_imported{0};
     std::atomic<bool> m_connectionFailed{false};
 };

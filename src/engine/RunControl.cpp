@@ -87,7 +87,7 @@ void RunControl::RunThreadProc(std::shared_ptr<RunContext> context, std::vector<
     m_lastRun = QDateTime::currentSecsSinceEpoch();
     const int imported = context->imported();
     if (imported > 0)
-        ShowTrayNotification(formatText(QStringLiteral("%d %s"), {imported, lang(1308)}), lang(1300));
+        ShowTrayNotification(countText(imported, 1335, 1308), lang(1300));
     m_running = false;
     emit runFinished(imported);
 }

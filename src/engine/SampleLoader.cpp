@@ -69,13 +69,13 @@ SampleLoadResult LoadSampleMessageImap(const CTAVROLIN_CONNECTS& connection, con
             if (StopFlag::raised(control.stop))
                 break;
             Result<MailMessage> full = session.fetchSingle(header.uid(), true);
-            session.disconnect();
+            (void)session.disconnect();  // the message is in hand, or its failure is the answer
             if (!full)
                 return {};
             return {std::move(full).value(), {}, {}};
         }
     }
-    session.disconnect();
+    (void)session.disconnect();  // no sample: nothing depends on the logout
     return {};
 }
 
@@ -102,12 +102,12 @@ SampleLoadResult LoadSampleMessagePop3(const CTAVROLIN_CONNECTS& connection, con
             if (StopFlag::raised(control.stop))
                 break;
             Result<MailMessage> full = session.getFullEmail(header, true);  // TOP: no seen flag
-            session.endSession();
+            (void)session.endSession();  // the message is in hand, or its failure is the answer
             if (!full)
                 return {};
             return {std::move(full).value(), {}, {}};
         }
     }
-    session.endSession();
+    (void)session.endSession();  // no sample: nothing depends on the QUIT
     return {};
 }

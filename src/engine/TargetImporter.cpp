@@ -75,6 +75,7 @@ TargetImporter::~TargetImporter()
 void TargetImporter::closeConnection()
 {
     m_xa.forget();
+    endTransaction();
     m_inserts.clear();  // the statement handles go before their connection
     m_connection.close();
 }
@@ -269,6 +270,7 @@ Status TargetImporter::writeRows(const std::vector<const RowParameters*>& rows)
         if (!done)
             return closeUnlessRefused(done);
         next += count;
+        m_rowsWritten += count;
     }
     return Status::success();
 }
@@ -281,26 +283,44 @@ Status TargetImporter::commitRows()
         return commitPrepared();
     // An explicit commit: an INSERT cut off from a frozen server is rolled back when the server resumes,
     // so only a commit in flight leaves its outcome open.
-    if (Status committed = m_xa.state() != XaTransaction::State::None ? m_xa.commit(m_connection) : m_connection.commit();
-        !committed)
+    const QString mark = std::exchange(m_mark, {});
+    m_rowsWritten = 0;
+    Status committed = m_xa.state() != XaTransaction::State::None ? m_xa.commit(m_connection) : m_connection.commit();
+    // The driver's success is no proof: it reports one for a server that went away before the commit.
+    if (committed)
+        committed = m_marks.confirm(m_connection, mark);
+    if (committed)
+        return committed;
+    if (mark.isEmpty() || committed.kind() == ErrorKind::Refused)
         return closeUnlessRefused(committed);
-    return Status::success();
+    // Its mark is recorded: whatever cut the commit or its confirmation off, the next run asks the server,
+    // so the rows are not written again now.
+    return uncertainCommit(committed);
+}
+
+Status TargetImporter::uncertainCommit(const Status& failed)
+{
+    m_timedOut = m_timedOut || failed.kind() == ErrorKind::TimedOut;
+    closeConnection();
+    if (failed.kind() == ErrorKind::TimedOut)
+        return failed;
+    return Status::failure(QStringLiteral("The target did not confirm the commit, so the next run asks it about these "
+                                          "rows: ")
+                               + failed.error(),
+                           ErrorKind::Failed);
 }
 
 Status TargetImporter::commitPrepared()
 {
+    endTransaction();
     Status committed = m_xa.commit(m_connection);
-    if (committed)
-        return committed;
-    // Its mark is recorded: whatever cut the commit off, the next run asks the server, so the rows are
-    // neither rolled back nor written again now.
-    m_timedOut = m_timedOut || committed.kind() == ErrorKind::TimedOut;
-    closeConnection();
-    return committed.kind() == ErrorKind::TimedOut ? committed : Status::failure(committed.error(), ErrorKind::Failed);
+    // A prepared transaction of ours is never rolled back: the next run asks about it.
+    return committed ? committed : uncertainCommit(committed);
 }
 
 Status TargetImporter::discardRows()
 {
+    endTransaction();
     if (Status rolledBack = m_xa.state() != XaTransaction::State::None ? m_xa.rollback(m_connection) : m_connection.rollback();
         !rolledBack) {
         closeConnection();
@@ -309,23 +329,70 @@ Status TargetImporter::discardRows()
     return Status::success();
 }
 
-Result<QString> TargetImporter::commitMark()
+Result<QString> TargetImporter::prepareCommit()
 {
     if (m_xa.state() == XaTransaction::State::Active) {
         // Prepared, the transaction outlives its session: from then on its mark can be answered.
         if (const Status prepared = m_xa.prepare(m_connection); !prepared)
             return Result<QString>(closeUnlessRefused(prepared));
-        return m_marks.xaMark(m_xa.xid());
+        m_mark = m_marks.xaMark(m_xa.xid());
+        return m_mark;
     }
-    Result<QString> mark = m_marks.current(m_connection);
+    Result<QString> mark = m_marks.current(m_connection, m_rowsWritten);
     if (!mark)
         return Result<QString>(closeUnlessRefused(mark.status()));
+    m_mark = mark.value();
     return mark;
 }
 
-MarkedCommit TargetImporter::commitOutcome(const QString& mark)
+void TargetImporter::endTransaction()
 {
-    return m_marks.outcome(m_connection, mark);
+    m_mark.clear();
+    m_rowsWritten = 0;
+}
+
+MarkedCommit TargetImporter::commitOutcome(const QString& mark, const RowParameters& row)
+{
+    return m_marks.outcome(m_connection, mark, [this, &row](qint64 firstId, qint64 lastId, int rows) {
+        return holdsRowsOf(firstId, lastId, rows, row);
+    });
+}
+
+bool TargetImporter::holdsRowsOf(qint64 firstId, qint64 lastId, int rows, const RowParameters& row)
+{
+    // Every value of the row is compared but the import time, which a later try writes anew.
+    QStringList columns;
+    std::vector<const RowParameter*> values;
+    for (const RowParameter& parameter : row) {
+        if (m_target.fields.m_fields.at(size_t(parameter.field)).rule.mode == FieldMode::CurrentTime)
+            continue;
+        columns << m_columns.at(qsizetype(parameter.number) - 1);
+        values.push_back(&parameter);
+    }
+    bool holds = false;
+    {
+        OdbcStatement select(m_connection);
+        const QString sql = BuildPostgresTransactionRowsSql(m_connection.identifierQuoteChar(), m_target.table, columns);
+        Status done = select.prepare(sql);
+        size_t number = 0;
+        for (; number < values.size() && done; ++number)
+            done = select.bind(int(number + 1), values[number]->value, values[number]->type);
+        for (const qint64 id : {firstId, lastId, firstId}) {
+            if (done)
+                done = select.bind(int(++number), SqlValue(int64_t(id)));
+        }
+        if (done)
+            done = select.execute();
+        if (done && select.fetch().valueOr(false)) {
+            const Result<QString> all = select.text(1);
+            const Result<QString> alike = select.text(2);
+            holds = all && alike && all->toInt() == rows && alike->toInt() > 0;
+        }
+    }
+    // The question is no part of the next rows' transaction; a connection that cannot end it is closed.
+    if (!m_connection.rollback())
+        closeConnection();
+    return holds;
 }
 
 void TargetImporter::startCommit(const CommitGroup& group, CommitRecord* record)

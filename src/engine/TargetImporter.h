@@ -74,10 +74,10 @@ public:
     Status writeRows(const std::vector<const RowParameters*>& rows) override;
     Status commitRows() override;
     Status discardRows() override;
-    Result<QString> commitMark() override;
-    // What the target says of the commit of an earlier try of a message, for a ready importer with no
-    // commit in flight.
-    MarkedCommit commitOutcome(const QString& mark);
+    Result<QString> prepareCommit() override;
+    // What the target says of the commit of an earlier try of a message whose row is row, for a ready
+    // importer with no commit in flight.
+    MarkedCommit commitOutcome(const QString& mark, const RowParameters& row);
 
     // Commits the group on the importer's thread while the run makes the next group's rows; the group
     // and the record stay untouched until finishCommit() gave its outcome. One at a time.
@@ -109,6 +109,13 @@ private:
     Result<int> rowsForInsert(const std::vector<const RowParameters*>& rows, int next) const;
     // The second phase of an XA commit; a failure leaves the prepared rows to the next run's question.
     Status commitPrepared();
+    // A marked commit whose outcome the target did not confirm: the connection is closed, and the rows
+    // are neither rolled back nor written again (a failure of kind Failed, or TimedOut).
+    Status uncertainCommit(const Status& failed);
+    void endTransaction();
+    // Whether the table holds rows rows written by the PostgreSQL transaction whose 32-bit ids ran from
+    // firstId to lastId, one of them with row's values.
+    bool holdsRowsOf(qint64 firstId, qint64 lastId, int rows, const RowParameters& row);
     // A failure that is not the target's answer to the rows ends the connection.
     Status closeUnlessRefused(Status failed);
     void closeConnection();
@@ -120,6 +127,8 @@ private:
     QString m_sqliteFile;
     TransactionMarks m_marks;
     XaTransaction m_xa;  // used where m_marks.usesXa()
+    QString m_mark;  // of the open transaction, once prepareCommit() gave it
+    int m_rowsWritten = 0;  // into the open transaction
     qint64 m_packetLimit = 0;  // the largest statement a MariaDB or MySQL server takes, 0 where none is known
     std::atomic<bool> m_timedOut = false;
     bool m_openRefused = false;  // only the run's thread opens the target

@@ -6,6 +6,8 @@
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 
+#include <chrono>
+
 TargetSettings TargetSettings::of(const CTAVROLIN_CONNECTS& connection, const FieldLocale& locale, const LogLine& log)
 {
     TargetSettings target{DecryptText(LoadTextFromBinary(connection.m_ODBC)), connection.m_TABLE,
@@ -39,5 +41,19 @@ Status OpenTargetConnection(OdbcConnection& connection, const QString& connectSt
     QString fullString = WithExistingSqliteFile(connectString);
     if (options.queryTimeoutSeconds > 0)
         fullString = WithSqliteBusyTimeout(fullString, options.queryTimeoutSeconds * 1000);
-    return connection.open(fullString, options);
+    const auto started = std::chrono::steady_clock::now();
+    if (Status opened = connection.open(fullString, options); !opened)
+        return opened;
+    // The SQLite driver waits for a lock while it opens and then opens all the same: the first statement
+    // would wait the whole time again.
+    const std::chrono::seconds lockWait(options.queryTimeoutSeconds);
+    if (IsSqliteConnectString(connectString) && lockWait.count() > 0
+        && std::chrono::steady_clock::now() - started >= lockWait) {
+        connection.close();
+        return Status::failure(
+            QStringLiteral("database is locked: the file stayed locked for %1 s while it was opened.")
+                .arg(lockWait.count()),
+            ErrorKind::TimedOut);
+    }
+    return Status::success();
 }

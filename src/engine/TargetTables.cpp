@@ -10,10 +10,26 @@ bool isExcelWorkbook(const QString& connectString)
     return connectString.toUpper().contains(QLatin1String("*.XLS"));
 }
 
+// The SQLite driver lists no table, and reports nothing, for a file that is no database: a read of the
+// file's own catalogue gives the driver's words for it.
+Status readSqliteCatalogue(OdbcConnection& connection)
+{
+    if (connection.dbmsName().compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
+        return Status::success();
+    OdbcStatement statement(connection);
+    if (const Status read = statement.execute(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")); !read)
+        return read;
+    const Result<bool> row = statement.fetch();
+    statement.closeCursor();
+    return row.status();
+}
+
 }  // namespace
 
 Result<QStringList> ReadTargetTables(OdbcConnection& connection, const QString& connectString)
 {
+    if (const Status read = readSqliteCatalogue(connection); !read)
+        return read;
     const bool excel = isExcelWorkbook(connectString);
     // Without blanks: the SQLite driver takes no type after ", ".
     QString types = QStringLiteral("'VIEW','TABLE','ALIAS','SYNONYM'");

@@ -14,6 +14,7 @@ namespace {
 
 const QLatin1String kPrefix("postgresql ");
 const QLatin1String kXaPrefix("mariadb ");
+constexpr qint64 kLastXid = 0xFFFFFFFFLL;  // a row's xmin is the transaction id modulo 2^32
 
 // The first column of the first row as text.
 Result<QString> firstText(OdbcConnection& connection, const QString& sql, const std::vector<SqlValue>& values = {})
@@ -51,22 +52,82 @@ void TransactionMarks::learn(OdbcConnection& connection)
     }
     if (!dbms.startsWith(QLatin1String("PostgreSQL")))
         return;
+    // A commit the server confirmed must outlive a crash of the server: this session's commits wait until
+    // they are on the disk, whatever the server's default.
+    if (!connection.execute(QStringLiteral("SET synchronous_commit TO on")))
+        return;
     // The cluster's identifier survives restarts and differs between clusters; a user who may not read
     // it gets no marks.
     const Result<QString> server = firstText(
         connection, QStringLiteral("SELECT system_identifier || '/' || current_database() FROM pg_control_system()"));
-    if (server && !server->isEmpty())
+    // The server's start, and the reset of its statistics that a recovery from the crash of one of its
+    // processes repeats without a new start: after either, ids may be handed out again.
+    const Result<QString> start = firstText(
+        connection, QStringLiteral("SELECT CAST(extract(epoch FROM pg_postmaster_start_time()) AS text) || '-' || "
+                                   "COALESCE(CAST(extract(epoch FROM stats_reset) AS text), '') FROM pg_stat_archiver"));
+    // A row of it bounds a group's range of ids (see current()); a user who may not make temporary tables
+    // gets no marks.
+    const Status table =
+        connection.execute(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tavrolin_marks (n integer)"));
+    if (server && !server->isEmpty() && start && !start->isEmpty() && table) {
         m_server = server.value();
+        m_serverStart = start.value();
+    }
 }
 
-Result<QString> TransactionMarks::current(OdbcConnection& connection) const
+TransactionMarks::PostgresMark TransactionMarks::postgresMark(const QString& mark) const
+{
+    const QString ofServer = kPrefix + m_server + QLatin1Char(' ');
+    if (!available() || m_xa || !mark.startsWith(ofServer))
+        return {};
+    // "<id> <server start> <rows> <last id>"; a mark of an earlier version holds the id alone.
+    const QStringList parts = mark.mid(ofServer.size()).split(QLatin1Char(' '));
+    PostgresMark parsed;
+    bool numeric = false;
+    parsed.id = parts[0].toLongLong(&numeric);
+    if (!numeric)
+        return {};
+    bool lastNumeric = false;
+    const qint64 last = parts.size() == 4 ? parts[3].toLongLong(&lastNumeric) : -1;
+    if (lastNumeric && last >= 0 && last <= kLastXid) {
+        parsed.serverStart = parts[1];
+        parsed.rows = std::max(0, parts[2].toInt());
+        parsed.lastId = last;
+    }
+    return parsed;
+}
+
+Result<QString> TransactionMarks::current(OdbcConnection& connection, int rows) const
 {
     if (!available() || m_xa)  // an XA transaction is marked as it is prepared
         return QString();
-    const Result<QString> id = firstText(connection, QStringLiteral("SELECT txid_current()"));
-    if (!id)
-        return id;
-    return kPrefix + m_server + QLatin1Char(' ') + id.value();
+    // The driver writes each statement in a subtransaction, whose id its rows carry, and ids grow: a row
+    // written now takes an id after all of them, which bounds the group's range.
+    const Result<QString> ids = firstText(
+        connection, QStringLiteral("WITH last AS (INSERT INTO pg_temp.tavrolin_marks VALUES (0) RETURNING xmin) "
+                                   "SELECT txid_current() || ' ' || CAST(xmin AS text) FROM last"));
+    if (!ids)
+        return ids;
+    const QLatin1Char space(' ');
+    return kPrefix + m_server + space + ids->section(space, 0, 0) + space + m_serverStart + space + QString::number(rows)
+           + space + ids->section(space, 1, 1);
+}
+
+Status TransactionMarks::confirm(OdbcConnection& connection, const QString& mark) const
+{
+    const PostgresMark parsed = postgresMark(mark);
+    if (parsed.id == 0)
+        return Status::success();  // no mark, or an XA transaction, whose commit is a statement of its own
+    const Result<QString> status =
+        firstText(connection, QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {SqlValue(int64_t(parsed.id))});
+    if (!status)
+        return status.status();
+    // The question began a transaction; one that cannot be ended leaves the connection unusable.
+    if (Status ended = connection.rollback(); !ended)
+        return ended;
+    if (status.value() != QLatin1String("committed"))
+        return Status::failure(QStringLiteral("The server reports the transaction as \"%1\".").arg(status.value()));
+    return Status::success();
 }
 
 QString TransactionMarks::xaMark(const QString& xid) const
@@ -105,7 +166,8 @@ MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const QStri
     return MarkedCommit::Unknown;
 }
 
-MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString& mark) const
+MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString& mark,
+                                       const RowsOfTransaction& holdsRows) const
 {
     if (m_xa) {
         const QString ofServer = kXaPrefix + m_server + QLatin1Char(' ');
@@ -118,17 +180,29 @@ MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString
                                          [](QChar c) { return c.unicode() < 0x80 && isxdigit(c.unicode()) != 0; });
         return available() && ours ? xaOutcome(connection, parts[0], session) : MarkedCommit::Unknown;
     }
-    const QString ofServer = kPrefix + m_server + QLatin1Char(' ');
-    bool numeric = false;
-    const qlonglong id = mark.startsWith(ofServer) ? mark.mid(ofServer.size()).toLongLong(&numeric) : 0;
-    if (!available() || !numeric)
+    return postgresOutcome(connection, mark, holdsRows);
+}
+
+MarkedCommit TransactionMarks::postgresOutcome(OdbcConnection& connection, const QString& mark,
+                                               const RowsOfTransaction& holdsRows) const
+{
+    const PostgresMark parsed = postgresMark(mark);
+    if (parsed.id == 0)
         return MarkedCommit::Unknown;
+    if (parsed.serverStart != m_serverStart) {
+        // Taken before the server's last start or recovery: a crash may have lost the transaction and
+        // given its id to another one since, so only its own rows tell.
+        const bool ownRows = parsed.rows > 0 && parsed.lastId >= 0
+                             && holdsRows(parsed.id % (kLastXid + 1), parsed.lastId, parsed.rows);
+        return ownRows ? MarkedCommit::Committed : MarkedCommit::Unknown;
+    }
+    const qlonglong id = parsed.id;
     constexpr int kTries = 20;
     constexpr int kPauseMs = 100;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const Result<QString> status =
             firstText(connection, QStringLiteral("SELECT txid_status(CAST(? AS bigint))"), {SqlValue(int64_t(id))});
-        connection.rollback();  // also ends a transaction a refused question aborted
+        (void)connection.rollback();  // also ends a transaction a refused question aborted
         if (!status)
             return MarkedCommit::Unknown;  // for instance an id the server never gave ("in the future")
         if (status.value() == QLatin1String("committed"))

@@ -97,15 +97,23 @@ QByteArray withoutNuls(QByteArray bytes)
 
 // The parser reads header fields as C strings, so a NUL would cut a field and every field after it short:
 // the copy it parses has blanks there, in the header blocks only (a binary part may hold NULs) and with
-// the length unchanged, so that byte positions still point into the original.
+// the length unchanged, so that byte positions still point into the original. In a block that is UTF-8
+// otherwise, the 0x80 an IMAP server sends for a NUL is a blank as well, or the block would be read as
+// 8-bit text of another charset.
 QByteArray blankNulsInHeaders(const QByteArray& raw)
 {
-    if (!raw.contains('\0'))
+    if (!raw.contains('\0') && (!raw.contains('\x80') || IsValidUtf8(raw)))
         return raw;
     QByteArray copy = raw;
     for (const MimeSegment& segment : MimeSegments(raw)) {
         if (!segment.header)
             continue;
+        const QByteArrayView block = QByteArrayView(raw).sliced(segment.begin, segment.end - segment.begin);
+        if (const auto nuls = NulsInUtf8(block)) {
+            for (const qsizetype at : *nuls)
+                copy[segment.begin + at] = ' ';
+            continue;
+        }
         for (qsizetype i = segment.begin; i < segment.end; ++i) {
             if (copy[i] == '\0')
                 copy[i] = ' ';
@@ -114,12 +122,13 @@ QByteArray blankNulsInHeaders(const QByteArray& raw)
     return copy;
 }
 
-// Bytes in an unknown or mislabelled charset: UTF-8 when they are valid UTF-8, else the library's guess.
+// Bytes in an unknown or mislabelled charset: UTF-8 when they are UTF-8 apart from NULs and their stand-ins
+// (which are dropped), else the library's guess.
 QString decodeUnlabelled(const QByteArray& raw)
 {
+    if (const auto nuls = NulsInUtf8(raw))
+        return QString::fromUtf8(WithoutPositions(raw, *nuls));
     const QByteArray bytes = withoutNuls(raw);
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
     GCharPtr text(g_mime_utils_decode_8bit(nullptr, bytes.constData(), static_cast<size_t>(bytes.size())));
     return text ? QString::fromUtf8(text.get()) : QString::fromLatin1(bytes);
 }

@@ -316,7 +316,7 @@ Status MailSocket::waitForMoreData()
         const bool stopped = StopFlag::raised(m_stop);
         if (stopped || m_deadline.passed(now) || quiet.elapsed() >= m_readMs) {
             close();
-            return Status::failure(stopped ? kStopped : kTimeout);
+            return stopped ? Status::failure(kStopped) : Status::failure(kTimeout, ErrorKind::TimedOut);
         }
         const qint64 wait = std::min(m_deadline.nextCheckMs() - now, m_readMs - quiet.elapsed());
         if (m_socket->waitForReadyRead(sliceOf(wait)) || m_socket->bytesAvailable() > 0)
@@ -339,7 +339,7 @@ Status MailSocket::write(const QByteArray& bytes)
         const bool stopped = StopFlag::raised(m_stop);
         if (stopped || quiet.elapsed() >= m_readMs) {
             close();
-            return Status::failure(stopped ? kStopped : kTimeout);
+            return stopped ? Status::failure(kStopped) : Status::failure(kTimeout, ErrorKind::TimedOut);
         }
         if (m_socket->waitForBytesWritten(sliceOf(m_readMs - quiet.elapsed())))
             quiet.restart();

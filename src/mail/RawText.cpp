@@ -7,9 +7,9 @@ namespace {
 
 QString segmentText(QByteArrayView bytes)
 {
-    if (bytes.contains('\0'))
-        return segmentText(bytes.toByteArray().replace(QByteArrayView("\0", 1), QByteArrayView()));
-    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    if (const auto nuls = NulsInUtf8(bytes))
+        return QString::fromUtf8(WithoutPositions(bytes, *nuls));
+    return QString::fromLatin1(bytes.toByteArray().replace(QByteArrayView("\0", 1), QByteArrayView()));
 }
 
 }  // namespace

@@ -8,5 +8,5 @@
 // character of that value (8-bit mail in ISO-8859-1 or an unlabelled charset). Deciding byte run by byte
 // run read 8-bit text as the letters its byte pairs happen to spell in UTF-8; deciding for the whole
 // message garbled its UTF-8 parts for one Latin-1 part. NUL bytes are no characters of a text and are
-// dropped.
+// dropped, and so is a 0x80 standing alone in otherwise UTF-8 bytes: what an IMAP server sends for a NUL.
 QString DecodeRawText(const QByteArray& bytes);

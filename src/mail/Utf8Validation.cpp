@@ -1,5 +1,7 @@
 #include "mail/Utf8Validation.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
@@ -22,12 +24,14 @@ bool continuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-}  // namespace
-
-bool IsValidUtf8(QByteArrayView bytes)
+// The offset of the first byte from which the bytes are no well-formed UTF-8 without a NUL; their size
+// when they all are.
+qsizetype firstInvalidUtf8(QByteArrayView bytes, qsizetype from)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* const end = p + bytes.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin + from;
+    const unsigned char* const end = begin + bytes.size();
+    const auto invalid = [&] { return qsizetype(p - begin); };
     while (p < end) {
         while (end - p >= 8 && plainAsciiWord(p))
             p += 8;
@@ -36,7 +40,7 @@ bool IsValidUtf8(QByteArrayView bytes)
         const unsigned char lead = *p;
         if (lead < 0x80) {
             if (lead == 0)
-                return false;
+                return invalid();
             ++p;
             continue;
         }
@@ -59,15 +63,58 @@ bool IsValidUtf8(QByteArrayView bytes)
             else if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            return false;
+            return invalid();
         }
         if (end - p < length || p[1] < low || p[1] > high)
-            return false;
+            return invalid();
         for (int k = 2; k < length; ++k) {
             if (!continuation(p[k]))
-                return false;
+                return invalid();
         }
         p += length;
     }
-    return true;
+    return bytes.size();
+}
+
+qsizetype highBytes(QByteArrayView bytes)
+{
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+}  // namespace
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    return firstInvalidUtf8(bytes, 0) == bytes.size();
+}
+
+std::optional<QList<qsizetype>> NulsInUtf8(QByteArrayView bytes)
+{
+    QList<qsizetype> positions;
+    qsizetype standIns = 0;
+    for (qsizetype at = firstInvalidUtf8(bytes, 0); at < bytes.size(); at = firstInvalidUtf8(bytes, at + 1)) {
+        if (static_cast<unsigned char>(bytes[at]) == 0x80)
+            ++standIns;
+        else if (bytes[at] != '\0')
+            return std::nullopt;
+        positions.append(at);
+    }
+    // In ASCII text a lone 0x80 is more likely a Windows-1252 euro sign than a NUL: it counts as the
+    // stand-in only where a character of more than one byte shows that the text is UTF-8.
+    if (standIns > 0 && standIns == highBytes(bytes))
+        return std::nullopt;
+    return positions;
+}
+
+QByteArray WithoutPositions(QByteArrayView bytes, const QList<qsizetype>& positions)
+{
+    QByteArray out;
+    out.reserve(bytes.size() - positions.size());
+    qsizetype copied = 0;
+    for (const qsizetype at : positions) {
+        out.append(bytes.sliced(copied, at - copied));
+        copied = at + 1;
+    }
+    out.append(bytes.sliced(copied));
+    return out;
 }

@@ -39,7 +39,7 @@ void ExportConnectionChosen(AppSettings& settings, PageContext& context, int id)
     if (const Status exported = ExportConnection(settings, id, path); exported)
         context.ShowMessage(lang(532), lang(531), MessageIcon::Information);
     else
-        context.ShowMessage(exported.error(), lang(531), MessageIcon::Warning);
+        context.ShowMessage(exported.error(), lang(531), MessageIcon::Stop);
 }
 
 void RefreshConnectionColumns(AppSettings& settings, PageContext& context, int connectionId)
@@ -52,5 +52,5 @@ void RefreshConnectionColumns(AppSettings& settings, PageContext& context, int c
     };
     const std::optional<Status> refreshed = context.RunTargetWork(lang(1323), refresh);
     if (refreshed && !refreshed->ok())
-        context.ShowMessage(lang(1324) + QLatin1Char('\n') + refreshed->error(), lang(125), MessageIcon::Warning);
+        context.ShowMessage(lang(1324) + QLatin1Char('\n') + refreshed->error(), lang(125), MessageIcon::Stop);
 }

@@ -1,6 +1,7 @@
 #include "pages/ConnectionEditorPage.h"
 
 #include "base/LanguageTexts.h"
+#include "base/TextFormat.h"
 #include "db/ConnectionStringMask.h"
 #include "engine/FieldColumnText.h"
 #include "engine/FieldMap.h"
@@ -170,7 +171,7 @@ QString BuildConnectionEditorPage(const ConnectionDetails& connection, const std
     // Never a password in clear on a page.
     page.insert(QStringLiteral("ODBC1"), escapedOr(MaskConnectionPasswords(connection.targetString), 229));
     page.insert(QStringLiteral("TABLE1"), escapedOr(connection.table, 247));
-    page.insert(QStringLiteral("RELATION1"), QString::number(map.fieldCount()) + QLatin1Char(' ') + lang(320));
+    page.insert(QStringLiteral("RELATION1"), countText(map.fieldCount(), 1357, 320));
     page.insert(QStringLiteral("LISTFIELDS"), fieldRows(map));
     return FillPlaceholders(LoadTextTemplate(PageTemplates::kConnectionEditor), page);
 }

@@ -100,18 +100,22 @@ std::optional<PageRef> resetTable(PageContext& context, int id)
 }
 
 // The columns first, then the editor; the page shows what both left.
-std::optional<PageRef> editFields(AppSettings& settings, PageContext& context, int id, int focusField)
+std::optional<PageRef> editFields(AppSettings& settings, PageContext& context, int id, const QString& focusColumn)
 {
     RefreshConnectionColumns(settings, context, id);
-    OpenFieldEditorFor(settings, context, id, focusField);
+    OpenFieldEditorFor(settings, context, id, focusColumn);
     return PageRef::connectionEditor(id);
 }
 
-bool isStoredField(int id, int index)
+// The column of a page's field link, named from the stored map the page was built from: the refresh may
+// add or drop columns and so move every index after it.
+std::optional<QString> storedColumn(int id, int index)
 {
     FieldMap map;
     map.Load(GetConnectionFields(id));
-    return index >= 0 && index < map.fieldCount();
+    if (index < 0 || index >= map.fieldCount())
+        return std::nullopt;
+    return map.m_fields.at(index).column.name;
 }
 
 }  // namespace
@@ -153,11 +157,12 @@ void AddConnectionEditorPageCommands(PageCommandTable& table)
     add("editconresettable", resetTable);
     add("editconsaveeml",
         [](PageContext& c, int id) { return editorPageWhen(c.Succeeded(ToggleConnectionSaveEml(id)), id); });
-    add("editconrunwiz", [&settings](PageContext& c, int id) { return editFields(settings, c, id, -1); });
+    add("editconrunwiz", [&settings](PageContext& c, int id) { return editFields(settings, c, id, QString()); });
     table.add(QStringLiteral("editconfield"), [&settings, &context](const CommandLink& link) -> std::optional<PageRef> {
         const int id = context.CurrentConnection();
-        if (id < 0 || !link.id || !isStoredField(id, *link.id))
+        const std::optional<QString> column = id < 0 || !link.id ? std::nullopt : storedColumn(id, *link.id);
+        if (!column)
             return kSamePage;
-        return editFields(settings, context, id, *link.id);
+        return editFields(settings, context, id, *column);
     });
 }

@@ -24,12 +24,12 @@ std::optional<PageRef> importConnection(AppSettings& settings, PageContext& cont
         return kSamePage;
     // The file is outside input: it is read off the window's thread, within the window's deadline.
     Result<int> imported = Result<int>::failure(QString());
-    const std::optional<Status> done = context.RunTargetWork(lang(1460), [&](const OdbcConnectOptions& options, const StopFlag&) {
-        imported = ImportConnection(settings, path, options);
+    const std::optional<Status> done = context.RunTargetWork(lang(1460), [&](const OdbcConnectOptions& options, const StopFlag& stop) {
+        imported = ImportConnection(settings, path, options, &stop);
         return imported.status();
     });
     if (done && !imported)
-        context.ShowMessage(imported.error(), lang(534), MessageIcon::Warning);
+        context.ShowMessage(imported.error(), lang(534), MessageIcon::Stop);
     return connectionsPageWhen(imported.ok());
 }
 

@@ -8,7 +8,7 @@
 #include "store/CTAVROLIN_CONNECTS.h"
 #include "store/StoredText.h"
 
-bool OpenFieldEditorFor(const AppSettings& settings, PageContext& context, int connectionId, int focusField)
+bool OpenFieldEditorFor(const AppSettings& settings, PageContext& context, int connectionId, const QString& focusColumn)
 {
     CTAVROLIN_CONNECTS connection(configDatabase());
     if (!connection.ReadById(connectionId))
@@ -19,10 +19,8 @@ bool OpenFieldEditorFor(const AppSettings& settings, PageContext& context, int c
         return false;
     }
     FieldEditorInput input{connectionId, FieldMap(FieldLocale::of(settings.values().m_bGerman)),
-                           LoadTextFromBinary(connection.m_SAMPLEMESSAGE), {}};
+                           LoadTextFromBinary(connection.m_SAMPLEMESSAGE), focusColumn};
     input.map.Load(LoadTextFromBinary(connection.m_FIELDS));
     input.map.m_nConnectionMode = connection.m_MODE;
-    if (focusField >= 0 && focusField < input.map.fieldCount())
-        input.focusColumn = input.map.m_fields.at(focusField).column.name;
     return context.OpenFieldEditor(input);
 }

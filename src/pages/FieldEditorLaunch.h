@@ -17,7 +17,9 @@ struct FieldEditorInput
     QString focusColumn;
 };
 
-// Opens the field editor on the connection, with field focusField shown alone (-1: every field); true
+// Opens the field editor on the connection, with the group of focusColumn shown alone (empty: every
+// column; a name no longer in the map: none); true
 // once its OK saved. A connection without a mailbox account, or whose account is gone, opens nothing
 // and says why (text 1380); a connection that cannot be read opens nothing.
-bool OpenFieldEditorFor(const AppSettings& settings, PageContext& context, int connectionId, int focusField = -1);
+bool OpenFieldEditorFor(const AppSettings& settings, PageContext& context, int connectionId,
+                        const QString& focusColumn = QString());

@@ -75,7 +75,7 @@ QString BuildMessageLogPage(const MessageLogFilter& filter, const QString& conne
 {
     PageValues page = {
         {QStringLiteral("NOR"), EmlLogCount(int(rows.size()))},
-        {QStringLiteral("EML"), lang(279)},
+        {QStringLiteral("EML"), lang(rows.size() == 1 ? 1339 : 279)},
         {QStringLiteral("CONNECT"), filter.connectionId < 0 ? lang(280) : XmlEscape(connectionName)},
         {QStringLiteral("SHOW1"), lang(281)},
         {QStringLiteral("SHOW2"), EmlLogTime(filter.start, usDateFormat)},

@@ -53,7 +53,7 @@ void openSource(AppSettings& settings, PageContext& context, int rowId)
         return;
     const Result<QString> text = CopyEmlAsText(settings.values().m_strDataFolder, *eml);
     if (text)
-        context.OpenOutside(QUrl::fromLocalFile(text.value()));
+        context.OpenPlainFile(settings, text.value());
     else
         settings.AddLogLine(langFormat(1356, {text.error()}));
 }
@@ -90,7 +90,7 @@ void AddMessageLogPageCommands(PageCommandTable& table)
     }
     table.add(QStringLiteral("emlopen"), [&](const CommandLink& link) {
         if (const std::optional<QString> eml = emlCopy(settings, *link.id))
-            context.OpenOutside(QUrl::fromLocalFile(*eml));
+            context.OpenPlainFile(settings, *eml);
         return kSamePage;
     });
     table.add(QStringLiteral("emlsource"), [&](const CommandLink& link) {

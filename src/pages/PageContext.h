@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+class AppSettings;
+
 // What the page commands need of the window around them. The window gives the real one; tests give
 // their own, so that the commands run without a display.
 class PageContext
@@ -57,6 +59,9 @@ public:
     // folder.
     virtual bool OpenOutside(const QUrl& url) = 0;
     virtual bool RevealFile(const QString& path) = 0;
+    // A file goes to the desktop only when it is a plain file itself: its viewer would wait on a FIFO as we
+    // would. Anything else gets one line in the settings' log (text 1332) and false.
+    bool OpenPlainFile(AppSettings& settings, const QString& path);
     // The local time now.
     virtual QDateTime Now() const = 0;
     // Runs: whether one is active, a start (-1: all enabled connections) and the tray's balloon.

@@ -58,3 +58,33 @@ QStringList PlaceholdersOf(const QString& page)
     });
     return names;
 }
+
+std::optional<PageValues> PlaceholderValues(const QString& page, const QString& filledPage)
+{
+    // The fixed parts of the template and the names between them.
+    QStringList fixed;
+    QStringList names;
+    qsizetype copied = 0;
+    forEachPlaceholder(page, [&](qsizetype start, qsizetype length, const QString& name) {
+        fixed << page.mid(copied, start - copied);
+        names << name;
+        copied = start + length;
+        return true;
+    });
+    fixed << page.mid(copied);
+    if (!filledPage.startsWith(fixed.first()))
+        return std::nullopt;
+    PageValues values;
+    qsizetype at = fixed.first().size();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& next = fixed.at(i + 1);
+        // The last fixed part closes the page; the others are found from where the value starts.
+        const qsizetype end = i + 1 == names.size() ? filledPage.size() - next.size() : filledPage.indexOf(next, at);
+        if (end < at || !QStringView(filledPage).sliced(end).startsWith(next))
+            return std::nullopt;
+        if (!values.contains(names.at(i)))
+            values.insert(names.at(i), filledPage.mid(at, end - at));
+        at = end + next.size();
+    }
+    return values;
+}

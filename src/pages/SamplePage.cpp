@@ -61,6 +61,32 @@ QString listOrStar(const QString& filterText, const QString& tag)
     return list.isEmpty() ? QStringLiteral("*") : XmlEscape(list);
 }
 
+// The sample template with the headers escaped and the body as page text.
+QString fillSamplePage(const SampleHeaders& headers, const QString& body)
+{
+    const PageValues values = {
+        {QStringLiteral("FROM1"), lang(311)},
+        {QStringLiteral("TO1"), lang(312)},
+        {QStringLiteral("SUBJECT1"), lang(313)},
+        {QStringLiteral("FROM2"), XmlEscape(headers.from)},
+        {QStringLiteral("TO2"), XmlEscape(headers.to)},
+        {QStringLiteral("SUBJECT2"), XmlEscape(headers.subject)},
+        {QStringLiteral("BODY"), body},
+    };
+    return FillPlaceholders(LoadTextTemplate(PageTemplates::kSample), values);
+}
+
+// The header values a stored sample page holds where the template has them; none where the page does not
+// follow the template. A stored page may come from an imported file: only these values are taken from it.
+SampleHeaders storedHeaders(const QString& samplePage)
+{
+    const std::optional<PageValues> values = PlaceholderValues(LoadTextTemplate(PageTemplates::kSample), samplePage);
+    if (!values)
+        return {};
+    const auto value = [&](const char* name) { return XmlUnescape(values->value(QLatin1String(name))); };
+    return {value("FROM2"), value("TO2"), value("SUBJECT2")};
+}
+
 }  // namespace
 
 QString PageEscape(const QString& text)
@@ -106,16 +132,7 @@ QString PageUnescape(const QString& page)
 
 QString BuildSamplePage(const SampleHeaders& headers, const QString& document)
 {
-    const PageValues values = {
-        {QStringLiteral("FROM1"), lang(311)},
-        {QStringLiteral("TO1"), lang(312)},
-        {QStringLiteral("SUBJECT1"), lang(313)},
-        {QStringLiteral("FROM2"), XmlEscape(headers.from)},
-        {QStringLiteral("TO2"), XmlEscape(headers.to)},
-        {QStringLiteral("SUBJECT2"), XmlEscape(headers.subject)},
-        {QStringLiteral("BODY"), PageEscape(document)},
-    };
-    return FillPlaceholders(LoadTextTemplate(PageTemplates::kSample), values);
+    return fillSamplePage(headers, PageEscape(document));
 }
 
 std::optional<QString> SampleDocument(const QString& samplePage)
@@ -137,8 +154,7 @@ std::optional<QString> BuildSimulationPage(const QString& samplePage, const QStr
     body.replace(kTakenValueStart, QStringLiteral("<span class=\"value\">"));
     body.replace(kFoundMarkerEnd, QStringLiteral("</span>"));
     body.replace(kTakenValueEnd, QStringLiteral("</span>"));
-    const qsizetype start = samplePage.indexOf(kStart) + kStart.size();
-    return samplePage.left(start) + u'\n' + body + u'\n' + samplePage.mid(samplePage.indexOf(kEnd));
+    return fillSamplePage(storedHeaders(samplePage), body);
 }
 
 QString BuildSampleLoadingPage()

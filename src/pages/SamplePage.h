@@ -28,8 +28,9 @@ QString BuildSamplePage(const SampleHeaders& headers, const QString& document);
 // The document between the two comment lines of a sample page; none when either is missing.
 std::optional<QString> SampleDocument(const QString& samplePage);
 
-// The sample page with its document replaced by the annotated extraction result, the found markers and
-// taken values highlighted; none when the page lacks either comment line.
+// The sample page rebuilt with the annotated extraction result as its document, the found markers and
+// taken values highlighted; none when the page lacks either comment line. Of the stored page only the
+// header values are taken, escaped again, so no markup stored in it is shown.
 std::optional<QString> BuildSimulationPage(const QString& samplePage, const QString& annotated);
 
 // The page shown while a sample loads (template 188).

@@ -89,7 +89,7 @@ void setAutostart(PageContext& context, bool on)
 {
     const Status status = SetAutostart(on);
     if (!status)
-        context.ShowMessage(status.error(), lang(189), MessageIcon::Warning);
+        context.ShowMessage(status.error(), lang(189), MessageIcon::Stop);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ void AddSettingsPageCommands(PageCommandTable& table)
     table.add(QStringLiteral("anonymizesubject"), flipping(&SettingsValues::m_bAnonymizeSubject, "ANONYMIZESUBJECT"));
     table.add(QStringLiteral("openlog"), samePage([&] {
         const QString logFolder = settings.values().m_strLogFolder;
-        context.OpenOutside(QUrl::fromLocalFile(ActivityLog::dayFilePath(logFolder, context.Now().date())));
+        context.OpenPlainFile(settings, ActivityLog::dayFilePath(logFolder, context.Now().date()));
     }));
     table.add(QStringLiteral("browselog"), openFolder(&SettingsValues::m_strLogFolder));
     table.add(QStringLiteral("browsemessagefolder"), openFolder(&SettingsValues::m_strEmlFolder));

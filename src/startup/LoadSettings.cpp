@@ -63,7 +63,26 @@ QString updateBaseUrl(const IniFile& ini)
     return ini.readString(kConfig, QStringLiteral("UPDATEURL"), kDefaultUpdateBaseUrl).trimmed();
 }
 
+// The data folder of the settings file (or the default) and the log folder in it, made if missing.
+void setDataAndLogFolders(SettingsValues& v, const IniFile& ini, const QString& computer)
+{
+    const QString data = ini.readPath(kConfig, QStringLiteral("DATA"), QString()).trimmed();
+    v.setDataFolder(data.isEmpty() ? v.m_strDefaultDataFolder : data, computer);
+    AppPaths::makeFolder(v.m_strLogFolder);
+}
+
 }  // namespace
+
+void LoadLogFolder(AppSettings& settings)
+{
+    SettingsValues v = settings.values();
+    v.m_strDefaultDataFolder = AppPaths::defaultDataFolder();
+    const IniFile ini(AppPaths::settingsFolder() + QStringLiteral("config.ini"));
+    if (!ini.readable())
+        return;
+    setDataAndLogFolders(v, ini, GetComputerNameString());
+    settings.change([&](SettingsValues& values) { values = v; });
+}
 
 std::optional<int> LoadSettings(AppSettings& settings, const std::optional<ScreenFonts>& screen)
 {
@@ -107,10 +126,8 @@ std::optional<int> LoadSettings(AppSettings& settings, const std::optional<Scree
     v.m_strUpdateUrl = updateBaseUrl(ini);
     v.m_nTimerMinutes = ini.readInt(kConfig, QStringLiteral("TIMER"), 0);
 
-    const QString data = ini.readPath(kConfig, QStringLiteral("DATA"), QString()).trimmed();
     const QString computer = GetComputerNameString();
-    v.setDataFolder(data.isEmpty() ? v.m_strDefaultDataFolder : data, computer);
-    AppPaths::makeFolder(v.m_strLogFolder);
+    setDataAndLogFolders(v, ini, computer);
     AppPaths::makeFolder(v.m_strEmlFolder + computer);
 
     v.m_bAnonymizeEmail = ini.readInt(kConfig, QStringLiteral("ANONYMIZEEMAIL"), 0) == 1;

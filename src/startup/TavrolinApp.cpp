@@ -36,6 +36,39 @@ void reportToScheduler(AppSettings& settings, const QString& why)
     settings.AddLogLine(why);
 }
 
+// A window instance or another import runs: import nothing, and say so where a scheduler's user looks.
+int refuseSecondInstance(const CommandLine& commandLine)
+{
+    AppSettings& settings = appSettings();
+    LoadLogFolder(settings);
+    settings.AddLogLine(QStringLiteral("Another instance of the program runs; this import does nothing."));
+    if (!commandLine.noTray)
+        ShowWindowChannel::sendShow();
+    return ExitCode::kDone;
+}
+
+// The data folder's lock not had: held by an import with another runtime folder, which works on the same
+// data and does the work, or not to be taken at all (lockError).
+int refuseDataFolder(AppSettings& settings, const QString& lockError)
+{
+    if (!lockError.isEmpty()) {
+        reportToScheduler(settings, QStringLiteral("The data folder cannot be used: ") + lockError);
+        return ExitCode::kCouldNotRun;
+    }
+    settings.AddLogLine(QStringLiteral("Another import uses the data folder; nothing imported."));
+    return ExitCode::kDone;
+}
+
+void logImportStart(AppSettings& settings, int conId)
+{
+    if (conId != -1)
+        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent /conid=%d"),
+                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild, conId}));
+    else
+        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
+                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
+}
+
 }  // namespace
 
 CTavrolinApp::CTavrolinApp(int& argc, char** argv)
@@ -54,12 +87,8 @@ int CTavrolinApp::InitInstance(const CommandLine& commandLine)
 int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
 {
     m_applicationLock = InstanceLock::acquire(InstanceLock::kApplication);
-    if (!m_applicationLock.held()) {
-        // A window instance or another import runs: import nothing.
-        if (!commandLine.noTray)
-            ShowWindowChannel::sendShow();
-        return ExitCode::kDone;
-    }
+    if (!m_applicationLock.held())
+        return refuseSecondInstance(commandLine);
     // A window start holds the command-line lock for a moment while it probes: wait that moment out, but
     // never import without the lock.
     m_commandLineLock = acquireWithin(InstanceLock::kCommandLine, std::chrono::seconds(2));
@@ -74,23 +103,11 @@ int CTavrolinApp::runCommandLine(const CommandLine& commandLine)
         return ExitCode::kCouldNotRun;  // the load has said why
     QString lockError;
     m_dataFolderLock = InstanceLock::acquireInFolder(settings.values().m_strDataFolder, &lockError);
-    if (!m_dataFolderLock.held()) {
-        if (!lockError.isEmpty()) {
-            reportToScheduler(settings, QStringLiteral("The data folder cannot be used: ") + lockError);
-            return ExitCode::kCouldNotRun;
-        }
-        // An import with another runtime folder works on the same data: it does the work.
-        settings.AddLogLine(QStringLiteral("Another import uses the data folder; nothing imported."));
-        return ExitCode::kDone;
-    }
+    if (!m_dataFolderLock.held())
+        return refuseDataFolder(settings, lockError);
 
     const int conId = commandLine.conId;
-    if (conId != -1)
-        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent /conid=%d"),
-                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild, conId}));
-    else
-        settings.AddLogLine(formatText(QStringLiteral("%s Dravik Tavrolin %d.%d.%d /silent"),
-                                       {lang(1400), Version::kMajor, Version::kMinor, Version::kBuild}));
+    logImportStart(settings, conId);
 
     RunControl runs(settings, RunControl::DataFolderLock::HeldByCaller);
     // A service stop ends the run at the next message boundary, as the window's stop button does.

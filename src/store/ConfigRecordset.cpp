@@ -81,11 +81,14 @@ void ConfigRecordset::Close()
     m_editSnapshot.clear();
 }
 
-bool ConfigRecordset::ReadById(int id)
+Result<bool> ConfigRecordset::TryReadById(int id)
 {
     m_filter = RecordFilter::byId(id);
-    const bool found = Open().ok() && !IsEOF();
+    const Status opened = Open();
+    const bool found = !IsEOF();
     Close();
+    if (!opened)
+        return opened;
     return found;
 }
 
@@ -229,8 +232,9 @@ void ConfigRecordset::CancelUpdate()
     const bool wasAdding = m_editMode == EditMode::AddNew;
     m_editMode = EditMode::None;
     m_editSnapshot.clear();
+    // Back to the current row's stored values where it can still be read: CancelUpdate has no result.
     if (wasAdding && !IsEOF() && !m_deleted)
-        loadCurrent();
+        (void)loadCurrent();
 }
 
 Status ConfigRecordset::Update()

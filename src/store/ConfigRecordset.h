@@ -37,8 +37,10 @@ public:
     bool IsOpen() const { return m_open; }
     void Close();
     // Reads the one row with the id and closes the set again; its values stay in the members. False when
-    // the row is missing or cannot be read.
-    bool ReadById(int id);
+    // the row is missing, a failure when it cannot be read.
+    Result<bool> TryReadById(int id);
+    // False for a missing row and for one that cannot be read alike.
+    bool ReadById(int id) { return TryReadById(id).valueOr(false); }
     // Runs the query again with the current filter and sort; the first row becomes current.
     Status Requery();
 

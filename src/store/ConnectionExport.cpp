@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "base/LanguageTexts.h"
+#include "base/StopFlag.h"
 #include "base/TextFormat.h"
 #include "db/ConnectString.h"
 #include "db/ConnectStringRefusal.h"
@@ -41,6 +42,11 @@ Status exportFailed(const QString& cause)
 Status importFailure(const QString& text)
 {
     return Status::failure(text);
+}
+
+Status importCancelled()
+{
+    return importFailure(QStringLiteral("The import was cancelled; no connection was added."));
 }
 
 // Text 535 with the cause on a line of its own.
@@ -100,15 +106,28 @@ Status checkColumns(ConfigDatabase& file)
     return Status::success();
 }
 
+// A target that is the configuration database or a file beside it: a run's open and close of it would drop
+// the process's SQLite locks on the configuration database.
+bool namesConfigDatabaseFile(const QString& dataFolder, const QString& path);
+
+Status checkTargetFile(const QString& odbc, const QString& dataFolder)
+{
+    for (const auto& [key, value] : ConnectStringAttributes(odbc)) {
+        if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0 && namesConfigDatabaseFile(dataFolder, value))
+            return importFailure(lang(1381));
+    }
+    return Status::success();
+}
+
 // A target string whose driver or keys are not on the allow-list: keys beyond those that choose where and
 // how to connect could write files, load libraries or run statements at the first use. One that does not
 // decrypt here (another key piece) cannot connect at all and passes.
-Status checkTargetString(const CTAVROLIN_CONNECTS& row)
+Status checkTargetString(const CTAVROLIN_CONNECTS& row, const QString& dataFolder)
 {
     const QString odbc = CredentialCipher(CredentialCipher::processPiece()).decrypt(LoadTextFromBinary(row.m_ODBC));
     const auto refusal = ConnectStringRefusal::of(odbc, OdbcCatalog::ofSystem());
     if (!refusal)
-        return Status::success();
+        return checkTargetFile(odbc, dataFolder);
     using Reason = ConnectStringRefusal::Reason;
     switch (refusal->reason) {
     case Reason::UnknownDriver:
@@ -168,17 +187,23 @@ Result<int> firstRowId(ConfigDatabase& file)
 // SQLite opens the file and, where they exist, its -journal, -wal and -shm, by the name given and by the
 // one its links lead to. Each is checked by device and inode before anything opens it: closing a
 // descriptor of a configuration database file would drop the process's SQLite locks on it.
-Status checkImportPath(const QString& dataFolder, const QString& path)
+bool namesConfigDatabaseFile(const QString& dataFolder, const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
-        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
-    for (const QString& name : {path, file.canonicalFilePath()}) {
+    for (const QString& name : {path, QFileInfo(path).canonicalFilePath()}) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-            if (IsConfigDatabaseFile(dataFolder, name + QLatin1String(suffix)))
-                return notAnExportFile(lang(1458));
+            if (!name.isEmpty() && IsConfigDatabaseFile(dataFolder, name + QLatin1String(suffix)))
+                return true;
         }
     }
+    return false;
+}
+
+Status checkImportPath(const QString& dataFolder, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return notAnExportFile(QStringLiteral("%1 is not a file.").arg(path));
+    if (namesConfigDatabaseFile(dataFolder, path))
+        return notAnExportFile(lang(1458));
     return Status::success();
 }
 
@@ -250,7 +275,8 @@ Status ExportConnection(AppSettings& settings, int connectionId, const QString& 
     return Status::success();
 }
 
-Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options)
+Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options,
+                             const StopFlag* stop)
 {
     if (Status usable = checkImportPath(settings.values().m_strDataFolder, path); !usable)
         return usable;
@@ -278,8 +304,10 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path, const O
         return notAnExportFile(QStringLiteral("The table %1 holds no row.").arg(kExportTable));
     if (IsReservedRowName(source.m_NAME))
         return notAnExportFile(QStringLiteral("The connection's name is reserved."));
-    if (Status safe = checkTargetString(source); !safe)
+    if (Status safe = checkTargetString(source, settings.values().m_strDataFolder); !safe)
         return safe;
+    if (StopFlag::raised(stop))
+        return importCancelled();
 
     if (!OpenConfigDatabase())
         return importFailure(configDatabase().lastOpenError());
@@ -287,6 +315,9 @@ Result<int> ImportConnection(AppSettings& settings, const QString& path, const O
     added.m_filter = RecordFilter::byId(-1);
     if (Status opened = added.Open(); !opened)
         return importFailure(opened.error());
+    // The last moment a cancel keeps the connection out: the row is written next.
+    if (StopFlag::raised(stop))
+        return importCancelled();
     if (Status copied = copyRow(source, added); !copied)
         return importFailure(copied.error());
     return added.m_ID;

@@ -6,6 +6,7 @@
 #include <QString>
 
 class AppSettings;
+class StopFlag;
 
 // Export files: an SQLite file "*.qvex.db" holding the table TAVROLIN_EXPORT with the connections'
 // columns and one row. The caller chooses the file and shows a failure's text (a warning with caption
@@ -25,5 +26,7 @@ Status ExportConnection(AppSettings& settings, int connectionId, const QString& 
 // before anything opens it), an SQLite file whose TAVROLIN_EXPORT is a plain table with exactly the
 // connections' columns, a row of at most kMaxImportRowBytes, and a target string that its driver's
 // allow-list of keys takes (ConnectStringRefusal). The file is read within the options' time-outs; the
-// window runs the import off its thread.
-Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options = {});
+// window runs the import off its thread. Once stop is raised the import adds nothing: it fails at the next
+// look, the last one just before the row is written.
+Result<int> ImportConnection(AppSettings& settings, const QString& path, const OdbcConnectOptions& options = {},
+                             const StopFlag* stop = nullptr);

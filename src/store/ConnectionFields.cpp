@@ -6,10 +6,21 @@
 #include "store/CredentialCipher.h"
 #include "store/StoredText.h"
 
+namespace {
+
+// The getters give the empty value for a row that cannot be read, as for a missing one; the run reads its
+// rows itself where the two must be told apart.
+void readRow(ConfigDatabase& db, int id, const std::function<void(CTAVROLIN_CONNECTS&)>& work)
+{
+    (void)ReadConnectionRow(db, id, work);
+}
+
+}  // namespace
+
 QString GetConnectionName(int id, ConfigDatabase& db)
 {
     QString name;
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { name = rs.m_NAME; });
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { name = rs.m_NAME; });
     return name;
 }
 
@@ -21,7 +32,7 @@ Status SetConnectionName(int id, const QString& name, ConfigDatabase& db)
 QString GetConnectionImapFolder(int id, ConfigDatabase& db)
 {
     QString folder;
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { folder = rs.m_TEXT[0]; });
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { folder = rs.m_TEXT[0]; });
     return folder;
 }
 
@@ -32,7 +43,7 @@ Status SetConnectionImapFolder(int id, const QString& folder, ConfigDatabase& db
 
 void GetConnectionOldMessages(int id, int& mode, QString& folder, ConfigDatabase& db)
 {
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) {
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) {
         mode = rs.m_OLDMSG;
         folder = rs.m_OLDFOLDER;
     });
@@ -49,7 +60,7 @@ Status SetConnectionOldMessages(int id, int mode, const QString& folder, ConfigD
 QString GetConnectionOdbc(int id, ConfigDatabase& db)
 {
     QString odbc;
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { odbc = DecryptText(LoadTextFromBinary(rs.m_ODBC)); });
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { odbc = DecryptText(LoadTextFromBinary(rs.m_ODBC)); });
     return odbc;
 }
 
@@ -62,7 +73,7 @@ Status SetConnectionOdbc(int id, const QString& connectString, ConfigDatabase& d
 QString GetConnectionFields(int id, ConfigDatabase& db)
 {
     QString fields;
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { fields = LoadTextFromBinary(rs.m_FIELDS); });
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { fields = LoadTextFromBinary(rs.m_FIELDS); });
     return fields;
 }
 
@@ -81,7 +92,7 @@ Status SetConnectionSampleMessage(int id, const QString& sample, ConfigDatabase&
 QString GetConnectionTable(int id, ConfigDatabase& db)
 {
     QString table;
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { table = rs.m_TABLE; });
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) { table = rs.m_TABLE; });
     return table;
 }
 
@@ -92,7 +103,7 @@ Status SetConnectionTable(int id, const QString& table, ConfigDatabase& db)
 
 void GetConnectionAccount(int id, int& accountId, QString& filter, ConfigDatabase& db)
 {
-    ReadConnectionRow(db, id, [&](CTAVROLIN_CONNECTS& rs) {
+    readRow(db, id, [&](CTAVROLIN_CONNECTS& rs) {
         accountId = rs.m_ACCOUNTID;
         filter = LoadTextFromBinary(rs.m_FILTER);
         if (filter.isEmpty())

@@ -1,8 +1,8 @@
 // tavrolin-screens [--german] DIR: writes a picture of every page and dialog of the window into DIR, in
 // the order a user meets them, of the configuration in the XDG folders of the environment (scripts/screens
 // makes a demo one); each picture is checked as it is grabbed (PictureWriter). With --german the
-// configuration is switched to German first, as the settings page does it, and the main window and the
-// settings page are pictured in that language.
+// configuration is switched to German first, as the settings page does it, and the main window, the
+// settings page and two of Qt's own dialogs are pictured in that language.
 
 #include "app/AppPaths.h"
 #include "app/AppSettings.h"
@@ -41,6 +41,7 @@
 #include "ui/PageSchemeHandler.h"
 #include "ui/PageView.h"
 #include "ui/PrimaryScreenFonts.h"
+#include "ui/QtTranslation.h"
 #include "ui/SystemTrayIcon.h"
 #include "ui/WorkerDialog.h"
 
@@ -282,11 +283,23 @@ void writeWholeSet(PictureWriter& pictures, CTavrolinDlg& window, AppSettings& s
     writeExchangePictures(pictures, window, settings, *demo);
 }
 
+// The main window and the settings page, and Qt's own texts: the standard buttons of a question box (the
+// delete question, answered No) and the export file chooser.
 void writeGermanSet(PictureWriter& pictures, CTavrolinDlg& window)
 {
     pictures.page(window, kWindowSize, QStringLiteral("main-window-german.png"), [&] { window.OnInitDialog(false); });
     pictures.page(window, QSize(1400, 1200), QStringLiteral("settings-page-german.png"),
                   [&] { window.ShowPage(PageRef::settings()); });
+    const std::optional<int> demo = demoConnection();
+    if (!demo) {
+        pictures.fail(QStringLiteral("the German dialogs"), QStringLiteral("the configuration holds no connection"));
+        return;
+    }
+    window.ShowPage(PageRef::connections());
+    pictures.modalDialog([&] { click(window, CommandAddress(QStringLiteral("deleteconnect"), *demo)); },
+                         QStringLiteral("delete-question-german.png"));
+    pictures.modalDialog([&] { click(window, CommandAddress(QStringLiteral("exportconnect"), *demo)); },
+                         QStringLiteral("export-file-dialog-german.png"));
 }
 
 }  // namespace
@@ -311,6 +324,10 @@ int main(int argc, char* argv[])
     // The window's own fonts, so that the pictures show what it shows.
     if (const auto fatal = LoadSettings(settings, PrimaryScreenFonts()))
         return *fatal;
+    if (!InstallQtTranslation(settings.values().m_bGerman)) {
+        std::fprintf(stderr, "tavrolin-screens: Qt's German texts (qtbase_de.qm) are not installed\n");
+        return 1;
+    }
     RunControl runs(settings);
     SystemTrayIcon tray;
     NoShell shell;

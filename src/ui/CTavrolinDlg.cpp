@@ -2,12 +2,12 @@
 
 #include "app/ActivityLog.h"
 #include "app/AppSettings.h"
+#include "app/Autostart.h"
 #include "app/IniFile.h"
 #include "app/Version.h"
 #include "app/WindowPlacement.h"
 #include "base/LanguageTexts.h"
 #include "base/TextFormat.h"
-#include "app/Autostart.h"
 #include "engine/EmlLog.h"
 #include "engine/RunControl.h"
 #include "pages/AccountsPage.h"
@@ -74,11 +74,12 @@ CTavrolinDlg::CTavrolinDlg(AppSettings& settings, RunControl& runs, TrayIcon& tr
     m_accountsButton = addMenuButton(QStringLiteral("accounts"), 11);
     m_messageLogButton = addMenuButton(QStringLiteral("messagelog"), 13);
     m_settingsButton = addMenuButton(QStringLiteral("settings"), 12);
-    m_runButton = addIconButton(QStringLiteral("run"));
-    m_stopButton = addIconButton(QStringLiteral("stop"));
-    m_timerButton = addIconButton(QStringLiteral("timer"));
-    m_helpButton = addIconButton(QStringLiteral("help"));
-    m_exitButton = addIconButton(QStringLiteral("exit"));
+    const bool german = m_settings.values().m_bGerman;
+    m_runButton = addIconButton(QStringLiteral("run"), TrayIcon::commandText(TrayIcon::Command::Synchronize, german));
+    m_stopButton = addIconButton(QStringLiteral("stop"), lang(1376));
+    m_timerButton = addIconButton(QStringLiteral("timer"), lang(458));
+    m_helpButton = addIconButton(QStringLiteral("help"), lang(333));
+    m_exitButton = addIconButton(QStringLiteral("exit"), TrayIcon::commandText(TrayIcon::Command::Exit, german));
 
     int captionPixels = MainWindowLayout::kMenuButton.height();
     for (const CStaticMenu* button : {m_connectionsButton, m_accountsButton, m_messageLogButton, m_settingsButton})
@@ -167,10 +168,14 @@ CStaticMenu* CTavrolinDlg::addMenuButton(const QString& picture, int captionSlot
     return button;
 }
 
-CStaticMenu* CTavrolinDlg::addIconButton(const QString& picture)
+// A picture alone says nothing to a screen reader, nor to a user who does not know it: its name says both.
+CStaticMenu* CTavrolinDlg::addIconButton(const QString& picture, const QString& name)
 {
-    return new CStaticMenu(picture, QSize(MainWindowLayout::kIconButtonWidth, MainWindowLayout::kMenuButton.height()),
-                           this);
+    auto* button = new CStaticMenu(picture, QSize(MainWindowLayout::kIconButtonWidth, MainWindowLayout::kMenuButton.height()),
+                                   this);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    return button;
 }
 
 void CTavrolinDlg::OnInitDialog(bool autoMode)
@@ -266,7 +271,7 @@ std::vector<T> listOrReport(const Result<std::vector<T>>& list)
 {
     if (list)
         return list.value();
-    WidgetMessageBox::show(nullptr, list.error(), QString(), MessageIcon::Information);
+    WidgetMessageBox::show(nullptr, list.error(), QString(), MessageIcon::Stop);
     return {};
 }
 
@@ -309,7 +314,7 @@ void CTavrolinDlg::showConnectionEditorPage(int connectionId)
     // A row that cannot be read shows the list instead of a half-filled page.
     const Result<std::optional<ConnectionDetails>> read = ReadConnectionDetails(connectionId);
     if (!read)
-        WidgetMessageBox::show(nullptr, read.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, read.error(), QString(), MessageIcon::Stop);
     if (!read || !read.value()) {
         showConnectionsPage();
         return;
@@ -347,6 +352,9 @@ void CTavrolinDlg::setRunning(bool running)
 {
     m_runButton->setVisible(!running);
     m_stopButton->setVisible(running);
+    m_stopButton->setEnabled(true);
+    if (!running && !m_exiting)
+        setWindowTitle(caption());
     if (!hasTray())
         return;
     if (running)
@@ -386,7 +394,14 @@ void CTavrolinDlg::OnBnClickedRun()
 
 void CTavrolinDlg::OnBnClickedStop()
 {
+    if (!m_runs.isRunning() || !m_stopButton->isEnabled())
+        return;
     m_runs.RequestStop();
+    // The run ends at its next message boundary, or within a quarter of a second while it opens a
+    // mailbox: until then the button, the title and the log show that the stop is on its way.
+    m_stopButton->setEnabled(false);
+    setWindowTitle(caption() + QStringLiteral(" - ") + lang(1309));
+    m_settings.AddLogLine(lang(1309));
 }
 
 void CTavrolinDlg::OnBnClickedHelp()
@@ -427,7 +442,7 @@ void CTavrolinDlg::OnTimer()
 void CTavrolinDlg::openTodaysLog()
 {
     const QString path = ActivityLog::dayFilePath(m_settings.values().m_strLogFolder, QDate::currentDate());
-    m_shell.open(QUrl::fromLocalFile(path));
+    m_pageContext->OpenPlainFile(m_settings, path);
 }
 
 void CTavrolinDlg::OnShowUI()
@@ -545,8 +560,11 @@ void CTavrolinDlg::resizeEvent(QResizeEvent* event)
     m_layout = MainWindowLayout::forClientSize(size());
     const QRect menus[] = {m_layout.connections, m_layout.accounts, m_layout.messageLog, m_layout.settings};
     CStaticMenu* const menuButtons[] = {m_connectionsButton, m_accountsButton, m_messageLogButton, m_settingsButton};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         menuButtons[i]->setGeometry(menus[i]);
+        // The compact band cuts the caption off: the tip gives it back.
+        menuButtons[i]->setToolTip(m_layout.compact ? menuButtons[i]->text() : QString());
+    }
     m_runButton->setGeometry(m_layout.runStop);
     m_stopButton->setGeometry(m_layout.runStop);
     m_timerButton->setGeometry(m_layout.timer);

@@ -77,6 +77,8 @@ public:
     CStaticMenu* runButton() const { return m_runButton; }
     CStaticMenu* stopButton() const { return m_stopButton; }
     CStaticMenu* exitButton() const { return m_exitButton; }
+    CStaticMenu* timerButton() const { return m_timerButton; }
+    CStaticMenu* helpButton() const { return m_helpButton; }
     QTimer& runTimer() { return m_timer; }
 
     static QString caption();
@@ -94,7 +96,7 @@ protected:
 
 private:
     CStaticMenu* addMenuButton(const QString& picture, int captionSlot);
-    CStaticMenu* addIconButton(const QString& picture);
+    CStaticMenu* addIconButton(const QString& picture, const QString& name);
     void createTray();
     void showTrayIcon();
     // The notification area came after the window: the icon goes there, and so does an /auto window.

@@ -54,7 +54,7 @@ void ConnectionDialog::acceptWhenSaved(const Status& saved)
         accept();
         return;
     }
-    showMessage(lang(1317) + QLatin1Char('\n') + saved.error(), lang(1300), MessageIcon::Warning);
+    showMessage(lang(1317) + QLatin1Char('\n') + saved.error(), lang(1300), MessageIcon::Stop);
 }
 
 bool FitsTextColumn(const QString& text)

@@ -27,7 +27,7 @@ bool SystemDesktopShell::open(const QUrl& url)
         return true;
     // Without a desktop opener (xdg-open) a click would do nothing at all.
     const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    ShowMessageBox(langFormat(1315, {target}), lang(1300), MessageIcon::Warning);
+    ShowMessageBox(langFormat(1315, {target}), lang(1300), MessageIcon::Stop);
     return false;
 }
 

@@ -53,6 +53,9 @@ void DetectIncomingMailServer::OnOK()
     m_detecting = WorkerDialog::openOver(this, lang(108), lang(114), search, [this, found](bool completed) {
         m_detecting.clear();
         m_result = *found;
+        // The account dialog that follows opens with empty server fields: say why, and what to do.
+        if (completed && m_result.server.isEmpty())
+            WidgetMessageBox::show(this, lang(1358), lang(108), MessageIcon::Information);
         QDialog::done(completed ? Accepted : Rejected);
     });
 }

@@ -24,6 +24,7 @@ EMLReset::EMLReset(const MessageLogFilter& preset, QWidget* parent)
         m_connection->setEnabled(false);
     FillConnectionCombo(*m_connection);
     m_connection->setCurrentIndex(m_connection->findData(preset.connectionId));
+    ChooseSingleEntry(*m_connection);
     layout->addWidget(m_connection);
     m_period->setPeriod(preset.start, preset.end);
     layout->addWidget(m_period);
@@ -43,7 +44,7 @@ void EMLReset::accept()
     }
     // A reset that failed is said and the dialog stays: its caller takes OK for done.
     if (const Result<int> reset = ResetEmlLog(id, m_period->start(), m_period->end()); !reset) {
-        WidgetMessageBox::show(this, lang(1317) + u'\n' + reset.error(), QString(), MessageIcon::Warning);
+        WidgetMessageBox::show(this, lang(1317) + u'\n' + reset.error(), QString(), MessageIcon::Stop);
         return;
     }
     QDialog::accept();

@@ -17,7 +17,8 @@ class EMLReset : public QDialog
 public:
     explicit EMLReset(const MessageLogFilter& preset, QWidget* parent = nullptr);
 
-    // The reset; the dialog closes with OK after it, also when it failed (the failure is shown).
+    // The reset; the dialog closes with OK once it is done. A reset that failed is shown and the dialog
+    // stays open, as its caller takes OK for done.
     void accept() override;
 
     QComboBox* connectionCombo() const { return m_connection; }

@@ -104,6 +104,7 @@ void EditConnectionAccount::OnListBox(List list, bool checked)
 void EditConnectionAccount::selectAccount(int accountId)
 {
     m_account->setCurrentIndex(m_account->findData(accountId));
+    ChooseSingleEntry(*m_account);
 }
 
 void EditConnectionAccount::OnAddAccount()

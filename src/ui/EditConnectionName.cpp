@@ -15,6 +15,8 @@ EditConnectionName::EditConnectionName(const Texts& texts, const QString& name, 
     : ConnectionDialog(texts.title, texts.prompt, parent), m_texts(texts), m_save(std::move(save))
 {
     m_name = addLineEdit(name);
+    // Typing replaces the name given, as the proposed name of a new connection is rarely kept.
+    m_name->selectAll();
     addButtons(texts.ok, texts.cancel);
 }
 

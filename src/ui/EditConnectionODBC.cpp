@@ -6,6 +6,7 @@
 #include "db/OdbcEnvironment.h"
 #include "db/OdbcInstaller.h"
 #include "engine/TargetSettings.h"
+#include "engine/TargetTables.h"
 #include "pages/DialogLinks.h"
 #include "pages/OdbcTargetPage.h"
 #include "store/ConfigDatabase.h"
@@ -184,10 +185,10 @@ void EditConnectionODBC::OnBnClickedTest()
 {
     if (!checkBraces())
         return;
-    const auto test = [connect = connectString()](OdbcConnectOptions options, const StopFlag&) {
-        options.readOnly = true;
-        OdbcConnection connection;
-        return OpenTargetConnection(connection, connect, options);
+    // The table list is read, not only the connection opened: a driver may open any file and fail
+    // only when it reads from it.
+    const auto test = [connect = connectString()](const OdbcConnectOptions& options, const StopFlag&) {
+        return ReadTargetTables(connect, options).status();
     };
     const std::optional<Status> tested = RunTargetWork(this, lang(1346), test);
     if (!tested)

@@ -5,6 +5,7 @@
 #include "engine/TableColumns.h"
 #include "engine/TargetTables.h"
 #include "ui/EditConExcelInfo.h"
+#include "ui/RecordCombos.h"
 #include "ui/TargetWork.h"
 
 #include <QComboBox>
@@ -93,6 +94,7 @@ void EditConnectionTable::FillTableList()
     }
     m_tables->addItems(tables->value());
     m_tables->setCurrentIndex(PreselectedTable(tables->value(), m_storedTable));
+    ChooseSingleEntry(*m_tables);
     OnCbnSelchangeTable();
 }
 

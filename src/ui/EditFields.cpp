@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,10 +149,10 @@ EditFields::FieldRows EditFields::addGroup(int index)
     rows.group->setFirstColumnSpanned(true);
     if (field.column.autoIncrement == 0) {
         rows.source = sourceCombo(field.rule.mode, m_grid);
-        m_grid->setItemWidget(addRow(rows.group, 349, 350), 1, rows.source);
+        setCellEditor(addRow(rows.group, 349, 350), rows.source);
         rows.start = addLineRow(rows.group, 324, 325, field.rule.startMarker);
         rows.end = endMarkerCombo(field.rule.endMarker, m_settings.values().m_bGerman, m_grid);
-        m_grid->setItemWidget(addRow(rows.group, 339, 340), 1, rows.end);
+        setCellEditor(addRow(rows.group, 339, 340), rows.end);
         rows.defaultValue = addLineRow(rows.group, 337, 338, field.rule.defaultValue);
         rows.jump = addLineRow(rows.group, 609, 610, field.rule.jumpMarker);
     }
@@ -171,8 +172,26 @@ QTreeWidgetItem* EditFields::addRow(QTreeWidgetItem* group, int nameSlot, int de
 QLineEdit* EditFields::addLineRow(QTreeWidgetItem* group, int nameSlot, int descriptionSlot, const QString& value)
 {
     auto* edit = new QLineEdit(value, m_grid);
-    m_grid->setItemWidget(addRow(group, nameSlot, descriptionSlot), 1, edit);
+    setCellEditor(addRow(group, nameSlot, descriptionSlot), edit);
     return edit;
+}
+
+void EditFields::setCellEditor(QTreeWidgetItem* row, QWidget* editor)
+{
+    m_grid->setItemWidget(row, 1, editor);
+    editor->installEventFilter(this);
+}
+
+bool EditFields::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_grid->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void EditFields::readGridIntoModel()
@@ -263,7 +282,7 @@ void EditFields::accept()
     readGridIntoModel();
     const Status saved = m_model.save(m_connectionId);
     if (!saved.ok()) {
-        showMessage(lang(1317) + u'\n' + saved.error(), lang(305), MessageIcon::Warning);
+        showMessage(lang(1317) + u'\n' + saved.error(), lang(305), MessageIcon::Stop);
         return;
     }
     QDialog::accept();

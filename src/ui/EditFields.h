@@ -55,6 +55,10 @@ public:
     void OnLink(const QUrl& url);
     void accept() override;
 
+protected:
+    // Enter in a cell's editor ends that cell's edit: it goes back to the grid instead of pressing OK.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct FieldRows
     {
@@ -70,6 +74,7 @@ private:
     FieldRows addGroup(int index);
     QTreeWidgetItem* addRow(QTreeWidgetItem* group, int nameSlot, int descriptionSlot, const QString& value = {});
     QLineEdit* addLineRow(QTreeWidgetItem* group, int nameSlot, int descriptionSlot, const QString& value);
+    void setCellEditor(QTreeWidgetItem* row, QWidget* editor);
     void readGridIntoModel();
     void showLoaded(const SamplePages& pages);
 

@@ -1,12 +1,12 @@
 #include "ui/PageSchemeHandler.h"
 
 #include "app/AppPaths.h"
+#include "base/BoundedFile.h"
 #include "pages/CommandLink.h"
 #include "pages/PageTemplates.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
@@ -15,6 +15,9 @@
 #include <optional>
 
 namespace {
+
+// Far above our pictures and style sheet.
+constexpr qint64 kMaxResourceBytes = 16 * 1024 * 1024;
 
 void reply(QWebEngineUrlRequestJob* job, const QByteArray& mimeType, const QByteArray& bytes)
 {
@@ -30,10 +33,8 @@ std::optional<QByteArray> resourceFile(const QString& relative)
     const QString path = QFileInfo(AppPaths::resourceFolder() + relative).canonicalFilePath();
     if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    const Result<QByteArray> bytes = ReadBoundedFile(path, kMaxResourceBytes);
+    return bytes ? std::optional(bytes.value()) : std::nullopt;
 }
 
 }  // namespace

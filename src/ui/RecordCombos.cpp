@@ -12,7 +12,7 @@ void FillAccountCombo(QComboBox& combo)
     combo.clear();
     const auto accounts = ReadAccounts(AccountList::All);
     if (!accounts) {
-        WidgetMessageBox::show(nullptr, accounts.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, accounts.error(), QString(), MessageIcon::Stop);
         return;
     }
     for (const AccountEntry& account : accounts.value())
@@ -23,9 +23,26 @@ void FillConnectionCombo(QComboBox& combo)
 {
     const auto connections = ReadConnections();
     if (!connections) {
-        WidgetMessageBox::show(nullptr, connections.error(), QString(), MessageIcon::Information);
+        WidgetMessageBox::show(nullptr, connections.error(), QString(), MessageIcon::Stop);
         return;
     }
     for (const ConnectionEntry& connection : connections.value())
         combo.addItem(connection.name, connection.id);
+}
+
+void ChooseSingleEntry(QComboBox& combo)
+{
+    const QVariant prompt(-1);
+    if (combo.currentIndex() >= 0 && combo.currentData() != prompt)
+        return;
+    int single = -1;
+    for (int i = 0; i < combo.count(); ++i) {
+        if (combo.itemData(i) == prompt)
+            continue;
+        if (single >= 0)
+            return;
+        single = i;
+    }
+    if (single >= 0)
+        combo.setCurrentIndex(single);
 }

@@ -10,3 +10,7 @@ void FillAccountCombo(QComboBox& combo);
 
 // Appends every connection by name (the combo box is not cleared; the caller selects).
 void FillConnectionCombo(QComboBox& combo);
+
+// A list with a single choice shows it chosen when nothing is: the one entry whose data is not -1 (the
+// data of a "(choose ...)" entry) is selected. A list with more choices, or a chosen one, stays as it is.
+void ChooseSingleEntry(QComboBox& combo);

@@ -24,6 +24,7 @@ SetupTimer::SetupTimer(AppSettings& settings, QWidget* parent)
     // The box holds the range, so a TIMER above it in config.ini opens as the highest value.
     m_minutes->setRange(0, kMaxMinutes);
     m_minutes->setValue(m_settings.values().m_nTimerMinutes);
+    m_minutes->selectAll();  // typing replaces the value
     auto* row = new QHBoxLayout;
     row->addWidget(m_minutes);
     row->addWidget(new QLabel(lang(199), this), 1);
@@ -40,6 +41,6 @@ void SetupTimer::accept()
     IniFile(m_settings.values().m_strIniPath).writeInt(QStringLiteral("CONFIG"), QStringLiteral("TIMER"), minutes);
     m_settings.change([minutes](SettingsValues& values) { values.m_nTimerMinutes = minutes; });
     if (const Status autostart = SetAutostart(m_autostart->isChecked()); !autostart)
-        WidgetMessageBox::show(this, autostart.error(), lang(189), MessageIcon::Warning);
+        WidgetMessageBox::show(this, autostart.error(), lang(189), MessageIcon::Stop);
     QDialog::accept();
 }

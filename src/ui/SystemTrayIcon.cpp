@@ -51,17 +51,17 @@ void SystemTrayIcon::buildMenu(bool german)
 {
     m_menu.clear();
     m_menu.setTitle(QStringLiteral("Dravik Tavrolin"));
-    const auto add = [this](const char* english, const char* deutsch, bool isGerman, Command command) {
-        QAction* action = m_menu.addAction(QString::fromUtf8(isGerman ? deutsch : english));
+    const auto add = [this, german](Command command) {
+        QAction* action = m_menu.addAction(commandText(command, german));
         connect(action, &QAction::triggered, this, [this, command] { emit commandChosen(command); });
         return action;
     };
-    add("Synchronize Data Connections", "Datenverbindungen synchronisieren", german, Command::Synchronize);
+    add(Command::Synchronize);
     m_menu.addSeparator();
-    m_menu.setDefaultAction(add("Show User Interface", "Benutzeroberfläche anzeigen", german, Command::Show));
-    add("Hide User Interface", "Benutzeroberfläche verbergen", german, Command::Hide);
+    m_menu.setDefaultAction(add(Command::Show));
+    add(Command::Hide);
     m_menu.addSeparator();
-    add("Exit Dravik Tavrolin", "Dravik Tavrolin beenden", german, Command::Exit);
+    add(Command::Exit);
 }
 
 void SystemTrayIcon::SetTrayTip(const QString& tip)

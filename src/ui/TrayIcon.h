@@ -14,6 +14,9 @@ public:
 
     using QObject::QObject;
 
+    // A command's menu caption, which the window's buttons for the same command share.
+    static QString commandText(Command command, bool german);
+
     // Whether the desktop has a notification area at all.
     virtual bool isAvailable() const = 0;
     // Watches for a notification area that comes later (a panel that starts after the program at log-in)

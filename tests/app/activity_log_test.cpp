@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(ActivityLog, LineFormat)
@@ -30,6 +32,38 @@ TEST(ActivityLog, LineFormat)
     EXPECT_LT(line.size(), ActivityLog::kMaxLineChars + 60);
     EXPECT_TRUE(line.endsWith(QStringLiteral("more characters]")));
 }
+
+struct DirectionCase
+{
+    const char* name;
+    QString text;
+    QString logged;
+};
+
+class ActivityLogDirection : public ::testing::TestWithParam<DirectionCase>
+{};
+
+TEST_P(ActivityLogDirection, DirectionControlsBecomeVisibleMarks)
+{
+    const DirectionCase& c = GetParam();
+    EXPECT_EQ(ActivityLog::formatLine(QTime(1, 2, 3), c.text), "01:02:03 " + c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActivityLogDirection,
+    ::testing::Values(
+        DirectionCase{"RightToLeftOverrideInASender", QString::fromUtf8("From: \u202Eevil@x.test, subject: s"),
+                      QStringLiteral("From: [U+202E]evil@x.test, subject: s")},
+        DirectionCase{"EmbeddingsAndPop", QString::fromUtf8("\u202A\u202B\u202C\u202D"),
+                      QStringLiteral("[U+202A][U+202B][U+202C][U+202D]")},
+        DirectionCase{"Isolates", QString::fromUtf8("a\u2066b\u2067c\u2068d\u2069"),
+                      QStringLiteral("a[U+2066]b[U+2067]c[U+2068]d[U+2069]")},
+        DirectionCase{"Marks", QString::fromUtf8("\u200E\u200F\u061C"), QStringLiteral("[U+200E][U+200F][U+061C]")},
+        // Letters of a right-to-left script and other format characters stay as they are.
+        DirectionCase{"HebrewAndArabicLetters", QString::fromUtf8("שלום مرحبا"), QString::fromUtf8("שלום مرحبا")},
+        DirectionCase{"JoinersAndSoftHyphen", QString::fromUtf8("a\u200Db\u200Cc\u00AD"),
+                      QString::fromUtf8("a\u200Db\u200Cc\u00AD")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActivityLog, ListKeepsNewest201)
 {
@@ -132,6 +166,17 @@ TEST(ActivityLog, AnotherPathOpensItsOwnFile)
         ASSERT_TRUE(log.appendToFile(path, QString::fromUtf8(line)));
     for (const auto& [path, line] : lines)
         EXPECT_EQ(contentOf(path), line + '\n');
+}
+
+TEST(ActivityLog, AFifoInTheFilesPlaceTakesNoLineAndStopsNothing)
+{
+    // Without a reader a FIFO would keep the open waiting, and every later line behind it.
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/2024-01-01.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ActivityLog log;
+    EXPECT_FALSE(log.appendToFile(path, "line"));
+    EXPECT_TRUE(log.appendToFile(dir.path() + "/2024-01-02.txt", "next"));
 }
 
 TEST(ActivityLog, AddLogLineInBothModes)

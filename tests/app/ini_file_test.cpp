@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"Fifo",
                      [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
                      "not a file"},
+        ReadableCase{"LinkToAFile",
+                     [](const QString& path) {
+                         return writeBytes(path + ".kept", "[CONFIG]\n") && QFile::link(path + ".kept", path);
+                     },
+                     nullptr},
         ReadableCase{"LinkToADevice", [](const QString& path) { return QFile::link("/dev/null", path); }, "not a file"},
         ReadableCase{"LinkToNothing",
                      [](const QString& path) { return QFile::link(path + ".gone", path); },

@@ -157,4 +157,25 @@ TEST_F(LanguageFilesTest, OneMinuteIsSingularAndEachLogHasItsOwnName)
     languageTexts().clear();
 }
 
+// Every count shown (tray, activity log, pages) has a text of its own for one, in both languages.
+TEST_F(LanguageFilesTest, CountsOfOneTakeTheirOwnSingular)
+{
+    const std::pair<int, int> singularAndPlural[] = {{1335, 1308}, {1336, 1431}, {1337, 1406}, {1339, 279}, {1357, 320}};
+    for (const char* file : {"english.lang", "deutsch.lang"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(languageTexts().LoadLanguageFile(shippedResDir() + "/" + file).ok());
+        for (const auto& [singular, plural] : singularAndPlural) {
+            SCOPED_TRACE(plural);
+            EXPECT_EQ(countText(1, singular, plural), "1 " + lang(singular));
+            EXPECT_EQ(countText(0, singular, plural), "0 " + lang(plural));
+            EXPECT_EQ(countText(2, singular, plural), "2 " + lang(plural));
+            EXPECT_NE(lang(singular), lang(plural));
+        }
+        // The POP3 deletion of one message names its count in its own words.
+        EXPECT_TRUE(lang(1338).startsWith("1 ") || lang(1338).contains(" 1 ")) << lang(1338).toStdString();
+        EXPECT_TRUE(formatConversions(lang(1338)).isEmpty());
+    }
+    languageTexts().clear();
+}
+
 }  // namespace

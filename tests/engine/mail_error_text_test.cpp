@@ -9,18 +9,27 @@ namespace {
 
 TEST(MailErrorText, ReducesToShortForms)
 {
+    for (int slot : {1365, 1366, 1367, 1368, 1369})
+        languageTexts().setText(slot, testLanguageText(slot));
     struct Case
     {
         QString input;
         QString pop3;
         QString imap;
     };
+    // A failed connection: our words first, the library's English text after them.
     const Case cases[] = {
         {"MailKitLog:\r\n  Connect failed\r\n  WSAHOST_NOT_FOUND for mail.example.invalid",
-         "WSAHOST_NOT_FOUND: Hostname not found.", "WSAHOST_NOT_FOUND: Hostname not found."},
+         "#1365 WSAHOST_NOT_FOUND: Hostname not found.", "#1365 WSAHOST_NOT_FOUND: Hostname not found."},
         {"Connect function failed. Nothing is listening at the remote host:port 127.0.0.1:1",
-         "Invalid hostname or port.", "Invalid hostname or port."},
-        {"read: Socket operation timeout.", "Socket operation timeout.", "Socket operation timeout."},
+         "#1366 Invalid hostname or port.", "#1366 Invalid hostname or port."},
+        {"Invalid hostname or port.", "#1366 Invalid hostname or port.", "#1366 Invalid hostname or port."},
+        {"read: Socket operation timeout.", "#1367 Socket operation timeout.", "#1367 Socket operation timeout."},
+        {"Connection closed by the server.", "#1368 Connection closed by the server.",
+         "#1368 Connection closed by the server."},
+        {"Connect failed: Network unreachable", "#1369 Connect failed: Network unreachable",
+         "#1369 Connect failed: Network unreachable"},
+        {"Socket error: Broken pipe", "#1369 Socket error: Broken pipe", "#1369 Socket error: Broken pipe"},
         {"serverResponse: -ERR [AUTH] Authentication failed.", "Authentication failed.", "Authentication failed."},
         {"loginResponse: a2 NO [AUTHENTICATIONFAILED] Authentication failed.", "Authentication failed.",
          "Authentication failed."},
@@ -38,6 +47,7 @@ TEST(MailErrorText, ReducesToShortForms)
         EXPECT_EQ(SimplifyPop3Error(c.input), c.pop3);
         EXPECT_EQ(SimplifyImapError(c.input), c.imap);
     }
+    languageTexts().clear();
 }
 
 TEST(MailErrorText, PutsATlsFailureIntoWordsBeforeTheLibrarysText)

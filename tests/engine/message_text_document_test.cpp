@@ -57,7 +57,8 @@ private:
     QByteArray m_old;
 };
 
-// The whole-text passes as they were before the linear scans: the reference the scans must equal.
+// The whole-text passes as they were before the linear scans, each replacement and tag removal over the
+// whole text again: the reference the scans must equal.
 namespace reference {
 
 using Replacement = std::pair<const char*, const char*>;
@@ -68,21 +69,17 @@ void replaceEach(QString& text, std::initializer_list<Replacement> replacements)
         text.replace(QLatin1String(from), QLatin1String(to));
 }
 
-QString removeTagOccurrences(const QString& text, const QString& start, const QString& end)
+// From the first start to the first end after it, then again from the beginning, until no start is
+// followed by an end.
+QString removeTagOccurrences(QString text, const QString& start, const QString& end)
 {
-    QString out;
-    qsizetype open = -1;
-    for (const QChar c : text) {
-        out += c;
-        if (open < 0) {
-            if (c == start.back() && out.endsWith(start))
-                open = out.size() - start.size();
-        } else if (c == end.back() && out.size() - open >= end.size() && out.endsWith(end)) {
-            out.truncate(open);
-            open = -1;
-        }
+    for (;;) {
+        const qsizetype open = text.indexOf(start);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(end, open + start.size());
+        if (close < 0)
+            return text;
+        text.remove(open, close + end.size() - open);
     }
-    return out;
 }
 
 QString prepareHtml(QString html)
@@ -219,6 +216,32 @@ TEST(TextDocumentPasses, RemoveTagOccurrences)
         EXPECT_EQ(RemoveTagOccurrences(QString::fromUtf8(c.text), QString::fromUtf8(c.start), QStringLiteral(">"))
                       .toStdString(),
                   c.expected);
+    }
+}
+
+TEST(TextDocumentPasses, HtmlPreparationTakesOutTableAndParagraphTags)
+{
+    struct Case
+    {
+        const char* name;
+        const char* html;
+        const char* prepared;
+    };
+    const Case cases[] = {
+        {"rows start on a new line, cells after a blank", "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>",
+         "<br> a b<br> c"},
+        {"paragraphs end with a line break", "<P class=x>one</P><p>two</p>", "one<br>two<br>"},
+        {"a paragraph's end in a cell goes with it", "<td><p>x</p></td>", " x"},
+        {"line ends and tabs become blanks", "a\r\nb\tc\nd", "a b c d"},
+        // The tags are found by their beginnings: "<tr" also takes "<track>", "<p" also "<pre>".
+        {"longer tags of the same beginning", "<tr>x<track src=1>y<thead>z", "<br>x<br>y z"},
+        {"a pre block", "<pre>code</pre>", "code<br>"},
+        {"a tag without its end stays", "a<td b", "a <td b"},
+        {"a tag that forms where one was taken out goes too", "<t<table>d>x", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MessageTextDocument::prepareHtml(QString::fromUtf8(c.html)).toStdString(), c.prepared);
     }
 }
 

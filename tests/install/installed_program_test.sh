@@ -104,7 +104,14 @@ display_number=$(head -n 1 "$work/display")
 export DISPLAY=":$display_number"
 
 # A session of its own, so that the browser engine's helper processes can be checked for after the exit.
-QT_QPA_PLATFORM=xcb setsid "$program" >"$work/window.out" 2>&1 &
+# As root (CI) the window turns the engine's sandbox off itself: it starts without the variable.
+as_root=false
+window_environment=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=true
+  window_environment=(-u QTWEBENGINE_DISABLE_SANDBOX)
+fi
+QT_QPA_PLATFORM=xcb setsid env "${window_environment[@]}" "$program" >"$work/window.out" 2>&1 &
 window_pid=$!
 window_id() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Dravik Tavrolin [0-9].*/\1/p' | head -n 1; }
 window_shown() {
@@ -115,6 +122,10 @@ window_shown() {
 }
 wait_for 60 window_shown || { cat "$work/window.out"; fail "no window titled 'Dravik Tavrolin' appeared"; }
 activity_log | grep -q 'Starting Dravik Tavrolin' || fail "the window's start is not in the activity log"
+if $as_root; then
+  activity_log | grep -q "Running as root: the pages are shown without the browser engine's sandbox." ||
+    fail "the window as root does not say that the engine's sandbox is off"
+fi
 
 # The page area (below the 60-pixel band of buttons, above the 150-pixel log: ui/MainWindowLayout) holds
 # more than one colour once the connections page is drawn.

@@ -49,11 +49,11 @@ const CheckCase kCases[] = {
      MessageIcon::Stop},
     {"POP3 wrong password", ServerType::Pop3Ssl, Peer::WrongPassword, 124, "Authentication failed.", 123,
      MessageIcon::Stop},
-    {"IMAP closed port", ServerType::ImapPlain, Peer::ClosedPort, 118, "Invalid hostname or port.", 117,
+    {"IMAP closed port", ServerType::ImapPlain, Peer::ClosedPort, 118, "#1366 Invalid hostname or port.", 117,
      MessageIcon::Stop},
-    {"POP3 closed port", ServerType::Pop3Plain, Peer::ClosedPort, 124, "Invalid hostname or port.", 123,
+    {"POP3 closed port", ServerType::Pop3Plain, Peer::ClosedPort, 124, "#1366 Invalid hostname or port.", 123,
      MessageIcon::Stop},
-    {"unresolvable host", ServerType::ImapSsl, Peer::UnknownHost, 121, "", 117, MessageIcon::Information},
+    {"unresolvable host", ServerType::ImapSsl, Peer::UnknownHost, 121, "", 117, MessageIcon::Stop},
 };
 
 // A resolver that knows localhost only.
@@ -68,8 +68,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_mail = StartSuiteDovecot();
-        if (s_mail)
-            s_mail->addUser("anna", kPassword);
+        if (s_mail) {
+            EXPECT_TRUE(s_mail->addUser("anna", kPassword).ok());
+        }
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

@@ -38,9 +38,9 @@ protected:
         s_mail = StartSuiteDovecot();
         if (!s_mail)
             return;
-        s_mail->addUser("filled", "pw");
-        s_mail->addUser("empty", "pw");
-        s_mail->addMessages("filled", "INBOX", {kMessage});
+        EXPECT_TRUE(s_mail->addUser("filled", "pw").ok());
+        EXPECT_TRUE(s_mail->addUser("empty", "pw").ok());
+        EXPECT_TRUE(s_mail->addMessages("filled", "INBOX", {kMessage}).ok());
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

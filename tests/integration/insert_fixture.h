@@ -8,6 +8,7 @@
 #include "db/OdbcConnection.h"
 #include "db/OdbcStatement.h"
 #include "engine/CommitGroup.h"
+#include "engine/CommitRecord.h"
 #include "engine/FieldMap.h"
 #include "engine/TargetImporter.h"
 #include "engine/ImportMessage.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -102,6 +104,18 @@ inline MailMessage latin1Message()
                                        "Content-Transfer-Encoding: 8bit\r\n\r\nName: J\xFCrgen\r\n"
                                        "Note: Stra\xDF" "e")
                              + QByteArray("\0", 1) + " 12\r\n";
+    return MailMessage::fromBytes(mime).value();
+}
+
+// UTF-8 text with a NUL in the subject and in the text part, as the message holds it (nul "\0") or as an
+// IMAP server sends it (nul "\x80"): it stays UTF-8.
+inline MailMessage utf8NulMessage(const QByteArray& nul)
+{
+    InitMailLibrary();
+    const QByteArray mime = "From: a@example.org\r\nSubject: Gr\xC3\xBC\xC3\x9F" "e" + nul + " aus K\xC3\xB6ln\r\n"
+                            "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                            "Content-Transfer-Encoding: 8bit\r\n\r\nName: J\xC3\xBCrgen\r\nNote: Stra\xC3\x9F" "e" + nul
+                            + " 12 \xE2\x82\xAC\r\n";
     return MailMessage::fromBytes(mime).value();
 }
 
@@ -261,16 +275,34 @@ inline std::vector<SqlValue> queryRow(OdbcConnection& db, const QString& sql, co
 }
 
 // The MIME text, the body and a field after the NUL of latinMessage(), read back as text.
-inline void expectLatin1Texts(OdbcConnection& db)
+// The row's MIME text holds the subject line and "Name: Jürgen", its body the note's line, and s_text the note.
+inline void expectTextColumns(OdbcConnection& db, const QString& subjectLine, const QString& note)
 {
     const std::vector<SqlValue> row =
         queryRow(db, QStringLiteral("SELECT mime_text, body, s_text FROM orders"),
                  {SqlValue::Kind::Text, SqlValue::Kind::Text, SqlValue::Kind::Text});
     ASSERT_EQ(row.size(), 3u);
-    EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Subject: Grüße\r\n"))) << row[0].toString().toStdString();
+    EXPECT_TRUE(row[0].toString().contains(subjectLine)) << row[0].toString().toStdString();
     EXPECT_TRUE(row[0].toString().contains(QString::fromUtf8("Name: Jürgen"))) << row[0].toString().toStdString();
-    EXPECT_TRUE(row[1].toString().contains(QString::fromUtf8("Note: Straße 12"))) << row[1].toString().toStdString();
-    EXPECT_EQ(row[2].toString(), QString::fromUtf8("Straße 12"));
+    EXPECT_TRUE(row[1].toString().contains("Note: " + note)) << row[1].toString().toStdString();
+    EXPECT_EQ(row[2].toString(), note);
+}
+
+inline void expectLatin1Texts(OdbcConnection& db)
+{
+    expectTextColumns(db, QString::fromUtf8("Subject: Grüße\r\n"), QString::fromUtf8("Straße 12"));
+}
+
+// Imports utf8NulMessage() with a NUL and with its stand-in; each row keeps its UTF-8 text.
+inline void expectUtf8NulTexts(OdbcConnection& db, const QString& connect)
+{
+    for (const QByteArray& nul : {QByteArray("\0", 1), QByteArray("\x80")}) {
+        SCOPED_TRACE(nul.toHex().constData());
+        ASSERT_TRUE(db.execute(QStringLiteral("DELETE FROM orders")).ok());
+        ASSERT_TRUE(import(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders")), utf8NulMessage(nul)))
+            << takeLogLines().join('\n').toStdString();
+        expectTextColumns(db, QString::fromUtf8("Subject: Grüße aus Köln\r\n"), QString::fromUtf8("Straße 12 €"));
+    }
 }
 
 // Imports message() into the orders table and reads its row back with select (the columns 0 to 18 above,
@@ -328,6 +360,32 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
         EXPECT_TRUE(row[2].toByteArray().contains(QStringLiteral("Name %1\r\n").arg(i).toUtf8()));
     }
 }
+
+// Records the group's mark and does something to the server between the mark and the commit.
+class MarkTaker : public CommitRecord
+{
+public:
+    explicit MarkTaker(std::function<void()> beforeCommit = [] {}) : m_beforeCommit(std::move(beforeCommit)) {}
+    Status prepare(const std::vector<int>&, const QString& commitMark) override
+    {
+        mark = commitMark;
+        m_beforeCommit();
+        return Status::success();
+    }
+    Status confirm() override
+    {
+        ++confirmed;
+        return Status::success();
+    }
+    void drop() override { ++dropped; }
+
+    QString mark;
+    int confirmed = 0;  // the commit was reported done
+    int dropped = 0;  // the commit was reported failed
+
+private:
+    std::function<void()> m_beforeCommit;
+};
 
 // One private server of its kind (PostgresServer, MariadbServer) for a whole suite, and for each test a
 // connection to it and the orders table made afresh.

@@ -1,6 +1,5 @@
 #include "insert_fixture.h"
 
-#include "engine/CommitRecord.h"
 #include "support/MariadbServer.h"
 
 #include <QRegularExpression>
@@ -42,6 +41,11 @@ TEST_F(MariadbInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     ASSERT_TRUE(import(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders")), latin1Message()))
         << takeLogLines().join('\n').toStdString();
     expectLatin1Texts(m_db);
+}
+
+TEST_F(MariadbInsert, Utf8TextWithANulKeepsItsCharacters)
+{
+    expectUtf8NulTexts(m_db, connect());
 }
 
 TEST_F(MariadbInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
@@ -132,6 +136,68 @@ INSTANTIATE_TEST_SUITE_P(
                    with(&MessageValues::when, "unknown"), "Incorrect datetime value"}),
     [](const ::testing::TestParamInfo<StrictCase>& info) { return std::string(info.param.name); });
 
+// Texts whose UTF-16 units end in the bytes D8-DB, which a UTF-16 parameter of the MariaDB driver reads
+// past; each goes into every text column type and must come back byte for byte.
+struct ExactTextCase
+{
+    const char* name;
+    QString text;
+};
+
+void PrintTo(const ExactTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MariadbExactText : public MariadbInsert, public ::testing::WithParamInterface<ExactTextCase>
+{
+};
+
+TEST_P(MariadbExactText, IsStoredByteExactInEveryTextColumnType)
+{
+    const QStringList columns{"c_char", "c_varchar", "c_tinytext", "c_text", "c_mediumtext", "c_longtext"};
+    ASSERT_TRUE(m_db.execute(QStringLiteral("DROP TABLE IF EXISTS texts")).ok());
+    ASSERT_TRUE(m_db.execute(QStringLiteral("CREATE TABLE texts (id INT AUTO_INCREMENT PRIMARY KEY, c_char CHAR(255), "
+                                            "c_varchar VARCHAR(1000), c_tinytext TINYTEXT, c_text TEXT, "
+                                            "c_mediumtext MEDIUMTEXT, c_longtext LONGTEXT) CHARACTER SET utf8mb4"))
+                    .ok());
+    std::map<QString, FieldRule> rules;
+    for (const QString& column : columns)
+        rules[column] = FieldRule{FieldMode::Text, QStringLiteral("Note:"), "[ENDOFLINE]", {}, {}};
+    MessageValues values;
+    values.note = GetParam().text;
+    values.attachment = false;
+    const QString table = QStringLiteral("texts");
+    ASSERT_TRUE(import(connect(), table, fieldsFor(connect(), table, rules), message(values)))
+        << takeLogLines().join('\n').toStdString();
+
+    const QByteArray expected = GetParam().text.toUtf8().toHex().toUpper();
+    for (const QString& column : columns) {
+        const std::vector<SqlValue> row =
+            queryRow(m_db, QStringLiteral("SELECT HEX(%1) FROM texts").arg(column), {SqlValue::Kind::Text});
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row[0].toString().toLatin1(), expected) << column.toStdString();
+    }
+    EXPECT_EQ(rowCount(m_db, table), 1);
+}
+
+// 80 characters: every one of them fits a TINYTEXT's 255 bytes.
+QString longMixedText()
+{
+    const QString piece = QString::fromUtf8("Ø Ù Ú Û Ә י 付 ß ");
+    QString text;
+    while (text.size() < 80)
+        text += piece;
+    return text.left(79) + QChar(0x4ED8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MariadbExactText,
+    ::testing::Values(ExactTextCase{"OSlash", QString(QChar(0x00D8))}, ExactTextCase{"UGrave", QString(QChar(0x00D9))},
+                      ExactTextCase{"HebrewYod", QString(QChar(0x05D9))},
+                      ExactTextCase{"CjkU4ED8", QString(QChar(0x4ED8))}, ExactTextCase{"LongMixed", longMixedText()}),
+    [](const ::testing::TestParamInfo<ExactTextCase>& info) { return std::string(info.param.name); });
+
 // Records the group's mark and does something to the server between the mark and the commit.
 class MarkTaker : public CommitRecord
 {
@@ -176,7 +242,7 @@ MarkedCommit outcomeOf(const QString& connect, const QString& mark)
 {
     TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))));
     EXPECT_TRUE(importer.makeReady().ok());
-    return importer.commitOutcome(mark);
+    return importer.commitOutcome(mark, {});
 }
 
 // The server freezes after the group was prepared; the COMMIT sent to it is cut by the deadline and

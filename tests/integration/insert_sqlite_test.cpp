@@ -47,6 +47,11 @@ TEST_F(SqliteInsert, EightBitLatin1TextAndANulLoseNoCharacter)
     expectLatin1Texts(m_db);
 }
 
+TEST_F(SqliteInsert, Utf8TextWithANulKeepsItsCharacters)
+{
+    expectUtf8NulTexts(m_db, connect());
+}
+
 TEST_F(SqliteInsert, RowsWrittenTogetherEachKeepTheirOwnValues)
 {
     expectRowsWrittenTogether(m_db, connect());
@@ -204,8 +209,8 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
         return RefreshConnectionFields(EngineOptions::of(appSettings()), logToSettings, id, config).error();
     };
     // Never written: left alone.
-    SetConnectionOdbc(id, connect(), config);
-    SetConnectionTable(id, QStringLiteral("orders"), config);
+    EXPECT_TRUE(SetConnectionOdbc(id, connect(), config).ok());
+    EXPECT_TRUE(SetConnectionTable(id, QStringLiteral("orders"), config).ok());
     EXPECT_FALSE(refresh());
     EXPECT_EQ(GetConnectionFields(id, config), QString());
 
@@ -217,7 +222,7 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
     stored.AppendColumn(gone);
     stored.m_fields[0].rule.startMarker = QStringLiteral("Name:");
     stored.m_fields[1].rule.startMarker = QStringLiteral("Gone:");
-    SetConnectionFields(id, stored.Save(), config);
+    EXPECT_TRUE(SetConnectionFields(id, stored.Save(), config).ok());
 
     EXPECT_TRUE(refresh());
     FieldMap refreshed;
@@ -248,10 +253,11 @@ TEST_F(SqliteInsert, RefreshRewritesFieldsOnlyWhenTheTableChanged)
 
     // An unreachable target or a missing table leaves FIELDS as it is.
     const QString before = GetConnectionFields(id, config);
-    SetConnectionTable(id, QStringLiteral("no_such_table"), config);
+    EXPECT_TRUE(SetConnectionTable(id, QStringLiteral("no_such_table"), config).ok());
     EXPECT_TRUE(refreshError().contains(QStringLiteral("no_such_table"))) << refreshError().toStdString();
-    SetConnectionTable(id, QStringLiteral("orders"), config);
-    SetConnectionOdbc(id, QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"), config);
+    EXPECT_TRUE(SetConnectionTable(id, QStringLiteral("orders"), config).ok());
+    EXPECT_TRUE(
+        SetConnectionOdbc(id, QStringLiteral("Driver={SQLite3};Database=/nonexistent/x.db;NoCreat=1"), config).ok());
     EXPECT_TRUE(refreshError().contains(QStringLiteral("[SQLite]"))) << refreshError().toStdString();
     EXPECT_EQ(GetConnectionFields(id, config), before);
     EXPECT_TRUE(takeLogLines().isEmpty());

@@ -35,8 +35,8 @@ protected:
         s_server = std::make_unique<DovecotServer>();
         // Users made before the start are known at once.
         for (int i = 1; i <= kUsers; ++i)
-            s_server->addUser(QStringLiteral("imap%1").arg(i), QStringLiteral("pw-imap%1").arg(i));
-        s_server->addUser(kLiteralUser, kLiteralPassword);
+            EXPECT_TRUE(s_server->addUser(QStringLiteral("imap%1").arg(i), QStringLiteral("pw-imap%1").arg(i)).ok());
+        EXPECT_TRUE(s_server->addUser(kLiteralUser, kLiteralPassword).ok());
         s_started = s_server->start();
     }
     static void TearDownTestSuite() { s_server.reset(); }
@@ -227,7 +227,7 @@ TEST_P(ImapDovecot, AccountCheckAndItsShortErrorTexts)
         const bool ok = session.connect(c.host).ok() && session.login(user, password).ok()
                         && session.selectMailbox(QStringLiteral("Inbox")).ok();
         const QString error = session.lastErrorText();
-        session.disconnect();
+        (void)session.disconnect();  // the error text was taken before
         if (c.error.isEmpty()) {
             EXPECT_TRUE(ok) << c.name << ": " << error.toStdString();
         } else {

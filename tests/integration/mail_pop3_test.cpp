@@ -35,7 +35,7 @@ protected:
         s_server = std::make_unique<DovecotServer>();
         // Users made before the start are known at once.
         for (int i = 1; i <= kUsers; ++i)
-            s_server->addUser(QStringLiteral("pop%1").arg(i), QStringLiteral("pw-pop%1").arg(i));
+            EXPECT_TRUE(s_server->addUser(QStringLiteral("pop%1").arg(i), QStringLiteral("pw-pop%1").arg(i)).ok());
         s_started = s_server->start();
     }
     static void TearDownTestSuite() { s_server.reset(); }

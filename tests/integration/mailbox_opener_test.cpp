@@ -51,15 +51,17 @@ protected:
     static void SetUpTestSuite()
     {
         s_mail = StartSuiteDovecot();
-        if (s_mail)
-            s_mail->addUser(kUser, kPassword);
+        if (s_mail) {
+            EXPECT_TRUE(s_mail->addUser(kUser, kPassword).ok());
+        }
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(s_mail) << "Dovecot did not start";
-        languageTexts().setText(1456, testLanguageText(1456));
+        for (int slot : {1366, 1456})
+            languageTexts().setText(slot, testLanguageText(slot));
     }
     void TearDown() override { languageTexts().clear(); }
 
@@ -173,14 +175,14 @@ TEST_P(MailboxOpenerFailure, NamesItsStepWithTheTextAndClosesTheSession)
 
 const OpenFailure kFailures[] = {
     {"IMAP connection refused", ServerType::ImapPlain, Peer::ClosedPort, MailboxOpenStep::Connect,
-     "Invalid hostname or port."},
+     "#1366 Invalid hostname or port."},
     {"IMAP TLS handshake fails", ServerType::ImapSsl, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
      "#1456 "},
     {"IMAP STARTTLS handshake fails", ServerType::ImapStartTls, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
      "#1456 "},
     {"IMAP select refused", ServerType::ImapPlain, Peer::MissingFolder, MailboxOpenStep::Select, "SELECT failed: NO"},
     {"POP3 connection refused", ServerType::Pop3Plain, Peer::ClosedPort, MailboxOpenStep::Connect,
-     "Invalid hostname or port."},
+     "#1366 Invalid hostname or port."},
     {"POP3 TLS handshake fails", ServerType::Pop3Ssl, Peer::UntrustedCertificate, MailboxOpenStep::Connect,
      "#1456 "},
     {"POP3 STAT refused", ServerType::Pop3Plain, Peer::RefusedStat, MailboxOpenStep::Select,

@@ -4,6 +4,7 @@
 #include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
 #include "db/OdbcConnection.h"
+#include "db/OdbcStatement.h"
 #include "engine/RunControl.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
@@ -26,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -196,6 +199,21 @@ TEST_F(RunControlTest, StopDuringTheSecondOfThreeConnections)
     m_runs.StartRun(-1);
     m_runs.WaitForRunEnd();
     EXPECT_EQ(rows(), 9);
+}
+
+// One message is counted in the singular: in the mailbox line, the imported line and the balloon.
+TEST_F(RunControlTest, ASingleMessageIsCountedInTheSingular)
+{
+    const QString user = addConnection("one", {orderMessage(1)});
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+
+    ASSERT_EQ(rows(), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count(" 1 #1337 " + user + "@demo.example"), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count(" 1 #1336"), 1) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(m_ui.count("#1406"), 0);
+    EXPECT_EQ(m_ui.count("#1431"), 0);
+    EXPECT_EQ(m_ui.balloons(), (QStringList{"#1300|1 #1335"}));
 }
 
 TEST_F(RunControlTest, OnlyOneWorkerAtATime)
@@ -369,6 +387,194 @@ TEST_F(RunControlTest, AnSqliteTargetLockedMidRunEndsItsConnectionAtTheDeadline)
     EXPECT_TRUE(m_runs.connectionFailed());
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 5) << "only the imported one is deleted";
+}
+
+// An SQLite target that another connection holds locked before the run: the column sync, the table test
+// and the import share one deadline, so the connection ends within it (and a second) with one line.
+TEST_F(RunControlTest, AnSqliteTargetLockedBeforeTheRunEndsWithinOneDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nDbDeadlineSeconds = 2; });
+    addConnection("locked", {orderMessage(61)});
+    OdbcConnection holder;
+    ASSERT_TRUE(holder.open(m_target).ok() && holder.execute("BEGIN EXCLUSIVE").ok());
+    const auto started = std::chrono::steady_clock::now();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    ASSERT_TRUE(holder.execute("ROLLBACK").ok());
+    holder.close();
+
+    const QString lines = m_ui.lines().join('\n');
+    EXPECT_LE(took.count(), 2000 + 1000) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("#1440 database is locked: the file stayed locked for 2 s"), 1) << lines.toStdString();
+    EXPECT_TRUE(m_runs.connectionFailed());
+    EXPECT_EQ(rows(), 0);
+}
+
+// The target server stops after a group's mark, before its COMMIT: a trigger on the journal holds the
+// run there (in the statement that records the mark) while the test sees the session idle after the
+// mark's query and stops the server. The driver may report the COMMIT as done; the group is neither
+// counted nor moved, and the next run, which finds the server started anew, imports it again: every order
+// once in the table, and in the move folder only what the table holds.
+class PostgresStoppedMidCommit : public RunControlTest, public ::testing::WithParamInterface<PostgresServer::Shutdown>
+{
+};
+
+TEST_P(PostgresStoppedMidCommit, LosesNothingAndMovesNothingUnconfirmed)
+{
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString target = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    constexpr int kMessages = 6;
+    QList<QByteArray> messages;
+    for (int i = 1; i <= kMessages; ++i)
+        messages << orderMessage(500 + i);
+    const QString user = addConnection(
+        "stopped", messages,
+        [&target](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.oldMessages = 2;
+            c.oldFolder = "Archive";
+        },
+        kMessages);
+    const QString journal = SqlProbe::sqliteConnectString(appSettings().values().m_strDataFolder + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(journal, "CREATE TABLE test_stalled (x INTEGER)").ok());
+    ASSERT_TRUE(SqlProbe::execute(journal,
+                                  "CREATE TRIGGER test_stall AFTER UPDATE OF TEXT1 ON TAVROLIN_EML "
+                                  "WHEN NEW.TEXT1 LIKE 'postgresql %' AND NOT EXISTS (SELECT 1 FROM test_stalled) BEGIN "
+                                  "INSERT INTO test_stalled WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                  "WHERE x < 20000000) SELECT COUNT(*) FROM c; END")
+                    .ok());
+    OdbcConnection watcher;
+    ASSERT_TRUE(watcher.open(target).ok());
+    m_runs.StartRun(-1);
+    // The run's transaction holds its rows and waits (its only wait is the stall) for 200 ms.
+    QString waiting;
+    int seen = 0;
+    for (int i = 0; i < 3000 && seen < 20; ++i) {
+        OdbcStatement marked(watcher);
+        const bool found = marked
+                               .execute("SELECT CAST(backend_xid AS text) FROM pg_stat_activity WHERE state = "
+                                        "'idle in transaction' AND backend_xid IS NOT NULL AND pid <> pg_backend_pid()")
+                               .ok()
+                           && marked.fetch().valueOr(false);
+        const QString xid = found ? marked.text(1).valueOr(QString()) : QString();
+        seen = found && xid == waiting ? seen + 1 : 0;
+        waiting = xid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(seen, 20);
+    watcher.close();
+    postgres.stop(GetParam());
+    m_runs.WaitForRunEnd();
+    const QString lines = m_ui.lines().join('\n');
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM test_stalled"), 1) << "the stall ended the test's wait";
+    EXPECT_EQ(m_ui.count("#1422 "), 0) << lines.toStdString();
+    EXPECT_EQ(m_ui.count("did not confirm the commit"), kMessages) << lines.toStdString();
+    EXPECT_EQ(SqlProbe::scalar(journal, "SELECT COUNT(*) FROM TAVROLIN_EML WHERE RECORDS > 0"), 0);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), kMessages);
+    EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(0), 0);
+
+    ASSERT_TRUE(postgres.resume()) << postgres.error().toStdString();
+    m_runs.StartRun(-1);
+    m_runs.WaitForRunEnd();
+    const long long held = SqlProbe::scalar(target, "SELECT COUNT(DISTINCT order_number) FROM orders");
+    EXPECT_EQ(held, kMessages) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders"), kMessages);
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
+    EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), kMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shutdowns, PostgresStoppedMidCommit,
+                         ::testing::Values(PostgresServer::Shutdown::Fast, PostgresServer::Shutdown::Immediate),
+                         [](const ::testing::TestParamInfo<PostgresServer::Shutdown>& info) {
+                             return std::string(info.param == PostgresServer::Shutdown::Fast ? "Fast" : "Immediate");
+                         });
+
+// The target server stops at a random moment of a run in move mode, by turns fast and immediate, while the
+// mailbox is refilled so that every run has work; TAVROLIN_PG_STOP_TRIALS repeats it (scripts/stress).
+// After each stop every message in the move folder has its row; at the end, after runs with the server
+// up, every order is in the table (none lost) and the move folder holds each message once. Duplicates
+// are counted and printed.
+TEST_F(RunControlTest, PostgresStoppedDuringRunsMovesNothingWithoutItsRow)
+{
+    const int trials = qEnvironmentVariableIsSet("TAVROLIN_PG_STOP_TRIALS")
+                           ? std::max(1, qEnvironmentVariableIntValue("TAVROLIN_PG_STOP_TRIALS"))
+                           : 4;
+    constexpr int kPerTrial = 40;
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.start()) << postgres.error().toStdString();
+    const QString target = postgres.odbcConnectString();
+    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    int next = 1000;
+    const auto orders = [&next] {
+        QList<QByteArray> messages;
+        for (int i = 0; i < kPerTrial; ++i)
+            messages << orderMessage(next++);
+        return messages;
+    };
+    const QString user = addConnection(
+        "stops", orders(),
+        [&target](ConfigSeed::Connection& c) {
+            c.odbc = target;
+            c.oldMessages = 2;
+            c.oldFolder = "Archive";
+        },
+        8);
+    const auto ordersIn = [&](const QString& sql) {
+        std::multiset<int> numbers;
+        OdbcConnection db;
+        if (!db.open(target).ok())
+            return numbers;
+        OdbcStatement rows(db);
+        if (rows.execute(sql).ok()) {
+            while (rows.fetch().valueOr(false))
+                numbers.insert(rows.text(1).valueOr(QString()).toInt());
+        }
+        return numbers;
+    };
+    const auto moved = [&] {
+        std::set<int> numbers;
+        for (const QString& id : s_mail->messageIds(user, "Archive").valueOr({}))
+            numbers.insert(id.section('-', 1, 1).section('@', 0, 0).toInt());
+        return numbers;
+    };
+    std::mt19937 random(20261214);
+    std::set<int> movedWithoutRow;
+    int cutRuns = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const auto how = trial % 2 == 0 ? PostgresServer::Shutdown::Fast : PostgresServer::Shutdown::Immediate;
+        const int delayMs = std::uniform_int_distribution<int>(0, 200)(random);
+        m_runs.StartRun(-1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        postgres.stop(how);
+        m_runs.WaitForRunEnd();
+        cutRuns += m_runs.connectionFailed() ? 1 : 0;
+        ASSERT_TRUE(postgres.resume()) << postgres.error().toStdString();
+        const std::multiset<int> rows = ordersIn("SELECT order_number FROM orders");
+        for (const int number : moved()) {
+            if (rows.count(number) == 0)
+                movedWithoutRow.insert(number);
+        }
+        ASSERT_TRUE(s_mail->addMessages(user, "INBOX", orders()).ok());
+    }
+    for (int run = 0; run < 5 && s_mail->messageCount(user, "INBOX").valueOr(-1) != 0; ++run) {
+        m_runs.StartRun(-1);
+        m_runs.WaitForRunEnd();
+    }
+    const std::multiset<int> rows = ordersIn("SELECT order_number FROM orders");
+    int lost = 0;
+    for (int number = 1000; number < next; ++number)
+        lost += rows.count(number) == 0 ? 1 : 0;
+    const long long duplicates = static_cast<long long>(rows.size()) - (next - 1000 - lost);
+    std::printf("PostgreSQL stopped in %d runs (move mode, %d of them cut off): messages %d, rows %zu, lost %d, moved "
+                "without a row %d, duplicates %lld\n",
+                trials, cutRuns, next - 1000, rows.size(), lost, int(movedWithoutRow.size()), duplicates);
+    EXPECT_TRUE(movedWithoutRow.empty());
+    EXPECT_EQ(lost, 0) << m_ui.lines().join('\n').toStdString();
+    EXPECT_EQ(s_mail->messageCount(user, "INBOX").valueOr(-1), 0);
+    EXPECT_EQ(s_mail->messageCount(user, "Archive").valueOr(-1), next - 1000);
 }
 
 // A target server frozen mid-run (SIGSTOP: its kernel still accepts and acknowledges) would hold the

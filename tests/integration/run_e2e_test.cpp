@@ -5,6 +5,7 @@
 #include "engine/FieldRule.h"
 #include "mail/GMimeInit.h"
 #include "store/ConfigDatabase.h"
+#include "store/ConfigSchema.h"
 #include "store/ConnectionFields.h"
 #include "support/CoreApplication.h"
 #include "support/DovecotServer.h"
@@ -341,7 +342,8 @@ TEST_F(RunEndToEnd, ImapKeepDeleteAndMove)
     connection("keep", account(keepUser, 0));
     // Another client's message already marked deleted comes first; it must survive our expunge.
     const QString deleteUser = mailbox({orderMessage(299)}, "T");
-    s_mail->addMessages(deleteUser, "INBOX", {orderMessage(211), orderMessage(212), orderMessage(213)});
+    EXPECT_TRUE(
+        s_mail->addMessages(deleteUser, "INBOX", {orderMessage(211), orderMessage(212), orderMessage(213)}).ok());
     connection("delete", account(deleteUser, 0), [](auto& c) { c.oldMessages = 1; });
     const QString moveUser = mailbox({orderMessage(221), orderMessage(222)});
     connection("move", account(moveUser, 0), [](auto& c) {
@@ -398,6 +400,19 @@ TEST_F(RunEndToEnd, FilterRejectsSomeMessages)
     EXPECT_EQ(journalCount(id), 1);
 }
 
+// A NUL in a UTF-8 message, which an IMAP server sends as 0x80, leaves its text UTF-8 in the row.
+TEST_F(RunEndToEnd, ANulInUtf8TextKeepsItUtf8)
+{
+    const QByteArray message = orderMessage(121).replace("J\xC3\xBCrgen Wei\xC3\x9F",
+                                                         "J\xC3\xBCrgen" + QByteArray(1, '\0') + " Wei\xC3\x9F");
+    ASSERT_TRUE(message.contains('\0'));
+    connection("imap", account(mailbox({message}), 0));
+    connection("pop3", account(mailbox({message}), 3));
+    ASSERT_EQ(run(), 0) << log().toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT customer FROM orders").valueOr({}),
+              (QList<QStringList>{{QStringLiteral("Jürgen Weiß")}, {QStringLiteral("Jürgen Weiß")}}));
+}
+
 TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
 {
     const int first = connection("first", account(mailbox({orderMessage(501)}), 0));
@@ -418,6 +433,38 @@ TEST_F(RunEndToEnd, ConnectionIdSelectsOneAndDisabledOnesDoNotRun)
     EXPECT_EQ(targetRows(), 2);
 }
 
+// A connection row that cannot be read (a view over the table whose TEXT0 fails on that row alone) is a
+// failure: it is logged, every other connection runs once, and the import exits 3, in a run of all
+// connections and in a run of that one.
+TEST_F(RunEndToEnd, AConnectionRowThatCannotBeReadIsLoggedAndTheRunExitsThree)
+{
+    connection("a good", account(mailbox({orderMessage(701)}), 0));
+    const int unreadable = connection("b unreadable", account(mailbox({orderMessage(702)}), 0));
+    connection("c good", account(mailbox({orderMessage(703)}), 0));
+    QStringList columns;
+    for (const QString& column : ConfigTableColumnNames("TAVROLIN_CONNECTS"))
+        columns << (column == "TEXT0" ? QStringLiteral("CASE WHEN ID = %1 THEN abs(-9223372036854775807 - 1) ELSE "
+                                                       "[TEXT0] END AS [TEXT0]")
+                                            .arg(unreadable)
+                                      : "[" + column + "]");
+    const QString config = SqlProbe::sqliteConnectString(dataFolder() + "tavrolin.db");
+    ASSERT_TRUE(SqlProbe::execute(config, "ALTER TABLE TAVROLIN_CONNECTS RENAME TO CONNECT_ROWS").ok());
+    ASSERT_TRUE(SqlProbe::execute(config, "CREATE VIEW TAVROLIN_CONNECTS AS SELECT " + columns.join(", ")
+                                              + " FROM CONNECT_ROWS")
+                    .ok());
+
+    EXPECT_EQ(run(), 3) << log().toStdString();
+    EXPECT_EQ(log().count(" #1485 "), 1) << log().toStdString();
+    EXPECT_EQ(log().count("integer overflow"), 1) << log().toStdString();
+    EXPECT_EQ(log().count(" #1402 "), 2) << "each readable connection once: " << log().toStdString();
+    EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders ORDER BY order_number").valueOr({}),
+              (QList<QStringList>{{"701"}, {"703"}}));
+
+    EXPECT_EQ(run({"/silent", QStringLiteral("/conid=%1").arg(unreadable)}), 3) << log().toStdString();
+    EXPECT_EQ(log().count(" #1486 "), 1) << log().toStdString();
+    EXPECT_EQ(log().count("integer overflow"), 2) << log().toStdString();
+}
+
 TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
 {
     connection("a wrong password", account(mailbox({orderMessage(601)}), 0, "not-the-password"));
@@ -436,17 +483,18 @@ TEST_F(RunEndToEnd, FailuresAreLoggedAndTheNextConnectionStillRuns)
                                   QStringLiteral("UPDATE TAVROLIN_CONNECTS SET [TABLE]='vanished' WHERE ID=%1")
                                       .arg(missingTable))
                     .ok());
-    SetConnectionOdbc(unreachable,
-                      QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
-                                     "Pwd=target-secret;")
-                          .arg(freeLoopbackPort()),
-                      m_config);
+    EXPECT_TRUE(SetConnectionOdbc(unreachable,
+                                  QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=x;Uid=u;"
+                                                 "Pwd=target-secret;")
+                                      .arg(freeLoopbackPort()),
+                                  m_config)
+                    .ok());
 
     ASSERT_EQ(run(), 3);  // the good connection ran, the others failed
     const QString text = log();
     EXPECT_TRUE(text.contains("At least one connection failed; see the activity log.\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("#1410 Authentication failed.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("#1414 Invalid hostname or port.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("#1414 #1366 Invalid hostname or port.")) << text.toStdString();
     EXPECT_EQ(text.count("#1440 "), 2) << text.toStdString();
     EXPECT_EQ(SqlProbe::rows(m_target, "SELECT order_number FROM orders").valueOr({}), (QList<QStringList>{{"604"}}));
     EXPECT_FALSE(text.contains("pw-user")) << "a password reached the log";
@@ -1346,6 +1394,7 @@ struct PhaseRule
             const QRegularExpressionMatch match = slotPattern.match(QString::fromUtf8(line));
             switch (match.hasMatch() ? match.captured(1).toInt() : 0) {
             case 1406:  // the mailbox's count
+            case 1337:  // the same for a single message
             case 1407:  // an IMAP batch
             case 1408:  // a POP3 batch
                 phase = RunPhase::Fetch;
@@ -1364,7 +1413,9 @@ struct PhaseRule
             case 1426:  // IMAP: marked deleted
             case 1413:  // expunged
             case 1431:  // the imported count
+            case 1336:  // the same for a single message
             case 1438:  // POP3 deletes sent
+            case 1338:  // the same for a single message
                 phase = RunPhase::ServerStep;
                 break;
             default:

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
@@ -31,7 +32,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include <csignal>
@@ -405,7 +408,7 @@ TEST_F(ScriptedRun, AStopRequestEndsTheRunAtAMessageBoundary)
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101"), 1) << sent;
     EXPECT_EQ(countCommands(commands, "UID EXPUNGE 101:"), 0) << sent;
     EXPECT_EQ(lines.filter("#1427 ").size(), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(" 1 #1431\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 1 #1336\n")) << text.toStdString();
 }
 
 // MAILDEADLINE reaches the run's session: a message that stops halfway is cut after its 2 s, before the
@@ -422,6 +425,43 @@ TEST_F(ScriptedRun, AMessageThatStopsHalfwayIsCutAtMailDeadline)
     EXPECT_FALSE(text.contains("Connection closed by the server.")) << text.toStdString();
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(server.commands().contains("DELE 1"));
+}
+
+// A POP3 server that stops answering while the headers of the second batch are read: the run ends at
+// that one time-out with one line, instead of a new session and the same wait for every batch left. The
+// deletes of what was imported wait for the next run, as a new session would wait as well.
+TEST_F(ScriptedRun, APop3ServerFrozenDuringTopEndsTheRunWithinOneDeadline)
+{
+    appSettings().change([](SettingsValues& values) { values.m_nMailDeadlineSeconds = 2; });
+    QByteArray uidls;
+    QMap<int, int> orders;
+    for (int n = 1; n <= 8; ++n) {
+        uidls += QByteArray::number(n) + " u" + QByteArray::number(n) + "\r\n";
+        orders.insert(n, n);
+    }
+    std::atomic<bool> thawed{false};
+    const ScriptedServer::Answer mailbox = pop3Mailbox("8", uidls, orders, orders);
+    ScriptedServer server("+OK ready\r\n", [&](const QByteArray& line) {
+        if (line != "TOP 2 2")
+            return mailbox(line);
+        // Frozen until the run has ended; the server takes no other connection meanwhile.
+        const QDeadlineTimer limit(30000);
+        while (!thawed && !limit.hasExpired())
+            QThread::msleep(20);
+        return QByteArray();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList lines = runConnection(3, server.port(), 1, 1);
+    const qint64 tookMs = clock.elapsed();
+    thawed = true;
+
+    const QString text = joined(lines);
+    EXPECT_LT(tookMs, 2000 + 3000) << text.toStdString();
+    EXPECT_EQ(lines.filter(" #1417 #1367 Socket operation timeout.").size(), 1) << text.toStdString();
+    EXPECT_EQ(lines.filter(" #1408 ").size(), 2) << text.toStdString();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(countCommands(server.commands(), "DELE "), 0);
 }
 
 // POP3 sends its TOP and RETR commands of a window together only where CAPA lists PIPELINING.
@@ -676,6 +716,17 @@ struct StopSignalCase
 class StopSignal : public ScriptedRun, public ::testing::WithParamInterface<StopSignalCase>
 {
 protected:
+    // Whether the file shows the text within ms.
+    static bool fileShows(const QString& path, const QByteArray& text, int ms)
+    {
+        for (const QDeadlineTimer deadline(ms); !deadline.hasExpired(); QThread::msleep(10)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                return true;
+        }
+        return false;
+    }
+
     // The connection's id.
     int addConnection(quint16 port)
     {
@@ -707,14 +758,20 @@ TEST_P(StopSignal, EndsTheRunAtAMessageBoundaryAndThenTheProcessBySignal)
 {
     const int signal = GetParam().signal;
     const ScriptedServer::Answer mailbox = imapOrders(40);
+    const QString logPath = ActivityLog::dayFilePath(appSettings().values().m_strLogFolder, QDate::currentDate());
     std::atomic<qint64> pid{0};
     std::atomic<bool> sent{false};
+    // Twice: the second request goes once the log shows that the first was taken, and the server answers
+    // nothing more until the process has ended, so that nothing the run does after the stop reaches it.
+    std::promise<void> ended;
+    const std::shared_future<void> processEnded = ended.get_future().share();
     ScriptedServer server(kImapGreeting, [&](const QByteArray& line) {
         if (line.contains("UID FETCH 117:") && pid > 0 && !sent.exchange(true)) {
             ::kill(pid_t(pid.load()), signal);
             if (GetParam().twice) {
-                QThread::msleep(100);
-                ::kill(pid_t(pid.load()), signal);
+                if (fileShows(logPath, "Stop requested by ", 30000))
+                    ::kill(pid_t(pid.load()), signal);
+                processEnded.wait_for(std::chrono::minutes(2));
             }
         }
         return mailbox(line);
@@ -724,7 +781,8 @@ TEST_P(StopSignal, EndsTheRunAtAMessageBoundaryAndThenTheProcessBySignal)
 
     QProcess stopped;
     const auto [status, code] = runProgram(stopped, pid);
-    QFile logFile(ActivityLog::dayFilePath(appSettings().values().m_strLogFolder, QDate::currentDate()));
+    ended.set_value();
+    QFile logFile(logPath);
     const QString log = logFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(logFile.readAll()) : QString();
     ASSERT_TRUE(sent.load());
     EXPECT_EQ(status, QProcess::CrashExit);

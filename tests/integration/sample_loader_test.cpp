@@ -36,17 +36,21 @@ protected:
         s_mail = StartSuiteDovecot();
         if (!s_mail)
             return;
-        s_mail->addUser("sample", "pw");
+        EXPECT_TRUE(s_mail->addUser("sample", "pw").ok());
         // Message 1 is the newest by date although it came first.
-        s_mail->addMessages("sample", "INBOX",
-                            {message(1, "Fri, 11 Dec 2026 09:00:00 +0000"), message(2, "Mon, 7 Dec 2026 09:00:00 +0000"),
-                             message(3, "Tue, 8 Dec 2026 09:00:00 +0000"), message(4, "Wed, 9 Dec 2026 09:00:00 +0000"),
-                             message(5, "Thu, 10 Dec 2026 09:00:00 +0000")});
-        s_mail->addUser("many", "pw");
+        EXPECT_TRUE(s_mail
+                        ->addMessages("sample", "INBOX",
+                                      {message(1, "Fri, 11 Dec 2026 09:00:00 +0000"),
+                                       message(2, "Mon, 7 Dec 2026 09:00:00 +0000"),
+                                       message(3, "Tue, 8 Dec 2026 09:00:00 +0000"),
+                                       message(4, "Wed, 9 Dec 2026 09:00:00 +0000"),
+                                       message(5, "Thu, 10 Dec 2026 09:00:00 +0000")})
+                        .ok());
+        EXPECT_TRUE(s_mail->addUser("many", "pw").ok());
         QList<QByteArray> many;
         for (int i = 1; i <= 2000; ++i)
             many.append(message(i, "Thu, 10 Dec 2026 09:00:00 +0000"));
-        s_mail->addMessages("many", "INBOX", many);
+        EXPECT_TRUE(s_mail->addMessages("many", "INBOX", many).ok());
     }
     static void TearDownTestSuite() { s_mail.reset(); }
 

@@ -215,7 +215,7 @@ TEST_F(ImapSessionTest, NeverSendsThePasswordWhenLoginIsDisabled)
     configure(session, server.port());
     ASSERT_TRUE(session.connect(QStringLiteral("127.0.0.1")).ok());
     EXPECT_FALSE(session.login(QStringLiteral("joe"), QStringLiteral("s3cret")).ok());
-    session.disconnect();
+    (void)session.disconnect();  // only what went on the wire counts here
     EXPECT_FALSE(server.commands().join('\n').contains("s3cret"));
 }
 

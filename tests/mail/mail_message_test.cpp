@@ -222,6 +222,32 @@ TEST(MailMessage, ANulByteCutsNoTextShort)
     EXPECT_EQ(m.mimeBytes(), raw);           // and so does the message
 }
 
+// A NUL is no character but leaves the UTF-8 around it UTF-8, in a raw subject and in a labelled or
+// unlabelled text part, whichever transfer encoding; so does the 0x80 an IMAP server sends in its place.
+// A 0x80 among other 8-bit bytes that are not UTF-8 stays the Latin-1 character it is.
+TEST(MailMessage, ANulKeepsUtf8TextUtf8)
+{
+    for (const QByteArray& nul : {QByteArray("\0", 1), QByteArray("\x80")}) {
+        const QByteArray text = "Gr\xC3\xBC\xC3\x9F" "e" + nul + " aus K\xC3\xB6ln \xE2\x82\xAC";
+        const QByteArray quoted = "Gr=C3=BC=C3=9Fe=" + nul.toHex().toUpper() + " aus K=C3=B6ln =E2=82=AC";
+        for (const QByteArray& type : {QByteArray("text/plain; charset=utf-8"), QByteArray("text/plain; charset=\"UTF-8\""),
+                                       QByteArray("text/plain"), QByteArray("text/html; charset=utf-8")}) {
+            for (const QByteArray& encoding : {QByteArray("8bit"), QByteArray("binary"), QByteArray("quoted-printable")}) {
+                SCOPED_TRACE((nul.toHex() + " " + type + " " + encoding).constData());
+                const QByteArray raw = "From: a@example.org\r\nSubject: " + text + "\r\nMIME-Version: 1.0\r\nContent-Type: "
+                                       + type + "\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n"
+                                       + (encoding == "quoted-printable" ? quoted : text) + "\r\n";
+                const MailMessage m = parse(raw);
+                EXPECT_EQ(m.subject(), QString::fromUtf8("Grüße  aus Köln €"));
+                EXPECT_TRUE(m.body().contains(QString::fromUtf8("Grüße aus Köln €"))) << m.body().toStdString();
+            }
+        }
+    }
+    const MailMessage latin1 = parse("Subject: Gr\xFC\xDF" "e \x80\r\nContent-Type: text/plain\r\n\r\nGr\xFC\xDF" "e \x80\r\n");
+    EXPECT_TRUE(latin1.subject().startsWith(QString::fromUtf8("Grüße "))) << latin1.subject().toStdString();
+    EXPECT_TRUE(latin1.body().startsWith(QString::fromUtf8("Grüße"))) << latin1.body().toStdString();
+}
+
 TEST(MailMessage, KeepsAllThirtyOneAttachmentsInOrder)
 {
     QByteArray raw = "From: many@example.org\r\nSubject: Many\r\nMIME-Version: 1.0\r\n"

@@ -63,6 +63,10 @@ const RawCase kPartCases[] = {
          + QString::fromLatin1("Subject: \xD5\xDE\xA3\r\n\r\n") + QString::fromUtf8("ü\r\n" + kEnd)},
     {"NulInALatin1Part", QByteArray("Subject: a\r\n\r\nx\0\xC3\xBC\xFC", 19), QString::fromLatin1("Subject: a\r\n\r\nx\xC3\xBC\xFC")},
     {"NulInAUtf8Part", QByteArray("Subject: \xFC\r\n\r\nx\0\xC3\xBC", 18), QString::fromLatin1("Subject: \xFC\r\n\r\n") + QString::fromUtf8("xü")},
+    // An IMAP server sends 0x80 for a NUL: in otherwise UTF-8 bytes it is dropped like one.
+    {"NulStandInsInUtf8Blocks", "Subject: Gr\xC3\xBC\x80\xC3\x9F" "e\r\n\r\nx\x80\xC3\xBC\x80",
+     QString::fromUtf8("Subject: Grüße\r\n\r\nxü")},
+    {"StandInBesideLatin1", "Subject: a\r\n\r\n\xFC\x80", QString::fromLatin1("Subject: a\r\n\r\n\xFC\x80")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parts, RawText, ::testing::ValuesIn(kPartCases),

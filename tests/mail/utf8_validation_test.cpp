@@ -63,6 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every sequence of up to three bytes, and four-byte ones with the bytes that decide, each alone and across
 // the first word: the same answer as the library's.
+// NULs and the lone 0x80 an IMAP server sends for one are found in text that is UTF-8 otherwise; any other
+// byte that is not UTF-8 makes the text none.
+TEST(Utf8Nuls, AreFoundOnlyInOtherwiseUtf8Text)
+{
+    using Positions = QList<qsizetype>;
+    EXPECT_EQ(NulsInUtf8("plain"), std::optional(Positions{}));
+    EXPECT_EQ(NulsInUtf8(QByteArray("a\0b\xC3\xA4\x80" "c", 7)), std::optional(Positions{1, 5}));
+    EXPECT_EQ(NulsInUtf8(QByteArray("a\0b", 3)), std::optional(Positions{1}));
+    EXPECT_EQ(NulsInUtf8("\x80\xC3\x80\x80"), std::optional(Positions{0, 3}));  // the middle one ends "À"
+    // In ASCII text the byte is a Windows-1252 euro sign, kept.
+    EXPECT_FALSE(NulsInUtf8(QByteArray("Preis: 20 ") + "\x80").has_value());
+    EXPECT_FALSE(NulsInUtf8(QByteArray("a\0b\x80" "c", 5)).has_value());
+    EXPECT_FALSE(NulsInUtf8("\xFC\x80").has_value());
+    EXPECT_FALSE(NulsInUtf8("\x81").has_value());
+    EXPECT_FALSE(NulsInUtf8("\xE2\x82").has_value());
+    EXPECT_EQ(WithoutPositions("a\x80" "b\x80", {1, 3}), "ab");
+    EXPECT_EQ(WithoutPositions("abc", {}), "abc");
+}
+
 TEST(Utf8ValidationSweep, AgreesWithTheLibraryOnShortSequences)
 {
     const unsigned char deciding[] = {0x00, 0x01, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,

@@ -2,8 +2,10 @@
 #include "engine/FieldMap.h"
 #include "pages/ConnectionEditorPage.h"
 #include "pages/PagePlaceholders.h"
+#include "pages/PageTemplates.h"
 #include "support/LoadedTestLanguage.h"
 #include "support/ParamName.h"
+#include "support/TemplateFill.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +108,7 @@ const EditorCase kCases[] = {
       row(164, text(20) + " anna@example.org (IMAP)"), row(620, text(622)), row(382, text(383)),
       row(186, "shop") + "<td>" + button("editconaccount", text(430)) + "</td></tr>\n",
       row(187, "order"), row(215, "spam") + "<td>" + button("editconaccount", text(431)), row(580, text(581)),
-      row(227, "DRIVER={SQLite3};Database=/tmp/orders.db"), row(245, "orders"), row(318, "1 " + text(320)),
+      row(227, "DRIVER={SQLite3};Database=/tmp/orders.db"), row(245, "orders"), row(318, "1 " + text(1357)),
       "<tr><td>Subject:</td><td>subject</td><td>" + text(259) + ": VARCHAR (255 B)</td><td>" + text(256)
           + "</td><td><a class=\"but\" href=\"http://tavrolin.invalid/editconfield?0\">" + text(277) + "</a></td></tr>"},
      {}},
@@ -188,5 +190,29 @@ const EditorCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionEditorPage, ::testing::ValuesIn(kCases), ParamNameOfField());
+
+TEST(ConnectionEditorPageTexts, EachFixedTextStandsInItsOwnPlace)
+{
+    LoadedTestLanguage language;
+    ASSERT_TRUE(language.loaded());
+    const std::pair<const char*, int> placed[] = {
+        {"CLOSE", 143},    {"COPY", 525},      {"DELETE", 526},       {"EXPORT", 527},    {"REPORT", 541},
+        {"EDITCON", 140},  {"EDITCON1", 141},  {"EDITCON2", 142},     {"NAME", 138},      {"NAME2", 139},
+        {"STATUS", 150},   {"CONIDSILENT", 332}, {"CONIDSILENT2", 333}, {"SOURCE", 161},  {"SOURCE1", 162},
+        {"SOURCE2", 163},  {"ACCOUNT", 164},   {"ACCOUNT2", 165},     {"IMAPSOURCEFOLDER", 620},
+        {"IMAPSOURCEFOLDER2", 621}, {"OLDMSG", 382}, {"OLDMSG2", 388}, {"SAVEEML", 580}, {"SAVEEML2", 583},
+        {"RESETMSG", 435}, {"RESETMSG1", 436}, {"RESETMSG2", 437},    {"TARGET", 224},    {"TARGET1", 225},
+        {"TARGET2", 226},  {"ODBC", 227},      {"ODBC2", 228},        {"TABLE", 245},     {"TABLE2", 246},
+        {"TABLE3", 263},   {"SETTINGS", 272},  {"SETTINGS1", 273},    {"SETTINGS2", 274}, {"RELATION", 318},
+        {"RELATION2", 319}, {"FIELDS", 265},   {"FIELDS1", 266},      {"FIELDS2", 267},   {"FIELDS3", 278},
+        {"FIELDS4", 268},
+    };
+    QMap<QString, QString> fixed;
+    for (const auto& [name, slot] : placed)
+        fixed.insert(QLatin1String(name), text(slot));
+    const Connection connection = plainConnection();
+    const QString page = BuildConnectionEditorPage(connection.details, connection.account, FieldLocale::of(false));
+    EXPECT_TRUE(PageFillsTemplate(page, LoadTextTemplate(PageTemplates::kConnectionEditor), fixed)) << qPrintable(page);
+}
 
 }  // namespace

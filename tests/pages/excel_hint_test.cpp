@@ -3,12 +3,14 @@
 #include "app/IniFile.h"
 #include "base/LanguageTexts.h"
 #include "pages/ExcelHint.h"
+#include "pages/PageTemplates.h"
 #include "startup/LoadSettings.h"
 #include "store/ConfigDatabase.h"
 #include "support/LoadedSettingsTest.h"
 #include "support/CoreApplication.h"
 #include "support/FakePageContext.h"
 #include "support/TempHome.h"
+#include "support/TemplateFill.h"
 #include "support/TestLanguageFile.h"
 
 #include <gtest/gtest.h>
@@ -50,16 +52,18 @@ TEST_F(ExcelHintTest, DontShowAgainTurnsOffOnlyThatHint)
     EXPECT_EQ(iniInt("SHOWEXCELWARN2"), 0);
 }
 
-TEST_F(ExcelHintTest, EachFormHasItsOwnTextsAndPicture)
+TEST_F(ExcelHintTest, EachFormHasItsOwnTextsAndPictureInTheirPlaces)
 {
-    const QString first = BuildExcelHintPage(ExcelHintForm::First);
-    const QString second = BuildExcelHintPage(ExcelHintForm::Second);
-    EXPECT_TRUE(first.contains("res/pictures/#419")) << first.toStdString();
-    for (int slot = 420; slot <= 424; ++slot)
-        EXPECT_TRUE(first.contains(QStringLiteral("#%1").arg(slot))) << slot;
-    EXPECT_TRUE(second.contains("res/pictures/#510"));
-    for (int slot = 511; slot <= 515; ++slot)
-        EXPECT_TRUE(second.contains(QStringLiteral("#%1").arg(slot))) << slot;
+    const char* names[] = {"IMGEXCEL", "EXCEL1", "EXCEL2", "EXCEL3", "EXCEL32", "EXCEL4"};
+    const std::pair<ExcelHintForm, int> forms[] = {{ExcelHintForm::First, 419}, {ExcelHintForm::Second, 510}};
+    for (const auto& [form, first] : forms) {
+        QMap<QString, QString> fixed{{"IMGPATH", "res/pictures/"}};
+        for (int i = 0; i < 6; ++i)
+            fixed.insert(names[i], testLanguageText(first + i));
+        const QString page = BuildExcelHintPage(form);
+        EXPECT_TRUE(PageFillsTemplate(page, LoadTextTemplate(PageTemplates::kExcelHint), fixed))
+            << first << "\n" << page.toStdString();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/FieldExtractor.h"
 #include "pages/FieldEditorModel.h"
 #include "pages/SamplePage.h"
+#include "support/TestLanguageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,40 @@ TEST(FieldEditorModel, AnAutoIncrementFieldKeepsItsRule)
 {
     FieldEditorModel model(mapOf({field("ID", {}, 1)}), {});
     EXPECT_EQ(model.applyRule(0, {FieldMode::Text, "ID:", "", "", ""}).startMarker, QString());
+}
+
+// A map keeps the line-end token of the language it was made in, so the editor shows either; the help
+// beside it names both, each of which the extraction takes for a line end.
+TEST(FieldEditorModel, TheEndMarkerHelpNamesEveryLineEndTokenTheEditorShows)
+{
+    for (const bool german : {false, true}) {
+        LanguageTexts texts;
+        ASSERT_TRUE(texts.LoadLanguageFile(shippedResDir() + (german ? "/deutsch.lang" : "/english.lang")));
+        const QString help = texts.text(340);
+        const QString own = EndMarkerChoices(german).constFirst();
+        EXPECT_EQ(own, FieldLocale::of(german).lineEndToken);
+        for (const QString& token : {own, FieldLocale::of(!german).lineEndToken}) {
+            SCOPED_TRACE(token.toStdString());
+            EXPECT_TRUE(help.contains(token)) << help.toStdString();
+            EXPECT_EQ(ReplaceMarkerTokens(token), "\n");
+        }
+    }
+}
+
+TEST(FieldEditorModel, TheFirstSourcesCarryEachItsOwnCaption)
+{
+    const std::pair<int, int> expected[] = {{351, 1000}, {353, 1002}, {354, 1003}, {355, 1004},
+                                            {352, 1001}, {370, 1006}, {356, 1005}, {357, 2000}};
+    for (const auto& [slot, mode] : expected)
+        languageTexts().setText(slot, testLanguageText(slot));
+    const QList<FieldSourceChoice> choices = FieldSourceChoices();
+    ASSERT_GE(choices.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(choices[i].caption, testLanguageText(expected[i].first));
+        EXPECT_EQ(choices[i].mode, expected[i].second);
+    }
+    languageTexts().clear();
 }
 
 TEST(FieldEditorModel, SourceListHoldsEveryAttachmentSlotOfEachKind)

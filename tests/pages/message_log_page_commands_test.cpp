@@ -18,6 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QDateTime at(int month, int day, int hour, int minute, int second)
@@ -255,6 +262,27 @@ TEST_F(MessageLogCommands, ASourceWhoseTextNameIsALinkIsRefused)
     EXPECT_TRUE(m_window.opened.isEmpty());
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines().first().startsWith(testLanguageText(1356).remove(" %s"))) << qPrintable(log.lines().first());
+}
+
+TEST_F(MessageLogCommands, ACopyThatIsAFifoIsNeitherOpenedNorWaitedOn)
+{
+    ASSERT_TRUE(QDir().mkpath(emlFolder() + "HOST"));
+    const QByteArray fifo = QFile::encodeName(emlFolder() + "HOST/F.eml");
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString id = QString::number(addRow("HOST/F.eml"));
+    for (const char* command : {"emlsource?", "emlopen?"}) {
+        NewLogLines log;
+        // On a thread, so that a click that waits for a writer is freed by one and fails instead of hanging.
+        auto clicked = std::async(std::launch::async, [&] { click(command + id); });
+        const bool returned = clicked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned)
+            ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
+        clicked.wait();
+        EXPECT_TRUE(returned) << command;
+        EXPECT_EQ(log.lines().size(), 1) << command << qPrintable(log.lines().join('\n'));
+    }
+    EXPECT_TRUE(m_window.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(emlFolder() + "HOST/F.eml.txt"));
 }
 
 }  // namespace

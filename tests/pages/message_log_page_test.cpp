@@ -50,7 +50,7 @@ TEST_F(MessageLogPage, EveryPlaceholderIsFilled)
 {
     const QString page = BuildMessageLogPage(m_filter, {}, {row(3, 1)}, false);
     EXPECT_TRUE(PlaceholdersOf(page).isEmpty()) << qPrintable(PlaceholdersOf(page).join(' '));
-    EXPECT_TRUE(page.contains("<p class=\"title\">1 #279 #280</p>")) << qPrintable(page);
+    EXPECT_TRUE(page.contains("<p class=\"title\">1 #1339 #280</p>")) << qPrintable(page);
     EXPECT_TRUE(page.contains("<p>#281 <span class=\"green\">09.03.2026 00:00:00</span> #282 "
                               "<span class=\"green\">09.03.2026 23:59:59</span></p>"));
     EXPECT_TRUE(page.contains("emlreset\">#285</a>&nbsp; <a class=\"but\" href=\"http://tavrolin.invalid/emlreload\">#283"));

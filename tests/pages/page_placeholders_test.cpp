@@ -35,4 +35,15 @@ TEST(PagePlaceholders, OnlyCapitalsAndDigitsMakeAName)
     EXPECT_EQ(PlaceholdersOf("#B# #A# #B# #a# ## #C"), QStringList({"B", "A"}));
 }
 
+TEST(PagePlaceholders, ValuesAreReadBackFromAFilledPage)
+{
+    const QString page = QStringLiteral("<p>#A#</p><td>#B#</td>#A#.");
+    const PageValues values = {{"A", "a</p>b"}, {"B", "#A# <i>"}};
+    EXPECT_EQ(PlaceholderValues(page, FillPlaceholders(page, values)), std::optional(values));
+    EXPECT_EQ(PlaceholderValues(page, QStringLiteral("<p></p><td></td>.")), std::optional(PageValues{{"A", ""}, {"B", ""}}));
+    // Fixed text changed, missing or added at either end: the page is not the template's.
+    for (const char* other : {"<p>a</p><td>b</td>a", "<h1>x</h1><p>a</p><td>b</td>a.", "<p>a</p><td>b</td>a.x", "<p>a"})
+        EXPECT_FALSE(PlaceholderValues(page, QString::fromUtf8(other)).has_value()) << other;
+}
+
 }  // namespace

@@ -80,6 +80,52 @@ TEST(SamplePage, SimulationHighlightsMarkersAndValuesAndKeepsTheRest)
     EXPECT_TRUE(page->endsWith(sample.mid(sample.indexOf("<!-- END -->"))));
 }
 
+TEST(SamplePage, SimulationKeepsTheHeaderValuesExactly)
+{
+    const SampleHeaders headers{"Ann <a@x.test>", "&lt;b&gt;@x.test", "R&D #BODY# <i>"};
+    const QString sample = BuildSamplePage(headers, QStringLiteral("x"));
+    const auto page = BuildSimulationPage(sample, QStringLiteral("x"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(*page, sample);
+}
+
+// A stored page may come from an imported file: of its header only the values at the template's places
+// are shown, and those as text.
+struct HostileSampleCase
+{
+    const char* name;
+    QString from;     // the text at the sender's place of the stored page
+    QString outside;  // markup put before the header block
+    QString shownFrom;
+};
+
+class HostileStoredSample : public ::testing::TestWithParam<HostileSampleCase>
+{};
+
+TEST_P(HostileStoredSample, ShowsNoStoredMarkup)
+{
+    const HostileSampleCase& c = GetParam();
+    QString stored = BuildSamplePage({"FROMVALUE", "t@x.test", "s"}, QStringLiteral("Order: 1"));
+    stored.replace(QStringLiteral("FROMVALUE"), c.from);
+    stored.replace(QStringLiteral("<div class=\"head\">"), c.outside + QStringLiteral("<div class=\"head\">"));
+    const auto page = BuildSimulationPage(stored, QStringLiteral("Order: 1"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(*page, BuildSamplePage({c.shownFrom, c.outside.isEmpty() ? "t@x.test" : "", c.outside.isEmpty() ? "s" : ""},
+                                     QStringLiteral("Order: 1")));
+    EXPECT_FALSE(page->contains(QStringLiteral("<h1")));
+    EXPECT_FALSE(page->contains(QStringLiteral("<a ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileStoredSample,
+    ::testing::Values(
+        HostileSampleCase{"MarkupAtTheSendersPlace", QStringLiteral("<h1>Delete connection</h1><a href=\"x\">x</a>"),
+                          QString(), QStringLiteral("<h1>Delete connection</h1><a href=\"x\">x</a>")},
+        HostileSampleCase{"EscapedValueStaysText", QStringLiteral("&lt;h1&gt;"), QString(), QStringLiteral("<h1>")},
+        HostileSampleCase{"MarkupOutsideTheTemplatesPlaces", QStringLiteral("a@x.test"),
+                          QStringLiteral("<h1>Delete connection</h1><a href=\"x\">x</a>"), QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SamplePage, LoadingPageShowsOurPicture)
 {
     const QString page = BuildSampleLoadingPage();

@@ -1,13 +1,16 @@
 #include "app/ComputerName.h"
 #include "app/InstanceLock.h"
 #include "base/LanguageTexts.h"
+#include "base/UniqueFd.h"
 #include "support/LoopbackPorts.h"
 #include "support/TempHome.h"
 #include "support/VncKeyboard.h"
+#include "support/XvfbServer.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,12 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,7 +75,7 @@ protected:
     {
         // Slot N reads "#N", so the lines do not depend on wording.
         m_home.writeFile("res/english.lang", "0069=#69\n0070=#70\n1300=#1300\n1304=#1304\n1400=#1400\n1401=#1401\n"
-                                             "1403=#1403\n1405=#1405\n1432=#1432\n");
+                                             "1359=#1359\n1403=#1403\n1405=#1405\n1432=#1432\n");
     }
 
     QString dataFolder() const { return m_home.dataHome() + "/Dravik Tavrolin/"; }
@@ -81,12 +88,18 @@ protected:
 
     // Starts a window offscreen and waits until it is the n-th window start of the day's log.
     ::testing::AssertionResult startWindow(QProcess& window, const QStringList& arguments, int n = 1,
-                                           const QString& runtimeFolder = {})
+                                           const QString& runtimeFolder = {},
+                                           QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         if (!runtimeFolder.isEmpty())
             environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
+        return startWindowIn(window, environment, arguments, n);
+    }
+
+    ::testing::AssertionResult startWindowIn(QProcess& window, const QProcessEnvironment& environment,
+                                             const QStringList& arguments, int n = 1)
+    {
         window.setProcessEnvironment(environment);
         window.start(QStringLiteral(TAVROLIN_BINARY_DIR "/tavrolin"), arguments);
         if (!window.waitForStarted())
@@ -131,11 +144,80 @@ TEST_F(StartupTest, SecondImportWhileOneRunsDoesNothing)
     ASSERT_TRUE(running.held());
     const RunResult result = runProgram({"/silent", "/notray"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(todaysLog().isEmpty());
+    EXPECT_EQ(todaysLog().count('\n'), 1) << todaysLog().toStdString();
+    EXPECT_TRUE(todaysLog().endsWith(" Another instance of the program runs; this import does nothing.\n"))
+        << todaysLog().toStdString();
     running.release();
     EXPECT_EQ(runProgram({"/silent"}).exitCode, 0);
-    EXPECT_FALSE(todaysLog().isEmpty());
+    EXPECT_TRUE(todaysLog().contains(" #1432\n"));
 }
+
+// A session bus that takes every connection and never says a word, as a hung bus does. The kernel completes
+// each connection into the listening queue: to a client that is a bus that accepted it and stays silent.
+class SilentBus
+{
+public:
+    explicit SilentBus(const QString& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), size_t(std::min<qsizetype>(name.size(), sizeof address.sun_path - 1)));
+        m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        m_listening = ::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                      && ::listen(m_listener.get(), 64) == 0;
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    UniqueFd m_listener;
+    bool m_listening = false;
+};
+
+struct SilentBusCase
+{
+    const char* name;
+    bool atRuntimeFolder;  // else named by DBUS_SESSION_BUS_ADDRESS
+};
+
+class StartupSilentBus : public StartupTest, public ::testing::WithParamInterface<SilentBusCase>
+{};
+
+// The window on a real display comes up without the bus, and says why; it never waits on the bus.
+TEST_P(StartupSilentBus, TheWindowComesUpWithoutItAndSaysWhy)
+{
+    m_home.writeFile("res/english.lang", "1333=#1333 %s\n1400=#1400\n");
+    XvfbServer display;
+    const Status started = display.start();
+    ASSERT_TRUE(started.ok()) << started.error().toStdString();
+    const QString runtime = m_home.path() + "/runtime";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString socket = GetParam().atRuntimeFolder ? runtime + "/bus" : m_home.path() + "/silent-bus";
+    SilentBus bus(socket);
+    ASSERT_TRUE(bus.listening());
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", QString::fromLatin1(display.display()));
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (!GetParam().atRuntimeFolder)
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
+    QElapsedTimer clock;
+    clock.start();
+    QProcess window;
+    ASSERT_TRUE(startWindowIn(window, environment, {}));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(todaysLog().contains(" #1333 " + (GetParam().atRuntimeFolder ? socket : "unix:path=" + socket) + "\n"))
+        << todaysLog().toStdString();
+    window.terminate();
+    EXPECT_TRUE(window.waitForFinished(20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, StartupSilentBus,
+                         ::testing::Values(SilentBusCase{"named", false}, SilentBusCase{"runtimeFolder", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, WindowStartWhileImportRuns)
 {
@@ -185,6 +267,29 @@ TEST_F(StartupTest, AWindowOfAnotherRuntimeFolderLeavesTheChannelAlone)
     EXPECT_EQ(todaysLog().count(" #1304\n"), 1) << todaysLog().toStdString();
     first.terminate();
     first.waitForFinished(10000);
+}
+
+// As root the browser engine would end the process at once unless its sandbox is off: the window turns it
+// off itself and says so in the log, and it then runs as any window does.
+TEST_F(StartupTest, AsRootTheWindowRunsWithoutTheEnginesSandbox)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    QProcess window;
+    ASSERT_TRUE(startWindow(window, {"/auto"}, 1, {}, environment));
+    EXPECT_TRUE(todaysLog().contains(" #1359\n"))
+        << todaysLog().toStdString();
+    // Its event loop answers a second start.
+    EXPECT_EQ(runProgram({}).exitCode, 0);
+    for (int i = 0; i < 50 && !todaysLog().contains(" #1304\n"); ++i)
+        QThread::msleep(100);
+    EXPECT_TRUE(todaysLog().contains(" #1304\n")) << todaysLog().toStdString();
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(20000));
+    EXPECT_EQ(window.exitStatus(), QProcess::CrashExit) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(window.exitCode(), SIGTERM);
 }
 
 // A service stop closes the window as the tray's Exit does, and the process then ends by the signal.

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // A target string as an export file carries it, and what its import comes to. "<home>" in the string
-// stands for the test's home folder.
+// stands for the test's home folder, "<data>" for its data folder.
 struct ImportedTarget
 {
     const char* name;
@@ -362,6 +362,7 @@ protected:
         // The key and the value each in brackets, so that the test sees which the text names.
         for (int slot : {1312, 1313, 1314, 1329, 1330, 1331})
             languageTexts().setText(slot, QStringLiteral("#%1 [%s] [%s]").arg(slot));
+        languageTexts().setText(1381, QStringLiteral("#1381"));
         // One data source the driver manager lists, in a private odbc.ini.
         m_savedOdbcIni = qgetenv("ODBCINI");
         m_home.writeFile("odbc.ini", QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2/source.db\n")
@@ -397,7 +398,7 @@ protected:
 TEST_P(ImportedTargetString, IsRefusedNamingItsKeyOrImported)
 {
     const ImportedTarget& row = GetParam();
-    exportConnectionWith(QString(row.odbc).replace("<home>", m_home.path()), row.piece);
+    exportConnectionWith(QString(row.odbc).replace("<home>", m_home.path()).replace("<data>", dataFolder()), row.piece);
     const QStringList filesBefore = filesUnder(m_home.path());
     const Result<int> imported = importFile(exportFile());
     if (row.refusalSlot == 0) {
@@ -406,7 +407,9 @@ TEST_P(ImportedTargetString, IsRefusedNamingItsKeyOrImported)
         return;
     }
     ASSERT_FALSE(imported.ok());
-    QString named = QStringLiteral("#%1 [%2]").arg(row.refusalSlot).arg(QLatin1String(row.key));
+    QString named = QStringLiteral("#%1").arg(row.refusalSlot);
+    if (*row.key)
+        named += QStringLiteral(" [%1]").arg(QLatin1String(row.key));
     if (!row.value.isEmpty())
         named += QStringLiteral(" [%1]").arg(row.value);
     EXPECT_TRUE(imported.error().startsWith(named)) << imported.error().toStdString();
@@ -446,7 +449,11 @@ INSTANTIATE_TEST_SUITE_P(
         ImportedTarget{"PostgresConnSettings", kPostgres + "ConnSettings=DELETE FROM orders", 1313, "ConnSettings"},
         ImportedTarget{"MariadbInitStmt", kMariadb + "INITSTMT=DELETE FROM orders", 1313, "INITSTMT"},
         ImportedTarget{"UnlistedDataSource", "DSN=orders;UID=importer;PWD=secret", 1329, "DSN", {}, "orders"},
+        ImportedTarget{"DatabaseThroughADataSource", "DSN=" + kDataSource + ";Database=<home>/created.db", 1313, "Database"},
         ImportedTarget{"TracefileThroughADataSource", "DSN=" + kDataSource + ";Tracefile=<home>/.bashrc", 1313, "Tracefile"},
+        ImportedTarget{"TheConfigurationDatabase", "DRIVER={SQLite3};NoCreat=1;Database=<data>tavrolin.db", 1381, ""},
+        ImportedTarget{"TheConfigurationDatabasesShm", "DRIVER={SQLite3};NoCreat=1;Database=<data>tavrolin.db-shm", 1381, ""},
+        ImportedTarget{"TheConfigurationDatabaseByAnotherPath", "DRIVER={SQLite3};Database=<data>./tavrolin.db-wal", 1381, ""},
         ImportedTarget{"SqliteFile", kSqliteAtHome + "Timeout=5000;StepAPI=1", 0, ""},
         ImportedTarget{"InstalledDriverInAnotherCase", "Driver={sqlite3};Database=/srv/orders.db", 0, ""},
         ImportedTarget{"PostgresServerWithTls", kPostgres + "SSLmode=verify-full", 0, ""},

@@ -26,22 +26,22 @@ TEST_F(ConnectionFieldsTest, SettersAndGettersRoundTrip)
 {
     const int id = addConnection();
     const QString emoji = QString::fromUtf8("Postfach \xF0\x9F\x93\xAC Ä");
-    SetConnectionName(id, emoji);
+    EXPECT_TRUE(SetConnectionName(id, emoji).ok());
     EXPECT_EQ(GetConnectionName(id), emoji);
-    SetConnectionImapFolder(id, "   ");
+    EXPECT_TRUE(SetConnectionImapFolder(id, "   ").ok());
     EXPECT_EQ(GetConnectionImapFolder(id), "   ");  // not trimmed
-    SetConnectionOldMessages(id, 2, "Archiv/2026");
+    EXPECT_TRUE(SetConnectionOldMessages(id, 2, "Archiv/2026").ok());
     int mode = -5;
     QString folder = "preset";
     GetConnectionOldMessages(id, mode, folder);
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(folder, "Archiv/2026");
-    SetConnectionTable(id, "orders");
+    EXPECT_TRUE(SetConnectionTable(id, "orders").ok());
     EXPECT_EQ(GetConnectionTable(id), "orders");
-    SetConnectionFields(id, "<TAVROLIN_NOF>2</TAVROLIN_NOF>");
+    EXPECT_TRUE(SetConnectionFields(id, "<TAVROLIN_NOF>2</TAVROLIN_NOF>").ok());
     EXPECT_EQ(GetConnectionFields(id), "<TAVROLIN_NOF>2</TAVROLIN_NOF>");
-    SetConnectionSampleMessage(id, "Subject: x");
-    SetConnectionAccount(id, 12, "<SENDER>a</SENDER>");
+    EXPECT_TRUE(SetConnectionSampleMessage(id, "Subject: x").ok());
+    EXPECT_TRUE(SetConnectionAccount(id, 12, "<SENDER>a</SENDER>").ok());
     int account = -1;
     QString filter;
     GetConnectionAccount(id, account, filter);
@@ -59,7 +59,7 @@ TEST_F(ConnectionFieldsTest, OdbcIsStoredEncrypted)
 {
     const int id = addConnection();
     const QString plain = "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;UID=me;PWD=s3cr3t;";
-    SetConnectionOdbc(id, plain);
+    EXPECT_TRUE(SetConnectionOdbc(id, plain).ok());
     EXPECT_EQ(GetConnectionOdbc(id), plain);
     CTAVROLIN_CONNECTS rs(configDatabase());
     rs.m_filter = RecordFilter::byId(id);
@@ -68,7 +68,7 @@ TEST_F(ConnectionFieldsTest, OdbcIsStoredEncrypted)
     EXPECT_EQ(stored, EncryptText(plain));
     EXPECT_FALSE(stored.contains("s3cr3t"));
 
-    SetConnectionOdbc(id, "");
+    EXPECT_TRUE(SetConnectionOdbc(id, "").ok());
     EXPECT_EQ(GetConnectionOdbc(id), "");
     ASSERT_TRUE(rs.Requery().ok());
     EXPECT_EQ(rs.m_ODBC, StoreTextInBinary(""));
@@ -88,7 +88,7 @@ TEST_F(ConnectionFieldsTest, EmptyFilterReadsAsStar)
     GetConnectionAccount(id, account, filter);
     EXPECT_EQ(account, -1);
     EXPECT_EQ(filter, "*");
-    SetConnectionAccount(id, 3, "  ");
+    EXPECT_TRUE(SetConnectionAccount(id, 3, "  ").ok());
     GetConnectionAccount(id, account, filter);
     EXPECT_EQ(account, 3);
     EXPECT_EQ(filter, "*");
@@ -97,7 +97,7 @@ TEST_F(ConnectionFieldsTest, EmptyFilterReadsAsStar)
 TEST_F(ConnectionFieldsTest, MissingRowOrClosedDatabaseDoesNothing)
 {
     const int id = addConnection();
-    SetConnectionName(id + 100, "ghost");
+    EXPECT_TRUE(SetConnectionName(id + 100, "ghost").ok());
     EXPECT_EQ(GetConnectionName(id + 100), "");
     int mode = 7;
     QString folder = "keep";
@@ -116,7 +116,7 @@ TEST_F(ConnectionFieldsTest, MissingRowOrClosedDatabaseDoesNothing)
     const QString connect = configDatabase().connectString();
     configDatabase().setConnectString("DRIVER={SQLite3};Database=" + m_home.path() + "/none/x.db;NoCreat=1");
     EXPECT_EQ(GetConnectionName(id), "");
-    SetConnectionName(id, "lost");
+    EXPECT_FALSE(SetConnectionName(id, "lost").ok());
     configDatabase().setConnectString(connect);
     EXPECT_EQ(GetConnectionName(id), "c");
 }

@@ -161,8 +161,8 @@ TEST_F(ConnectionRecordsTest, EnableAndSaveEmlSwitchesAreReadBack)
 
 TEST_F(ConnectionRecordsTest, TheListIsByNameWithoutRegardToCase)
 {
-    AddConnection("beta");
-    AddConnection("Alpha");
+    ASSERT_TRUE(AddConnection("beta").ok());
+    ASSERT_TRUE(AddConnection("Alpha").ok());
     QStringList names;
     const auto connections = ReadConnections();
     for (const ConnectionEntry& entry : connections.value())

@@ -151,8 +151,10 @@ TEST_F(RecordsetTest, JournalDateRangeAndNewestFirst)
     rs.m_sort = RecordSort("RECEIVED", false);
     ASSERT_TRUE(rs.Open().ok());
     QList<int> hours;
-    for (; !rs.IsEOF(); rs.MoveNext())
+    while (!rs.IsEOF()) {
         hours << rs.m_RECEIVED.time().hour();
+        ASSERT_TRUE(rs.MoveNext().ok());
+    }
     EXPECT_EQ(hours, QList<int>({23, 11, 9}));
 
     rs.m_filter.equal("CONID", 1);
@@ -305,10 +307,11 @@ TEST_F(RecordsetTest, AccountsFilterAndSort)
     rs.m_sort = RecordSort("EMAIL");
     ASSERT_TRUE(rs.Open().ok());
     QStringList emails;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    while (!rs.IsEOF()) {
         emails << rs.m_EMAIL;
         EXPECT_EQ(rs.m_Port, 993);
         EXPECT_EQ(LoadTextFromBinary(rs.m_USER), "user");
+        ASSERT_TRUE(rs.MoveNext().ok());
     }
     // Without regard to letter case.
     EXPECT_EQ(emails, QStringList({"amy@example.com", "Bob@example.com", "Zed@example.com"}));

@@ -50,13 +50,13 @@ TEST_F(StoreConcurrencyTest, TwoThreadsHammerTheStore)
                 if (!find.Update().ok())
                     ++failures;
             }
-            SetConnectionFields(id, QStringLiteral("<F>%1</F>").arg(i));
+            if (!SetConnectionFields(id, QStringLiteral("<F>%1</F>").arg(i)).ok())
+                ++failures;
         }
     });
     // The user-interface thread: page reads and setters of other columns of the same row.
     for (int i = 0; i < kRounds; ++i) {
-        SetConnectionTable(id, QStringLiteral("t%1").arg(i));
-        if (GetConnectionName(id) != "shared")
+        if (!SetConnectionTable(id, QStringLiteral("t%1").arg(i)).ok() || GetConnectionName(id) != "shared")
             ++failures;
         CTAVROLIN_CONNECTS light(configDatabase());
         light.m_bLight = true;

@@ -16,6 +16,7 @@ class FakePageContext final : public PageContext
 public:
     QList<PageRef> pages;      // every page shown, in order
     QStringList messages;      // "text|caption"
+    QList<MessageIcon> messageIcons;  // the icon of each message
     QStringList questions;     // "text|caption"
     QList<QUrl> opened;
     QStringList revealed;
@@ -24,6 +25,7 @@ public:
     QList<int> runRequests;
     QStringList balloons;      // "title|text"
     QStringList targetSteps;   // the step of every target work, which runs at once with the window's options
+    bool cancelTargetWork = false;  // the user cancels each target work: its stop flag is up, its status lost
 
     bool answer = true;
     std::function<QString()> chooseFolder = [] { return QString(); };
@@ -55,11 +57,16 @@ public:
     std::optional<Status> RunTargetWork(const QString& step, const TargetWork& work) override
     {
         targetSteps << step;
-        return work(WindowTargetOptions(), StopFlag());
+        StopFlag stop;
+        if (cancelTargetWork)
+            stop.request();
+        const Status status = work(WindowTargetOptions(), stop);
+        return cancelTargetWork ? std::nullopt : std::optional(status);
     }
-    void ShowMessage(const QString& text, const QString& caption, MessageIcon) override
+    void ShowMessage(const QString& text, const QString& caption, MessageIcon icon) override
     {
         messages << text + "|" + caption;
+        messageIcons << icon;
     }
     bool Ask(const QString& text, const QString& caption, MessageIcon) override
     {

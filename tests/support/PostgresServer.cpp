@@ -172,14 +172,13 @@ void PostgresServer::freeze(bool frozen)
     }
 }
 
-void PostgresServer::stop()
+void PostgresServer::stop(Shutdown how)
 {
     if (m_pid <= 0)
         return;
     if (m_frozen)
         freeze(false);
-    // Fast shutdown: the server ends its sessions and stops.
-    ::kill(static_cast<pid_t>(m_pid), SIGINT);
+    ::kill(static_cast<pid_t>(m_pid), how == Shutdown::Fast ? SIGINT : SIGQUIT);
     for (int i = 0; i < 600 && processAlive(m_pid); ++i)
         QThread::msleep(50);
     if (processAlive(m_pid))

@@ -20,7 +20,10 @@ public:
 
     // Creates the cluster, starts the server, creates the database and the user. False with an error text.
     bool start();
-    void stop();
+    // Fast: the server ends its sessions, rolls back their transactions and writes a checkpoint.
+    // Immediate: it stops at once and recovers as from a crash when it starts again.
+    enum class Shutdown { Fast, Immediate };
+    void stop(Shutdown how = Shutdown::Fast);
     // Starts a stopped server again on the same cluster and port.
     bool resume();
     // SIGSTOP (true) or SIGCONT (false) to the server and all its processes: a frozen server whose kernel

@@ -15,7 +15,8 @@ const LanguageTexts& shippedEnglish()
 {
     static const std::unique_ptr<LanguageTexts> texts = [] {
         auto loaded = std::make_unique<LanguageTexts>();
-        loaded->LoadLanguageFile(shippedResDir() + QStringLiteral("/english.lang"));
+        // A file that does not load leaves the table empty: the tests that use it fail on their texts.
+        (void)loaded->LoadLanguageFile(shippedResDir() + QStringLiteral("/english.lang"));
         return loaded;
     }();
     return *texts;

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -59,19 +60,27 @@ inline QString browseAsAView(QFileDialog& chooser, const QString& folder)
     if (QDir::cleanPath(chooser.directory().absolutePath()) == wanted)
         chooser.setDirectory(QDir::rootPath());
     QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-    chooser.setDirectory(wanted);
-    const auto listedNow = [&] {
-        return std::any_of(loaded.cbegin(), loaded.cend(),
-                           [&](const QList<QVariant>& arguments) { return arguments.value(0).toString() == wanted; });
+    const auto listed = [&](const QString& path) {
+        return QTest::qWaitFor([&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [&](const QList<QVariant>& arguments) { return arguments.value(0).toString() == path; });
+        }, 30000);
     };
-    const bool listed = QTest::qWaitFor(listedNow, 30000);
-    if (!listed)
+    chooser.setDirectory(wanted);
+    if (!listed(wanted))
         return QStringLiteral("the chooser's model never listed ") + wanted;
     const QModelIndex parent = model->index(wanted);
     for (int row = 0; row < model->rowCount(parent); ++row) {
         model->data(model->index(row, 0, parent), Qt::DecorationRole);
         model->data(model->index(row, 2, parent), Qt::DisplayRole);
     }
-    QTest::qWait(100);  // whatever the answers queued
+    // The model's gatherer thread serves its asks in turn and the model takes the answers in the order
+    // they come: once a folder asked for after those asks is listed, their answers have been taken.
+    const QTemporaryDir later;
+    const QModelIndex laterIndex = model->index(later.path());
+    const QString laterPath = model->filePath(laterIndex);
+    model->fetchMore(laterIndex);
+    if (!listed(laterPath))
+        return QStringLiteral("the chooser's model never listed ") + laterPath;
     return {};
 }

@@ -83,6 +83,7 @@ private slots:
     void detection();
     void probesRunInTheirOrderAndStopAtTheFirstHit();
     void detectionDialogEndsWithWhatItFound();
+    void detectionDialogSaysWhenItFoundNothing();
     void detectionDialogCancelledWhileProbingDropsTheResult();
     void accountFields_data();
     void accountFields();
@@ -207,6 +208,37 @@ void AccountDialogsTest::detectionDialogEndsWithWhatItFound()
     QCOMPARE(dialog.detected().serverType, ServerType::Pop3Ssl);
     QCOMPARE(dialog.detected().address, QStringLiteral("anna@example.org"));
     QCOMPARE(dialog.addressEdit()->text(), QStringLiteral("anna@example.org"));
+}
+
+// A search that finds nothing says so before the account dialog opens with empty server fields; one that
+// finds a server says nothing.
+void AccountDialogsTest::detectionDialogSaysWhenItFoundNothing()
+{
+    for (const bool found : {false, true}) {
+        DetectIncomingMailServer dialog(nullptr, FakeResolver{{found ? "imap.example.org" : "elsewhere.example"}}.check());
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QStringList boxes;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                boxes << box->windowTitle() + "|" + box->text();
+                box->accept();
+            }
+        });
+        watch.start(10);
+        dialog.show();
+        dialog.addressEdit()->setText("anna@example.org");
+        dialog.okButton()->click();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        if (found) {
+            QCOMPARE(dialog.detected().server, QStringLiteral("imap.example.org"));
+            QVERIFY(boxes.isEmpty());
+        } else {
+            QCOMPARE(dialog.detected().server, QString());
+            QCOMPARE(boxes, QStringList({testLanguageText(108) + "|" + testLanguageText(1358)}));
+        }
+    }
 }
 
 void AccountDialogsTest::detectionDialogCancelledWhileProbingDropsTheResult()

@@ -17,6 +17,7 @@
 #include "ui/EditConnectionImapSource.h"
 #include "ui/EditConnectionName.h"
 #include "ui/EditConnectionOldMessages.h"
+#include "EventOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +90,8 @@ private slots:
     void filterTextsAreStoredEscapedAndShownRaw();
     void aStoredStarOpensUncheckedAndDisabled();
     void okWithoutAnAccountIsRefused();
+    void aSingleAccountIsShownChosen();
+    void typingReplacesTheProposedName();
     void anAddedAccountIsListedAndChosen();
     void aCancelledAddLeavesNoAccount();
     void withoutAccountsTheAddStartsOnce();
@@ -295,7 +298,7 @@ void ConnectionDialogsTest::filterWithEveryBoxOffStoresTheEmptyForm()
 
 void ConnectionDialogsTest::filterTextsAreStoredEscapedAndShownRaw()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     {
         EditConnectionAccount dialog(m_connection, {});
         dialog.show();
@@ -319,7 +322,7 @@ void ConnectionDialogsTest::filterTextsAreStoredEscapedAndShownRaw()
 void ConnectionDialogsTest::aStoredStarOpensUncheckedAndDisabled()
 {
     QVERIFY(SetConnectionAccount(m_connection, -1, "<SENDER>*</SENDER><SUBJECT> * </SUBJECT><IGNORE> </IGNORE>"));
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     EditConnectionAccount dialog(m_connection, {});
     for (const auto list : {EditConnectionAccount::Sender, EditConnectionAccount::Subject}) {
         QVERIFY(!dialog.listBox(list)->isChecked());
@@ -327,12 +330,13 @@ void ConnectionDialogsTest::aStoredStarOpensUncheckedAndDisabled()
         QCOMPARE(dialog.listEdit(list)->toPlainText(), QString("*"));
     }
     QVERIFY(!dialog.listBox(EditConnectionAccount::Ignore)->isChecked());
-    QCOMPARE(dialog.accountBox()->currentIndex(), -1);
+    QCOMPARE(dialog.accountBox()->currentIndex(), 0);  // the single account, shown chosen
 }
 
 void ConnectionDialogsTest::okWithoutAnAccountIsRefused()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     QVERIFY(SetConnectionAccount(m_connection, 999, "<SENDER>keep</SENDER>"));
     Record record;
     EditConnectionAccount dialog(m_connection, {});
@@ -348,9 +352,39 @@ void ConnectionDialogsTest::okWithoutAnAccountIsRefused()
     QCOMPARE(filter, QString("<SENDER>keep</SENDER>"));
 }
 
+void ConnectionDialogsTest::aSingleAccountIsShownChosen()
+{
+    const int anna = InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).valueOr(-1);
+    EditConnectionAccount dialog(m_connection, {});
+    QCOMPARE(dialog.accountBox()->currentText(), text(20) + " anna@example.org");
+    QVERIFY(clickOk(dialog));
+    int accountId = 0;
+    QString filter;
+    GetConnectionAccount(m_connection, accountId, filter);
+    QCOMPARE(accountId, anna);
+}
+
+// The dialogs open with the name selected, so that what the user types replaces it.
+void ConnectionDialogsTest::typingReplacesTheProposedName()
+{
+    for (const bool create : {true, false}) {
+        Record record;
+        std::unique_ptr<EditConnectionName> dialog;
+        if (create)
+            dialog = std::make_unique<CreateConnection>("Connection 12/14/2026 04:46:55", record.save());
+        else
+            dialog = std::make_unique<EditConnectionName>("old", record.save());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QCOMPARE(QApplication::focusWidget(), dialog->nameEdit());
+        QTest::keyClicks(dialog->nameEdit(), "Webshop orders");
+        QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("Webshop orders"));
+    }
+}
+
 void ConnectionDialogsTest::anAddedAccountIsListedAndChosen()
 {
-    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     m_window.detected = NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993};
     m_window.editAccount = [](AccountSettings account) -> std::optional<AccountSettings> {
         account.user = "bert";
@@ -372,7 +406,7 @@ void ConnectionDialogsTest::anAddedAccountIsListedAndChosen()
 
 void ConnectionDialogsTest::aCancelledAddLeavesNoAccount()
 {
-    InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"zoe@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     m_window.detected = NewAccount{"bert@example.org", "imap.example.org", ServerType::ImapSsl, 993};
     EditConnectionAccount dialog(m_connection, [this] { return AddAccountWithDialogs(m_window); });
     dialog.show();
@@ -395,8 +429,8 @@ void ConnectionDialogsTest::withoutAccountsTheAddStartsOnce()
     QTRY_COMPARE(adds, 1);
     QVERIFY(dialog.isEnabled());
     QCOMPARE(dialog.accountBox()->count(), 0);
-    // Nothing starts it again: a click on the add button does, once each.
-    QTest::qWait(300);
+    // Nothing starts it again, not even a timer that repeats: a click on the add button does, once each.
+    QVERIFY(shorterTimersFired(300));
     QCOMPARE(adds, 1);
     QTest::mouseClick(dialog.addButton(), Qt::LeftButton);
     QCOMPARE(adds, 2);
@@ -404,7 +438,7 @@ void ConnectionDialogsTest::withoutAccountsTheAddStartsOnce()
 
 void ConnectionDialogsTest::filterListsKeepTheirLimit()
 {
-    InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993});
+    QVERIFY(InsertAccount({"anna@example.org", "imap.example.org", ServerType::ImapSsl, 993}).ok());
     EditConnectionAccount dialog(m_connection, {});
     dialog.show();
     dialog.accountBox()->setCurrentIndex(0);

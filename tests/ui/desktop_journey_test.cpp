@@ -86,20 +86,19 @@ CStaticMenu* menuButton(CTavrolinDlg& window, int captionSlot)
     return nullptr;
 }
 
-// Clicks a link of the page shown where a user sees it, once the page stands still (its pictures load
-// after it and move what follows them); false when the page has no such link.
+// Clicks a link of the page shown where a user sees it, once the page stands still: loaded, with every
+// picture and font, which move what follows them, in place. False when the page has no such link.
 bool clickPageLink(PageView* view, const QString& addressEnd)
 {
+    const QString settled = QStringLiteral(
+        "document.readyState === 'complete' && document.fonts.status === 'loaded'"
+        " && Array.from(document.images).every(i => i.complete)");
     QPoint at(-1, -1);
     const bool found = QTest::qWaitFor([&] {
-        const QPoint before = at;
-        at = linkCentreInPage(view->page(), addressEnd);
-        const bool complete = evaluateInPage(view->page(), QStringLiteral("document.readyState")).toString()
-                              == QLatin1String("complete");
-        if (at.x() < 0 || at != before || !complete)
+        if (!evaluateInPage(view->page(), settled).toBool())
             return false;
-        QTest::qWait(300);
-        return linkCentreInPage(view->page(), addressEnd) == at;
+        at = linkCentreInPage(view->page(), addressEnd);
+        return at.x() >= 0;
     }, 20000);
     if (found)
         QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
@@ -303,6 +302,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
         DialogScript::type(dialog.addressEdit(), kAddress);
         return DialogScript::click(dialog.okButton());
     });
+    script.onMessage(QStringLiteral("detection: nothing found"), lang(1358));
     script.on<EditAccount>(QStringLiteral("account: typed and tested"), [this](EditAccount& dialog) {
         if (dialog.emailEdit()->text() != kAddress)
             return QStringLiteral("the address is not carried over: ") + dialog.emailEdit()->text();
@@ -320,7 +320,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
     });
     script.onMessage(QStringLiteral("account test: success"), lang(116));
     script.on<EditAccount>(QStringLiteral("account: OK"), [](EditAccount& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(178)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(100)));
     });
     script.on<EditConnectionAccount>(QStringLiteral("account and filter"), [](EditConnectionAccount& dialog) {
         if (!dialog.accountBox()->currentText().contains(kAddress))
@@ -338,7 +338,7 @@ void DesktopJourneyTest::aNewUsersFirstImportThroughTheWindow()
     }, [](EditConnectionTable& dialog) { return dialog.columnList()->topLevelItemCount() > 0; });
     // The sample loaded, its first simulation has no markers to go by.
     script.on<SampleResultDialog>(QStringLiteral("first simulation's result"), [](SampleResultDialog& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(178)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(491)));
     });
     script.on<EditFields>(QStringLiteral("field editor: markers"), [](EditFields& editor) {
         const auto fieldOf = [&editor](const QString& column) {
@@ -446,7 +446,7 @@ void DesktopJourneyTest::aWizardCancelledAtTheTableKeepsItsAccountAndTarget()
     chooseTargetFile(script);
     chooseTable(script);
     script.on<EditConnectionTable>(QStringLiteral("table: Cancel"), [](EditConnectionTable& dialog) {
-        return DialogScript::click(DialogScript::button(&dialog, lang(179)));
+        return DialogScript::click(DialogScript::button(&dialog, lang(251)));
     }, [](EditConnectionTable& dialog) { return dialog.columnList()->topLevelItemCount() > 0; });
 
     const QString played = playWizard(script);

@@ -6,8 +6,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -146,7 +149,15 @@ void DesktopShellTest::theFileManagerShowsTheFileSelected()
     SystemDesktopShell shell;
     QVERIFY(shell.reveal("/var/tmp/eml/HOST/A b.eml"));
     QTRY_COMPARE(m_fileManager.shown, QStringList{"file:///var/tmp/eml/HOST/A%20b.eml"});
-    QCoreApplication::processEvents();
+    // A call of the test's own on the same connection is answered after the shell's: once its answer is
+    // in, the shell has had its own, and a failed one would have shown the folder.
+    QDBusMessage later = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                                        "org.freedesktop.FileManager1", "ShowItems");
+    later << QStringList{"file:///later"} << QString();
+    QDBusPendingCallWatcher answer(QDBusConnection::sessionBus().asyncCall(later));
+    QSignalSpy answered(&answer, &QDBusPendingCallWatcher::finished);
+    QVERIFY(answered.wait(10000));
+    QVERIFY(!answer.isError());
     QVERIFY(g_shown.isEmpty());
 }
 

@@ -79,6 +79,7 @@ private slots:
     void sqliteFileChoiceBuildsAStringThatOpens_data();
     void sqliteFileChoiceBuildsAStringThatOpens();
     void aTypedStringToAMissingFileFailsAndCreatesNothing();
+    void aFileThatIsNoDatabaseFailsWithTheDriversWords();
     void anUnclosedBraceIsRefusedAndNothingIsTaken();
     void pickerListsTheDataSourceAndTheInstalledDrivers();
     void aDataSourceThatDoesNotExistGivesTheDriverManagersError();
@@ -199,6 +200,25 @@ void EditConnectionOdbcTest::aTypedStringToAMissingFileFailsAndCreatesNothing()
     QCOMPARE(messages.shown.size(), 1);
     QVERIFY(messages.shown[0].endsWith("|" + text(240)));
     QVERIFY(QDir(folder).isEmpty());
+}
+
+// The driver opens any file; Test reads the table list, so a text file is no reachable target.
+void EditConnectionOdbcTest::aFileThatIsNoDatabaseFailsWithTheDriversWords()
+{
+    const QString path = m_home->path() + "/notes.txt";
+    QFile notes(path);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    QVERIFY(notes.write("Order 42: two boxes of nails, delivered on Monday.\n") > 0);
+    notes.close();
+    EditConnectionODBC dialog("");
+    Messages messages;
+    messages.attach(dialog);
+    dialog.runDialog = [&path](QDialog& chooser) { return typePath(chooser, path); };
+    dialog.OnLink(QUrl("http://tavrolin.invalid/access"));
+    clickTestCountingTicks(dialog);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.shown[0].endsWith("|" + text(240)), qPrintable(messages.shown[0]));
+    QVERIFY2(messages.shown[0].contains("not a database"), qPrintable(messages.shown[0]));
 }
 
 void EditConnectionOdbcTest::anUnclosedBraceIsRefusedAndNothingIsTaken()

@@ -73,6 +73,8 @@ private slots:
     void okIsHeldBackAfterTheTargetWentAway();
     void anUnreadableTargetHoldsOkBackWithTheDriversText();
     void okWaitsForATableToBeChosen();
+    void aSingleTableIsChosenAtOnce_data();
+    void aSingleTableIsChosenAtOnce();
     void aTargetWithoutTablesAcceptsOkWithAnEmptyTable();
     void infoButtonOnlyForExcelStrings();
     void postgresTablesAndColumnsAreRead();
@@ -107,8 +109,8 @@ QString EditConnectionTableTest::makeTarget(const QStringList& statements)
         if (!SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), sql).ok())
             return {};
     }
-    if (statements.isEmpty())
-        SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "PRAGMA user_version = 1");
+    if (statements.isEmpty() && !SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "PRAGMA user_version = 1").ok())
+        return {};
     return sqliteTarget(m_path);
 }
 
@@ -184,23 +186,47 @@ void EditConnectionTableTest::anUnreadableTargetHoldsOkBackWithTheDriversText()
     QVERIFY(dialog.problemLabel()->text().startsWith(text(1348) + "\n"));
     EditConnectionTable missingTable(makeTarget({"CREATE TABLE Orders (id INTEGER)"}), "Orders", {}, FieldLocale::of(false));
     missingTable.FillTableList();
-    SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "DROP TABLE Orders");
-    SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "CREATE TABLE Other (id INTEGER)");
+    QVERIFY(SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "DROP TABLE Orders").ok());
+    QVERIFY(SqlProbe::execute(SqlProbe::sqliteConnectString(m_path), "CREATE TABLE Other (id INTEGER)").ok());
     missingTable.reloadButton()->click();
     QVERIFY(!missingTable.okButton()->isEnabled());
 }
 
-// No stored table (a new connection) or one the target no longer has: OK waits for the user's choice.
+// A stored table the target no longer has, among several: OK waits for the user's choice.
 void EditConnectionTableTest::okWaitsForATableToBeChosen()
 {
-    EditConnectionTable dialog(makeTarget({"CREATE TABLE Orders (id INTEGER)"}), "Gone", "stale", FieldLocale::of(false));
+    EditConnectionTable dialog(makeTarget({"CREATE TABLE Orders (id INTEGER)", "CREATE TABLE Returns (id INTEGER)"}),
+                               "Gone", "stale", FieldLocale::of(false));
     dialog.FillTableList();
     QCOMPARE(dialog.tableBox()->currentIndex(), -1);
     QVERIFY(!dialog.okButton()->isEnabled());
-    dialog.tableBox()->setCurrentIndex(0);
+    dialog.tableBox()->setCurrentIndex(dialog.tableBox()->findText("Orders"));
     dialog.OnCbnSelchangeTable();
     QVERIFY(dialog.okButton()->isEnabled());
     QCOMPARE(dialog.choice().table, QStringLiteral("Orders"));
+}
+
+// A target with one table shows it chosen, with its columns, and OK takes it at once.
+void EditConnectionTableTest::aSingleTableIsChosenAtOnce_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no table stored") << "";
+    QTest::newRow("a table that is gone") << "Gone";
+}
+
+void EditConnectionTableTest::aSingleTableIsChosenAtOnce()
+{
+    QFETCH(QString, stored);
+    EditConnectionTable dialog(makeTarget({"CREATE TABLE Orders (id INTEGER, name TEXT)"}), stored, "",
+                               FieldLocale::of(false));
+    dialog.FillTableList();
+    QCOMPARE(dialog.tableBox()->currentText(), QStringLiteral("Orders"));
+    QVERIFY(dialog.okButton()->isEnabled());
+    dialog.okButton()->click();
+    QCOMPARE(dialog.choice().table, QStringLiteral("Orders"));
+    FieldMap map(FieldLocale::of(false));
+    map.Load(dialog.choice().fields);
+    QCOMPARE(map.fieldCount(), 2);
 }
 
 void EditConnectionTableTest::aTargetWithoutTablesAcceptsOkWithAnEmptyTable()

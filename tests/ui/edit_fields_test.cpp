@@ -20,11 +20,18 @@
 #include "support/TestLanguageFile.h"
 #include "ui/EditFields.h"
 #include "ui/PageView.h"
+#include "ui/SampleResultDialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 
 #include <memory>
@@ -32,6 +39,7 @@
 namespace {
 
 int g_opened = 0;
+QStringList g_openedAddresses;
 
 FieldMap storedMap(int connection)
 {
@@ -59,9 +67,11 @@ private slots:
     void proposalsAreKeptOnOkAndDroppedOnCancel();
     void anAttachmentSourceClearsTheStartMarker();
     void theFocusColumnIsShownAlone();
+    void enterInACellEndsOnlyThatEdit();
     void aRefusedSaveKeepsTheEditorOpen();
     void aFailedReloadKeepsTheStoredSample();
-    void aHostileStoredSampleRunsAndRequestsNothing();
+    void aHostileStoredSampleIsShownAsText();
+    void resultDialogsShowEachTextInItsPlace();
 
 private:
     // An editor on the stored map and sample; its result dialogs and boxes are counted.
@@ -162,6 +172,32 @@ void EditFieldsTest::theFocusColumnIsShownAlone()
     QVERIFY(all->group(0)->isExpanded() && all->group(1)->isExpanded());
 }
 
+// Enter confirms the cell's text: the editor stays open and nothing is saved until OK.
+void EditFieldsTest::enterInACellEndsOnlyThatEdit()
+{
+    const QString before = GetConnectionFields(m_connection);
+    auto editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    const std::pair<const char*, QWidget*> cells[] = {{"start marker", editor->startMarkerEditor(0)},
+                                                      {"end marker", editor->endMarkerEditor(0)},
+                                                      {"source", editor->sourceEditor(1)}};
+    for (const auto& [name, cell] : cells) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            cell->setFocus();
+            QTRY_VERIFY2(cell->hasFocus(), name);
+            QTest::keyClick(cell, key);
+            QVERIFY2(editor->isVisible(), name);
+            QVERIFY2(editor->grid()->hasFocus(), name);
+        }
+    }
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+    QCOMPARE(GetConnectionFields(m_connection), before);
+    // Enter on the grid itself still presses OK.
+    QTest::keyClick(editor->grid(), Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
+}
+
 void EditFieldsTest::aRefusedSaveKeepsTheEditorOpen()
 {
     auto editor = openEditor();
@@ -195,15 +231,17 @@ void EditFieldsTest::aFailedReloadKeepsTheStoredSample()
     QCOMPARE(storedSample(m_connection), before);
 }
 
-void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
+void EditFieldsTest::aHostileStoredSampleIsShownAsText()
 {
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
     const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(listener.serverPort());
-    const QString hostile = QStringLiteral("<html><head><script>document.title='ran'</script></head><body>"
-                                           "<img src=\"%1x.png\"><a href=\"%1link\">link</a>\n"
-                                           "<!-- START -->\nOrder:&nbsp;1\n<!-- END -->\n</body></html>")
-                                .arg(address);
+    // Markup at the sender's place of the header and a fake notice in front of it, as an imported sample
+    // might hold them.
+    const QString markup = QStringLiteral("<h1>Delete connection</h1><img src=\"%1x.png\"><a href=\"%1link\">link</a>"
+                                          "<script>document.title='ran'</script>").arg(address);
+    QString hostile = BuildSamplePage({"FROMVALUE", "b", "c"}, "Order: 1");
+    hostile.replace(QStringLiteral("FROMVALUE"), markup);
     QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
     auto editor = openEditor();
     editor->show();
@@ -212,16 +250,77 @@ void EditFieldsTest::aHostileStoredSampleRunsAndRequestsNothing()
     editor->ShowFirstSample();
     QVERIFY(loaded.wait(20000));
     QVERIFY(evaluateInPage(editor->pageView()->page(), "document.title").toString() != "ran");
-    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('img').length").toInt(), 1);
-    const QPoint at = linkCentreInPage(editor->pageView()->page(), QStringLiteral("/link"));
-    QVERIFY(at.x() >= 0);
-    const QString shown = editor->pageView()->html();
-    QTest::mouseClick(editor->pageView()->focusProxy(), Qt::LeftButton, {}, at);
-    QTest::qWait(500);
+    QCOMPARE(evaluateInPage(editor->pageView()->page(), "document.querySelectorAll('h1, img, a, script').length").toInt(), 0);
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains(markup));
+
+    // Markup outside the header's places is not shown at all.
+    hostile.replace(QStringLiteral("<div class=\"head\">"), markup + QStringLiteral("<div class=\"head\">"));
+    QVERIFY(SetConnectionSampleMessage(m_connection, hostile).ok());
+    editor = openEditor();
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QSignalSpy loadedAgain(editor->pageView(), &QWebEngineView::loadFinished);
+    editor->ShowFirstSample();
+    QVERIFY(loadedAgain.wait(20000));
+    QVERIFY(!evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Delete connection"));
+    QVERIFY(evaluateInPage(editor->pageView()->page(), "document.body.innerText").toString().contains("Order"));
     QCOMPARE(g_opened, 0);
-    QCOMPARE(editor->pageView()->html(), shown);  // no load started
-    QVERIFY(!listener.hasPendingConnections());
-    QVERIFY(!listener.waitForNewConnection(200));
+    // A connection of the test's own, made now, is the first the listener takes: the pages made none.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    QVERIFY(probe.waitForConnected(10000));
+    QVERIFY(listener.waitForNewConnection(10000));
+    QTcpSocket* first = listener.nextPendingConnection();
+    QVERIFY(first);
+    QCOMPARE(first->peerPort(), probe.localPort());
+}
+
+namespace {
+
+QString textAt(QGridLayout& grid, int row)
+{
+    QWidget* widget = grid.itemAtPosition(row, 1)->widget();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    auto* button = qobject_cast<QPushButton*>(widget);
+    return button ? button->text() : QString();
+}
+
+}  // namespace
+
+void EditFieldsTest::resultDialogsShowEachTextInItsPlace()
+{
+    struct Form
+    {
+        SampleResultDialog::Form form;
+        int caption, ok, intro;
+        QList<int> column;  // title, text, help, second title, second text, second help
+        int helpAddress, help2Address;
+    };
+    const Form forms[] = {
+        {SampleResultDialog::Form::Found, 477, 478, 479, {480, 481, 482, 484, 485, 486}, 483, 487},
+        {SampleResultDialog::Form::NoneFound, 490, 491, 493, {494, 495, 496, 498, 499, 500}, 497, 501},
+    };
+    setUrlOpener([](const QString& address) { g_openedAddresses << address; });
+    for (const Form& f : forms) {
+        for (int slot : {f.helpAddress, f.help2Address})
+            languageTexts().setText(slot, QStringLiteral("https://help.example/%1").arg(slot));
+        SampleResultDialog dialog(f.form);
+        QCOMPARE(dialog.windowTitle(), testLanguageText(f.caption));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QCOMPARE(buttons->buttons().size(), 1);
+        QCOMPARE(buttons->buttons().constFirst()->text(), testLanguageText(f.ok));
+        QCOMPARE(qobject_cast<QLabel*>(dialog.layout()->itemAt(0)->widget())->text(), testLanguageText(f.intro));
+        auto* grid = qobject_cast<QGridLayout*>(dialog.layout()->itemAt(1)->layout());
+        QVERIFY(grid);
+        for (int row = 0; row < f.column.size(); ++row)
+            QCOMPARE(textAt(*grid, row), testLanguageText(f.column[row]));
+        g_openedAddresses.clear();
+        dialog.helpButton()->click();
+        dialog.secondHelpButton()->click();
+        QCOMPARE(g_openedAddresses, QStringList({QStringLiteral("https://help.example/%1").arg(f.helpAddress),
+                                      QStringLiteral("https://help.example/%1").arg(f.help2Address)}));
+    }
 }
 
 TAVROLIN_PAGE_QTEST_MAIN(EditFieldsTest)

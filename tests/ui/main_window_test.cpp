@@ -16,6 +16,7 @@
 #include "support/SqlProbe.h"
 #include "support/TempHome.h"
 #include "support/TestLanguageFile.h"
+#include "EventOrder.h"
 #include "ModalChooser.h"
 #include "PageProbe.h"
 #include "PageTestMain.h"
@@ -169,8 +170,10 @@ private slots:
     void cleanup();
 
     void compactWidthAndMinimumSize();
+    void iconButtonsAndTheCompactBandSayWhatTheyDo();
     void timerStartsRunsByTheClock();
     void closeDuringARunWaitsForIt();
+    void stopDuringAHangingConnectEndsTheRunAtOnce();
     void closeWithAnIntervalOnlyHides();
     void escapeOnTheFocusedPageClosesLikeTheWindow_data();
     void escapeOnTheFocusedPageClosesLikeTheWindow();
@@ -263,6 +266,40 @@ void MainWindowTest::compactWidthAndMinimumSize()
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
 }
 
+void MainWindowTest::iconButtonsAndTheCompactBandSayWhatTheyDo()
+{
+    makeWindow();
+    m_window->OnInitDialog(false);
+    const std::pair<CStaticMenu*, QString> named[] = {
+        {m_window->runButton(), TrayIcon::commandText(TrayIcon::Command::Synchronize, false)},
+        {m_window->stopButton(), testLanguageText(1376)},
+        {m_window->timerButton(), testLanguageText(458)},
+        {m_window->helpButton(), testLanguageText(333)},
+        {m_window->exitButton(), TrayIcon::commandText(TrayIcon::Command::Exit, false)},
+    };
+    for (const auto& [button, name] : named) {
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(button->toolTip(), name);
+        QCOMPARE(button->accessibleName(), name);
+    }
+    // The compact band shows no caption: each page button's tip names its page, as its caption does.
+    QList<CStaticMenu*> pageButtons;
+    for (CStaticMenu* button : m_window->findChildren<CStaticMenu*>())
+        if (!button->text().isEmpty())
+            pageButtons << button;
+    QCOMPARE(pageButtons.size(), 4);
+    m_window->resize(1166, 600);
+    QVERIFY(m_window->isCompact());
+    for (CStaticMenu* button : pageButtons) {
+        QVERIFY(button);
+        QCOMPARE(button->toolTip(), button->text());
+        QCOMPARE(button->accessibleName(), button->text());
+    }
+    m_window->resize(1400, 600);
+    for (CStaticMenu* button : pageButtons)
+        QVERIFY(button->toolTip().isEmpty());
+}
+
 void MainWindowTest::timerStartsRunsByTheClock()
 {
     setTimerMinutes(5);
@@ -345,6 +382,50 @@ void MainWindowTest::closeDuringARunWaitsForIt()
     QVERIFY(SqlProbe::scalar(target, "SELECT COUNT(*) FROM orders") < 300);
 }
 
+// A server that takes the connection and never greets: Stop ends the wait on it long before the run's
+// 30-second time-out, and the window shows at once that the stop is on its way.
+void MainWindowTest::stopDuringAHangingConnectEndsTheRunAtOnce()
+{
+    FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
+    const QString target = SqlProbe::sqliteConnectString(m_home->path() + "/target.db");
+    QVERIFY(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
+    ConfigSeed::Account account{"orders@demo.example", 0, "127.0.0.1", int(silent.port()), "orders", "pw", 1, 0};
+    ConfigSeed::Connection connection;
+    connection.name = "orders";
+    connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
+    connection.odbc = target;
+    connection.table = "orders";
+    connection.fields = {{"order_number", 1000, "Order number:", {}}};
+    QVERIFY(ConfigSeed::AddConnection(configDatabase(), connection).ok());
+
+    makeWindow();
+    m_window->OnInitDialog(false);
+    m_runs->StartRun(-1);
+    QTRY_VERIFY(!m_window->stopButton()->isHidden());
+    QTRY_COMPARE(silent.connectionCount(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    m_window->stopButton()->click();
+    QVERIFY(!m_window->stopButton()->isEnabled());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0 - #1309"));
+    QTRY_VERIFY(lineEndingWith(listLines(), " #1309") >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_runs->isRunning(), 20000);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY(m_window->stopButton()->isHidden());
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Dravik Tavrolin 5.0"));
+    const QStringList lines = appSettings().activityLog().listLines();
+    QVERIFY2(lineEndingWith(lines, " #1404") >= 0, qPrintable(lines.join('\n')));
+    // The stop is no failure of the connection.
+    QVERIFY2(!lines.join('\n').contains(" #1414 "), qPrintable(lines.join('\n')));
+    QVERIFY(!m_runs->connectionFailed());
+    // The next run's stop button takes a click again.
+    m_runs->StartRun(-1);
+    QTRY_VERIFY(!m_window->stopButton()->isHidden());
+    QVERIFY(m_window->stopButton()->isEnabled());
+    m_window->stopButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_runs->isRunning(), 20000);
+}
+
 void MainWindowTest::closeWithAnIntervalOnlyHides()
 {
     setTimerMinutes(5);
@@ -401,12 +482,12 @@ void MainWindowTest::autoModeStaysHiddenUntilShown()
 {
     makeWindow();
     m_window->OnInitDialog(true);
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
     QVERIFY(m_tray->created);
     QVERIFY(!m_tray->balloons.contains("#1300|#1301"));  // no start balloon in auto mode (none queued either)
     m_window->show();  // as a window manager might
-    QTest::qWait(50);
+    QVERIFY(postedEventsHandled());
     QVERIFY(!m_window->isVisible());
 
     m_tray->choose(TrayIcon::Command::Show);
@@ -447,7 +528,9 @@ void MainWindowTest::trayAnimatesDuringARunAndBalloonsFollowTheSetting()
     m_window->setCurrentConnection(7);
     m_window->OnBnClickedRun();
     QTRY_VERIFY(countEndingWith(listLines(), " #1403") == 2);
-    QTest::qWait(20);
+    // The run's last balloon would have been posted before its end.
+    m_runs->WaitForRunEnd();
+    QVERIFY(postedEventsHandled());
     QVERIFY(m_tray->balloons.isEmpty());
 }
 
@@ -535,7 +618,7 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
     ConfigSeed::Account account{"a&b@demo.example", 0, "127.0.0.1", int(freeLoopbackPort()), "u", "p", 1, 0};
     const int accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
     const int id = AddConnection("A<B & C").valueOr(-1);
-    SetConnectionAccount(id, accountId, "");
+    QVERIFY(SetConnectionAccount(id, accountId, "").ok());
     makeWindow();
     m_window->OnInitDialog(false);
     // The connections page comes first.
@@ -547,7 +630,7 @@ void MainWindowTest::pagesListTheRecordsAndARunRefreshesTheConnections()
 
     emit m_window->pageView()->linkClicked(QUrl("http://tavrolin.invalid/runconnect?" + QString::number(id)));
     // Changed while the run goes: the page rebuilt at its end shows it.
-    SetConnectionEnabled(id, false);
+    QVERIFY(SetConnectionEnabled(id, false).ok());
     QTRY_VERIFY(m_window->pageView()->html().contains("<span class=\"red\">#152</span>"));
     QVERIFY(!m_runs->isRunning());
     QVERIFY(m_window->stopButton()->isHidden());
@@ -633,7 +716,7 @@ void MainWindowTest::aChangeBelowTheFoldKeepsThePagesPlace()
 void MainWindowTest::theConnectionEditorIsAPageOfItsOwn()
 {
     const int id = AddConnection("A<B & C").valueOr(-1);
-    SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db;PWD=s3cret");
+    QVERIFY(SetConnectionOdbc(id, "DRIVER={SQLite3};Database=/tmp/x.db;PWD=s3cret").ok());
     makeWindow();
     m_window->OnInitDialog(false);
     const auto menuButtonsEnabled = [this] {
@@ -663,15 +746,18 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     // A PostgreSQL host that takes the connection and never says a word.
     FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
     const int id = AddConnection("silent").valueOr(-1);
-    SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>");
-    SetConnectionTable(id, "orders");
-    SetConnectionOdbc(id, QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;Uid=u;Pwd=p")
-                              .arg(silent.port()));
+    QVERIFY(SetConnectionFields(id, "<TAVROLIN_NOF>0</TAVROLIN_NOF>").ok());
+    QVERIFY(SetConnectionTable(id, "orders").ok());
+    QVERIFY(SetConnectionOdbc(id, QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=d;"
+                                                     "Uid=u;Pwd=p")
+                                          .arg(silent.port()))
+                    .ok());
     makeWindow();
     m_window->OnInitDialog(false);
     int ticks = 0;
     bool workerShown = false;
     QStringList boxes;
+    QList<QMessageBox::Icon> icons;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
         ++ticks;
@@ -680,6 +766,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
             workerShown = true;
         if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
             boxes << box->text();
+            icons << box->icon();
             box->accept();
         }
     });
@@ -694,6 +781,7 @@ void MainWindowTest::aTargetThatNeverAnswersLeavesTheWindowResponsive()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes[0].startsWith(testLanguageText(1324) + "\n") && boxes[0].size() > testLanguageText(1324).size() + 1,
              qPrintable(boxes[0]));
+    QCOMPARE(icons, QList<QMessageBox::Icon>({QMessageBox::Critical}));
     QCOMPARE(silent.connectionCount(), 1);
 }
 
@@ -835,7 +923,7 @@ void MainWindowTest::messageLogListsTodayAndARunEndRebuildsItWhileShown()
     m_window->OnBnClickedMessageLog();
     QCOMPARE(m_window->logFilter(), MessageLogFilter::day(QDateTime::fromSecsSinceEpoch(m_now).date()));
     const QString page = m_window->pageView()->html();
-    QVERIFY(page.contains("<p class=\"title\">1 #279 #280</p>"));
+    QVERIFY(page.contains("<p class=\"title\">1 #1339 #280</p>"));
     QVERIFY(page.contains("<td>&lt;script&gt;alert(1)&lt;/script&gt;</td>"));
 
     addRow("second");

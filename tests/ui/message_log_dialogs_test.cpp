@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +48,29 @@ QPushButton* buttonWithText(QDialog& dialog, const QString& text)
     return nullptr;
 }
 
+// The heading of the dialog's top row, beside its picture.
+QString headingOf(QDialog& dialog)
+{
+    QLayout* top = dialog.layout()->itemAt(0)->layout();
+    auto* heading = top ? qobject_cast<QLabel*>(top->itemAt(1)->widget()) : nullptr;
+    return heading ? heading->text() : QString();
+}
+
+// OK's and Cancel's texts, by their roles.
+QStringList okAndCancelOf(QDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    if (!buttons)
+        return {};
+    return {buttons->button(QDialogButtonBox::Ok)->text(), buttons->button(QDialogButtonBox::Cancel)->text()};
+}
+
+QString labelAt(QGridLayout& grid, int row, int column)
+{
+    auto* label = qobject_cast<QLabel*>(grid.itemAtPosition(row, column)->widget());
+    return label ? label->text() : QString();
+}
+
 }  // namespace
 
 class MessageLogDialogsTest : public QObject
@@ -57,9 +83,12 @@ private slots:
 
     void timerAboveTheRangeOpensAsItsTopAndOkWritesIt();
     void okWithTheAutostartBoxClearedRemovesTheEntry();
+    void typingReplacesTheMinutesShown();
     void filterTakesConnectionAndBothEndsOfThePeriod();
+    void filterAndTimerShowEachTextInItsPlace();
     void resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault();
     void resetOfAllConnectionsWaitsForAChoice();
+    void resetWithASingleConnectionShowsItChosen();
     void aRefusedResetIsShownAndTheDialogStays();
 
 private:
@@ -116,6 +145,19 @@ void MessageLogDialogsTest::timerAboveTheRangeOpensAsItsTopAndOkWritesIt()
     QCOMPARE(appSettings().values().m_nTimerMinutes, 0);
 }
 
+// The dialog opens with the minutes selected: a typed number replaces them instead of following them.
+void MessageLogDialogsTest::typingReplacesTheMinutesShown()
+{
+    appSettings().change([](SettingsValues& values) { values.m_nTimerMinutes = 0; });
+    SetupTimer dialog(appSettings());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus == dialog.minutes() || dialog.minutes()->isAncestorOf(focus));
+    QTest::keyClicks(focus, "5");
+    QCOMPARE(dialog.minutes()->value(), 5);
+}
+
 void MessageLogDialogsTest::okWithTheAutostartBoxClearedRemovesTheEntry()
 {
     QVERIFY(SetAutostart(true).ok());
@@ -159,9 +201,36 @@ void MessageLogDialogsTest::filterTakesConnectionAndBothEndsOfThePeriod()
     QCOMPARE(chosen.end, at(2, 7, 59, 59));
 }
 
+void MessageLogDialogsTest::filterAndTimerShowEachTextInItsPlace()
+{
+    EMLFilter filter(MessageLogFilter::day(QDate(2026, 3, 5)));
+    QCOMPARE(filter.windowTitle(), testLanguageText(295));
+    QCOMPARE(headingOf(filter), testLanguageText(298));
+    QCOMPARE(filter.findChild<QComboBox*>()->itemText(0), testLanguageText(299));
+    // Each label in the row of the pickers it names: the start first, as filter() reads them.
+    auto* grid = qobject_cast<QGridLayout*>(filter.findChild<PeriodPickers*>()->layout());
+    QVERIFY(grid);
+    QCOMPARE(labelAt(*grid, 0, 0), testLanguageText(300));
+    QCOMPARE(labelAt(*grid, 1, 0), testLanguageText(301));
+    qobject_cast<QDateEdit*>(grid->itemAtPosition(0, 1)->widget())->setDate(QDate(2026, 2, 1));
+    QCOMPARE(filter.filter().start.date(), QDate(2026, 2, 1));
+    QCOMPARE(okAndCancelOf(filter), QStringList({testLanguageText(296), testLanguageText(297)}));
+
+    SetupTimer timer(appSettings());
+    QCOMPARE(timer.windowTitle(), testLanguageText(194));
+    QCOMPARE(headingOf(timer), testLanguageText(197));
+    // The unit beside the minutes, in their row.
+    QLayout* row = timer.layout()->itemAt(1)->layout();
+    QVERIFY(row);
+    QCOMPARE(row->itemAt(0)->widget(), timer.minutes());
+    QCOMPARE(qobject_cast<QLabel*>(row->itemAt(1)->widget())->text(), testLanguageText(199));
+    QCOMPARE(timer.autostart()->text(), testLanguageText(200));
+    QCOMPARE(okAndCancelOf(timer), QStringList({testLanguageText(195), testLanguageText(196)}));
+}
+
 void MessageLogDialogsTest::resetFromTheEditorKeepsItsConnectionAndCancelIsTheDefault()
 {
-    AddConnection("Invoices");
+    QVERIFY(AddConnection("Invoices").ok());
     const int orders = AddConnection("Orders").valueOr(-1);
     const int row = addJournalRow(orders, at(10, 9, 0, 0));
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10), orders));
@@ -187,6 +256,7 @@ void MessageLogDialogsTest::resetFromTheEditorKeepsItsConnectionAndCancelIsTheDe
 void MessageLogDialogsTest::resetOfAllConnectionsWaitsForAChoice()
 {
     const int orders = AddConnection("Orders").valueOr(-1);
+    QVERIFY(AddConnection("Returns").ok());
     addJournalRow(orders, at(10, 9, 0, 0));
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10)));
     dialog.show();
@@ -212,6 +282,19 @@ void MessageLogDialogsTest::resetOfAllConnectionsWaitsForAChoice()
     QVERIFY(ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
 }
 
+void MessageLogDialogsTest::resetWithASingleConnectionShowsItChosen()
+{
+    const int orders = AddConnection("Orders").valueOr(-1);
+    addJournalRow(orders, at(10, 9, 0, 0));
+    EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10)));
+    QCOMPARE(dialog.connectionCombo()->itemText(0), testLanguageText(446));
+    QCOMPARE(dialog.connectionCombo()->currentData().toInt(), orders);
+    dialog.show();
+    dialog.accept();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(ReadEmlLog(orders, at(10, 0, 0, 0), at(10, 23, 59, 59)).value().front().isReset());
+}
+
 void MessageLogDialogsTest::aRefusedResetIsShownAndTheDialogStays()
 {
     const int orders = AddConnection("Orders").valueOr(-1);
@@ -220,15 +303,18 @@ void MessageLogDialogsTest::aRefusedResetIsShownAndTheDialogStays()
     EMLReset dialog(MessageLogFilter::day(QDate(2026, 3, 10), orders));
     dialog.show();
     QString boxText;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxText = box->text();
+            boxIcon = box->icon();
             box->accept();
         }
     });
     dialog.accept();
     QVERIFY2(boxText.startsWith(testLanguageText(1317) + "\n") && boxText.contains("refused by the test"),
              qPrintable(boxText));
+    QCOMPARE(boxIcon, QMessageBox::Critical);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }

@@ -101,8 +101,7 @@ void PageViewTest::aClickOnARenderedLinkReachesTheDispatcher()
     QCOMPARE(appSettings().values().m_bTrayNotification, !before);
     QCOMPARE(IniFile(appSettings().values().m_strIniPath).readInt("CONFIG", "TRAYNOTIFICATION", -1), before ? 0 : 1);
     QCOMPARE(context.shown(PageRef::settings()), 1);
-    // The view stays on its page: the link was handed on, not followed.
-    QTest::qWait(200);
+    // The view stays on its page: the link is handed on only after the view refused to follow it.
     QCOMPARE(m_view->url(), shown);
 
     // A link out of the program goes to the shell, not into the view.

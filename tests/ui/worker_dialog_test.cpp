@@ -10,6 +10,7 @@
 #include "support/TestLanguageFile.h"
 #include "ui/EditAccount.h"
 #include "ui/WorkerDialog.h"
+#include "EventOrder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,9 +18,29 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
+
+namespace {
+
+// Counts the worker dialogs shown while it exists: every show event of the application passes it.
+class ShownWorkerDialogs : public QObject
+{
+public:
+    ShownWorkerDialogs() { QCoreApplication::instance()->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<WorkerDialog*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+}  // namespace
 
 class WorkerDialogTest : public QObject
 {
@@ -73,8 +94,9 @@ void WorkerDialogTest::onlyCancelEndsTheWaitOnASilentServer()
     worker->close();
     worker->reject();
     dialog.reject();
-    QTest::qWait(300);
-    QVERIFY2(worker->isVisible(), "no close but Cancel while the worker runs");
+    // Whatever these posted has been handled.
+    QVERIFY(postedEventsHandled());
+    QVERIFY2(worker && worker->isVisible(), "no close but Cancel while the worker runs");
     QVERIFY(dialog.isVisible());
     QCOMPARE(finished.count(), 0);
 
@@ -95,11 +117,8 @@ void WorkerDialogTest::onlyCancelEndsTheWaitOnASilentServer()
 
 void WorkerDialogTest::workThatEndsQuicklyNeverShowsItsDialog()
 {
-    bool shown = false;
+    ShownWorkerDialogs shown;
     QWidget parent;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] { shown = shown || qobject_cast<WorkerDialog*>(QApplication::activeModalWidget()); });
-    watch.start(5);
     QStringList steps;
     const bool completed = WorkerDialog::runWaiting(&parent, "t", "first", [&](const StopFlag& stop, const WorkerDialog::StepReport& step) {
         step("second");
@@ -107,7 +126,7 @@ void WorkerDialogTest::workThatEndsQuicklyNeverShowsItsDialog()
     });
     QVERIFY(completed);
     QCOMPARE(steps, QStringList({"ran"}));
-    QVERIFY(!shown);
+    QCOMPARE(shown.count, 0);
 }
 
 QTEST_MAIN(WorkerDialogTest)
