@@ -26,9 +26,9 @@ MariadbServer::~MariadbServer()
     stop();
 }
 
-bool MariadbServer::run(const QString& program, const QStringList& arguments)
+bool MariadbServer::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    return RunProgram(program, arguments, m_dir->path(), m_error);
+    return RunProgram(program, arguments, m_dir->path(), m_error, output);
 }
 
 bool MariadbServer::start(const QStringList& extraOptions)
@@ -64,6 +64,7 @@ bool MariadbServer::start(const QStringList& extraOptions)
     }
     if (m_pid <= 0)
         return false;
+    m_options = extraOptions;
     return sql(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci; "
                               "CREATE USER '%2'@'127.0.0.1' IDENTIFIED BY '%3'; "
                               "GRANT ALL ON %1.* TO '%2'@'127.0.0.1';")
@@ -100,9 +101,26 @@ bool MariadbServer::launch(const QStringList& extraOptions)
     return false;
 }
 
-bool MariadbServer::sql(const QString& statements)
+bool MariadbServer::sql(const QString& statements, QString* output)
 {
-    return run(QStringLiteral("/usr/bin/mariadb"), {"--no-defaults", "--socket=" + m_socket, "-u", "root", "-e", statements});
+    return run(QStringLiteral("/usr/bin/mariadb"),
+               {"--no-defaults", "--socket=" + m_socket, "-u", "root", "--skip-column-names", "-e", statements}, output);
+}
+
+void MariadbServer::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+    for (int i = 0; i < 600 && ::kill(static_cast<pid_t>(m_pid), 0) == 0; ++i)
+        QThread::msleep(10);
+    m_pid = 0;
+    m_frozen = false;
+}
+
+bool MariadbServer::resume()
+{
+    return m_pid > 0 || launch(m_options);
 }
 
 void MariadbServer::freeze(bool frozen)
