@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace {
 
@@ -45,7 +44,8 @@ void TransactionMarks::learn(OdbcConnection& connection)
         const Result<QString> server = firstText(
             connection, QStringLiteral("SELECT CONCAT_WS('/', @@hostname, @@port, @@datadir, DATABASE(), CURRENT_USER())"));
         const Result<QString> session = firstText(connection, QStringLiteral("SELECT CONNECTION_ID()"));
-        // A restarted server hands out session ids again: the marks name the server's start as well.
+        // A restarted server hands out session ids again: the marks name the server's start as well. Both
+        // values are of the statement's start, so their difference is the start to the second, exactly.
         const Result<QString> start = firstText(
             connection, QStringLiteral("SELECT CAST(UNIX_TIMESTAMP() - VARIABLE_VALUE AS SIGNED) FROM "
                                        "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'Uptime'"));
@@ -166,19 +166,10 @@ TransactionMarks::XaMark TransactionMarks::xaMarkParts(const QString& mark) cons
     return parsed;
 }
 
-bool TransactionMarks::sameXaStart(const QString& start) const
-{
-    bool numeric = false;
-    const qlonglong then = start.toLongLong(&numeric);
-    bool ownNumeric = false;
-    const qlonglong now = m_serverStart.toLongLong(&ownNumeric);
-    return numeric && ownNumeric && std::abs(now - then) <= 1;
-}
-
 MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const XaMark& mark) const
 {
     const auto commit = [&] { return connection.execute(QStringLiteral("XA COMMIT '") + mark.xid + QLatin1Char('\'')); };
-    if (!sameXaStart(mark.serverStart)) {
+    if (mark.serverStart != m_serverStart) {
         // The server started again since (or the mark does not say when it started): a session of the new
         // server may have the mark's id, and a crash may have lost a prepare that never reached the disk.
         // Only the prepared transaction itself, which outlives a restart, tells.

@@ -67,8 +67,6 @@ private:
     };
     XaMark xaMarkParts(const QString& mark) const;
     MarkedCommit xaOutcome(OdbcConnection& connection, const XaMark& mark) const;
-    // Whether a mark's start is this server's: a start is computed to the second from the uptime.
-    bool sameXaStart(const QString& start) const;
 
     bool m_xa = false;
     QString m_session;  // the XA connection's id, which its marks name

@@ -3,6 +3,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/ProgramRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -116,11 +117,18 @@ void MariadbServer::kill()
         QThread::msleep(10);
     m_pid = 0;
     m_frozen = false;
+    m_killedAt = QDateTime::currentSecsSinceEpoch();
 }
 
 bool MariadbServer::resume()
 {
-    return m_pid > 0 || launch(m_options);
+    if (m_pid > 0)
+        return true;
+    // The server knows its start to the second: a start in the second of the kill would look like the
+    // one before it.
+    while (QDateTime::currentSecsSinceEpoch() <= m_killedAt)
+        QThread::msleep(20);
+    return launch(m_options);
 }
 
 void MariadbServer::freeze(bool frozen)

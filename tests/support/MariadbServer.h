@@ -22,7 +22,7 @@ public:
     void stop();
     // SIGKILL: the server ends at once, as in a crash, and recovers when it starts again.
     void kill();
-    // Starts a stopped server again on the same data folder and port.
+    // Starts a stopped server again on the same data folder and port, in a later second than the kill.
     bool resume();
     // SIGSTOP (true), returning once every thread has stopped, or SIGCONT (false): a frozen server whose
     // kernel still accepts connections.
@@ -54,6 +54,7 @@ private:
     int m_port = 0;
     QStringList m_options;  // the extra options it was started with
     qint64 m_pid = 0;
+    qint64 m_killedAt = 0;  // seconds since 1970
     bool m_frozen = false;
     QString m_error;
 };
