@@ -40,8 +40,12 @@ protected:
         QStringList ids;
         while (others.fetch().valueOr(false))
             ids << others.text(1).valueOr(QString());
-        for (const QString& id : ids)
-            ASSERT_TRUE(server().sql(QStringLiteral("KILL CONNECTION ") + id)) << server().error().toStdString();
+        // A session that was ending when listed may be gone already.
+        for (const QString& id : ids) {
+            if (!server().sql(QStringLiteral("KILL CONNECTION ") + id)) {
+                EXPECT_TRUE(server().error().contains(QStringLiteral("Unknown thread id"))) << server().error().toStdString();
+            }
+        }
     }
     // The xids of the prepared transactions the server holds, one a line (the driver returns no rows for
     // XA RECOVER).
