@@ -52,7 +52,8 @@ Status CommitGroup::commitMembers(RowSink& sink, const std::vector<size_t>& memb
     }
     if (Status written = sink.writeRows(rows); !written)
         return written;
-    const Result<QString> mark = record ? sink.prepareCommit() : Result<QString>(QString());
+    const auto noteFirst = [record, &rowIds](const QString& first) { return record->note(rowIds, first); };
+    const Result<QString> mark = record ? sink.prepareCommit(noteFirst) : Result<QString>(QString());
     if (!mark)
         return mark.status();
     // The record is written before the commit and confirmed right after it: a process killed between

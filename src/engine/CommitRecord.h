@@ -15,6 +15,9 @@ class CommitRecord
 public:
     virtual ~CommitRecord() = default;
 
+    // Makes the mark durable at once, before the transaction is prepared (see RowSink::prepareCommit).
+    virtual Status note(const std::vector<int>& rowIds, const QString& commitMark) = 0;
+
     virtual Status prepare(const std::vector<int>& rowIds, const QString& commitMark) = 0;
     virtual Status confirm() = 0;
     virtual void drop() = 0;

@@ -5,6 +5,17 @@ JournalCounter::JournalCounter(AppSettings& settings, PendingStep pending) : m_s
     m_db.setConnectString(configDatabase().connectString());
 }
 
+Status JournalCounter::note(const std::vector<int>& rowIds, const QString& commitMark)
+{
+    const auto guard = m_db.lock();
+    if (!m_db.open())
+        return Status::failure(QStringLiteral("message journal unavailable: ") + m_db.lastOpenError());
+    if (const Status marked = Journal(m_db, m_settings).markCommit(rowIds, commitMark); !marked)
+        return marked;
+    // Whatever the journal's sync setting: a later run must find every transaction this mark may leave.
+    return m_db.syncToDisk();
+}
+
 Status JournalCounter::prepare(const std::vector<int>& rowIds, const QString& commitMark)
 {
     const auto guard = m_db.lock();

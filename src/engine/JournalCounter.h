@@ -17,6 +17,7 @@ public:
     // pending: the step on the server each counted message waits for.
     JournalCounter(AppSettings& settings, PendingStep pending);
 
+    Status note(const std::vector<int>& rowIds, const QString& commitMark) override;
     Status prepare(const std::vector<int>& rowIds, const QString& commitMark) override;
     Status confirm() override;
     void drop() override;

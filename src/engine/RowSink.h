@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Where a commit group's rows go: the open transaction of a target.
@@ -24,6 +25,9 @@ public:
     virtual Status discardRows() = 0;
     // Readies the open transaction for its commit (an XA transaction is prepared) and gives the mark by
     // which the target can tell later whether it committed (see TransactionMarks); empty where it cannot.
-    // A failure leaves the link as writeRows() would.
-    virtual Result<QString> prepareCommit() { return QString(); }
+    // A mark that must be recorded before the transaction may outlive its session (an XA transaction's
+    // xid) goes to recordFirst first; when that fails, the transaction commits unmarked. A failure leaves
+    // the link as writeRows() would, or, for a prepare whose outcome is unknown, as an unconfirmed commit.
+    using RecordFirst = std::function<Status(const QString& mark)>;
+    virtual Result<QString> prepareCommit(const RecordFirst& /*recordFirst*/) { return QString(); }
 };

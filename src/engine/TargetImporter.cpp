@@ -329,13 +329,21 @@ Status TargetImporter::discardRows()
     return Status::success();
 }
 
-Result<QString> TargetImporter::prepareCommit()
+Result<QString> TargetImporter::prepareCommit(const RecordFirst& recordFirst)
 {
     if (m_xa.state() == XaTransaction::State::Active) {
-        // Prepared, the transaction outlives its session: from then on its mark can be answered.
-        if (const Status prepared = m_xa.prepare(m_connection); !prepared)
-            return Result<QString>(closeUnlessRefused(prepared));
-        m_mark = m_marks.xaMark(m_xa.xid());
+        // Prepared, the transaction outlives its session, also when the answer to the prepare is cut off:
+        // its xid is recorded first, so that a later run finds it and ends it.
+        const QString noted = m_marks.xaMark(m_xa.xid());
+        if (!recordFirst(noted))
+            return QString();  // committed unmarked, in one phase
+        if (const Status prepared = m_xa.prepare(m_connection); !prepared) {
+            if (prepared.kind() == ErrorKind::Refused)
+                return Result<QString>(closeUnlessRefused(prepared));
+            // It may be prepared: the next run asks about it, so its rows are not written again now.
+            return Result<QString>(uncertainCommit(prepared));
+        }
+        m_mark = TransactionMarks::preparedXaMark(noted);
         return m_mark;
     }
     Result<QString> mark = m_marks.current(m_connection, m_rowsWritten);
@@ -353,9 +361,16 @@ void TargetImporter::endTransaction()
 
 MarkedCommit TargetImporter::commitOutcome(const QString& mark, const RowParameters& row)
 {
-    return m_marks.outcome(m_connection, mark, [this, &row](qint64 firstId, qint64 lastId, int rows) {
+    // A group's messages share its mark, and the first question may end its transaction: the answer
+    // stands for the rest of them.
+    if (const auto known = m_outcomes.find(mark); known != m_outcomes.end())
+        return known->second;
+    const MarkedCommit outcome = m_marks.outcome(m_connection, mark, [this, &row](qint64 firstId, qint64 lastId, int rows) {
         return holdsRowsOf(firstId, lastId, rows, row);
     });
+    if (m_marks.usesXa())
+        m_outcomes.emplace(mark, outcome);
+    return outcome;
 }
 
 bool TargetImporter::holdsRowsOf(qint64 firstId, qint64 lastId, int rows, const RowParameters& row)

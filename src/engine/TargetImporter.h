@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -74,7 +75,7 @@ public:
     Status writeRows(const std::vector<const RowParameters*>& rows) override;
     Status commitRows() override;
     Status discardRows() override;
-    Result<QString> prepareCommit() override;
+    Result<QString> prepareCommit(const RecordFirst& recordFirst) override;
     // What the target says of the commit of an earlier try of a message whose row is row, for a ready
     // importer with no commit in flight.
     MarkedCommit commitOutcome(const QString& mark, const RowParameters& row);
@@ -128,6 +129,7 @@ private:
     TransactionMarks m_marks;
     XaTransaction m_xa;  // used where m_marks.usesXa()
     QString m_mark;  // of the open transaction, once prepareCommit() gave it
+    std::map<QString, MarkedCommit> m_outcomes;  // the answers for XA marks: a question may end its transaction
     int m_rowsWritten = 0;  // into the open transaction
     qint64 m_packetLimit = 0;  // the largest statement a MariaDB or MySQL server takes, 0 where none is known
     std::atomic<bool> m_timedOut = false;

@@ -44,9 +44,15 @@ void TransactionMarks::learn(OdbcConnection& connection)
         const Result<QString> server = firstText(
             connection, QStringLiteral("SELECT CONCAT_WS('/', @@hostname, @@port, @@datadir, DATABASE(), CURRENT_USER())"));
         const Result<QString> session = firstText(connection, QStringLiteral("SELECT CONNECTION_ID()"));
-        if (!server || server->isEmpty() || !session)
+        // A restarted server hands out session ids again: the marks name the server's start as well. Both
+        // values are of the statement's start, so their difference is the start to the second, exactly.
+        const Result<QString> start = firstText(
+            connection, QStringLiteral("SELECT CAST(UNIX_TIMESTAMP() - VARIABLE_VALUE AS SIGNED) FROM "
+                                       "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'Uptime'"));
+        if (!server || server->isEmpty() || !session || !start || start->isEmpty())
             return;
         m_session = session.value();
+        m_serverStart = start.value();
         m_server = QString::fromLatin1(QCryptographicHash::hash(server->toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
         return;
     }
@@ -132,16 +138,48 @@ Status TransactionMarks::confirm(OdbcConnection& connection, const QString& mark
 
 QString TransactionMarks::xaMark(const QString& xid) const
 {
-    return kXaPrefix + m_server + QLatin1Char(' ') + xid + QLatin1Char(' ') + m_session;
+    const QLatin1Char space(' ');
+    return kXaPrefix + m_server + space + xid + space + m_session + space + m_serverStart;
 }
 
-MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const QString& xid, qlonglong session) const
+TransactionMarks::XaMark TransactionMarks::xaMarkParts(const QString& mark) const
 {
+    const QString ofServer = kXaPrefix + m_server + QLatin1Char(' ');
+    if (!available() || !m_xa || !mark.startsWith(ofServer))
+        return {};
+    // "<xid> <session> <start>", and " prepared" once it was; a mark of an earlier version holds the xid
+    // and the session alone, written once prepared.
+    const QStringList parts = mark.mid(ofServer.size()).split(QLatin1Char(' '));
+    XaMark parsed;
+    bool numeric = false;
+    parsed.session = parts.value(1).toLongLong(&numeric);
+    const QString& xid = parts[0];
+    const bool ours = numeric && xid.startsWith(XaTransaction::prefix())
+                      && std::all_of(xid.begin() + XaTransaction::prefix().size(), xid.end(),
+                                     [](QChar c) { return c.unicode() < 0x80 && isxdigit(c.unicode()) != 0; });
+    const bool known = parts.size() <= 3 || (parts.size() == 4 && parts[3] == QLatin1String("prepared"));
+    if (!ours || !known)
+        return {};
+    parsed.xid = xid;
+    parsed.serverStart = parts.value(2);
+    parsed.prepared = parts.size() != 3;
+    return parsed;
+}
+
+MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const XaMark& mark) const
+{
+    const auto commit = [&] { return connection.execute(QStringLiteral("XA COMMIT '") + mark.xid + QLatin1Char('\'')); };
+    if (mark.serverStart != m_serverStart) {
+        // The server started again since (or the mark does not say when it started): a session of the new
+        // server may have the mark's id, and a crash may have lost a prepare that never reached the disk.
+        // Only the prepared transaction itself, which outlives a restart, tells.
+        return commit() ? MarkedCommit::Committed : MarkedCommit::Unknown;
+    }
     // The driver returns no rows for XA RECOVER, and XA COMMIT answers "unknown xid" both for a transaction
     // that is gone and for one its session still holds. So the session that prepared it is asked about
     // first: once it has ended, a transaction it prepared and did not commit is free, and XA COMMIT takes
-    // it; "unknown" then means it committed (a mark is written only after the prepare succeeded, and a
-    // prepared transaction of ours is never rolled back).
+    // it; "unknown" then means it committed when the prepare was recorded as done (a prepared transaction
+    // of ours is never rolled back), and otherwise that it was never prepared.
     constexpr int kTries = 20;
     constexpr int kPauseMs = 100;
     constexpr int kUnknownAnswers = 3;  // the end of a session and the release of its transaction are two steps
@@ -149,17 +187,17 @@ MarkedCommit TransactionMarks::xaOutcome(OdbcConnection& connection, const QStri
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const Result<QString> alive =
             firstText(connection, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = ?"),
-                      {SqlValue(int64_t(session))});
+                      {SqlValue(int64_t(mark.session))});
         if (!alive)
             return MarkedCommit::Unknown;
         if (alive.value() == QLatin1String("0")) {
-            const Status committed = connection.execute(QStringLiteral("XA COMMIT '") + xid + QLatin1Char('\''));
+            const Status committed = commit();
             if (committed)
                 return MarkedCommit::Committed;
             if (!committed.error().contains(QLatin1String("XAE04")))
                 return MarkedCommit::Unknown;
             if (++unknown == kUnknownAnswers)
-                return MarkedCommit::Committed;
+                return mark.prepared ? MarkedCommit::Committed : MarkedCommit::Unknown;
         }
         QThread::msleep(kPauseMs);
     }
@@ -170,15 +208,8 @@ MarkedCommit TransactionMarks::outcome(OdbcConnection& connection, const QString
                                        const RowsOfTransaction& holdsRows) const
 {
     if (m_xa) {
-        const QString ofServer = kXaPrefix + m_server + QLatin1Char(' ');
-        const QStringList parts = mark.startsWith(ofServer) ? mark.mid(ofServer.size()).split(QLatin1Char(' ')) : QStringList();
-        bool numeric = false;
-        const qlonglong session = parts.size() == 2 ? parts[1].toLongLong(&numeric) : 0;
-        const QString& xid = parts.value(0);
-        const bool ours = numeric && xid.startsWith(XaTransaction::prefix())
-                          && std::all_of(xid.begin() + XaTransaction::prefix().size(), xid.end(),
-                                         [](QChar c) { return c.unicode() < 0x80 && isxdigit(c.unicode()) != 0; });
-        return available() && ours ? xaOutcome(connection, parts[0], session) : MarkedCommit::Unknown;
+        const XaMark parsed = xaMarkParts(mark);
+        return parsed.xid.isEmpty() ? MarkedCommit::Unknown : xaOutcome(connection, parsed);
     }
     return postgresOutcome(connection, mark, holdsRows);
 }

@@ -31,8 +31,11 @@ public:
     // Proof, on the connection that committed it, that the marked transaction committed: a driver may
     // report a commit as done when the server went away before it (the transaction is then lost).
     Status confirm(OdbcConnection& connection, const QString& mark) const;
-    // The mark of a prepared XA transaction: its xid and the session that prepared it.
+    // The mark of an XA transaction about to be prepared: its xid, the session and the server's start. It
+    // is recorded before the prepare, so that a later run finds a transaction a cut prepare left behind.
     QString xaMark(const QString& xid) const;
+    // The same mark once the prepare succeeded: from then on a transaction that is gone committed.
+    static QString preparedXaMark(const QString& mark) { return mark + QLatin1String(" prepared"); }
     // Asks the server, in a transaction of its own that is rolled back, about a mark taken earlier. A
     // transaction still running is asked about again for a while (a killed client's session ends first).
     // An XA transaction left prepared by a session that has ended is committed by the question.
@@ -55,10 +58,20 @@ private:
     PostgresMark postgresMark(const QString& mark) const;
     MarkedCommit postgresOutcome(OdbcConnection& connection, const QString& mark,
                                  const RowsOfTransaction& holdsRows) const;
-    MarkedCommit xaOutcome(OdbcConnection& connection, const QString& xid, qlonglong session) const;
+    struct XaMark
+    {
+        QString xid;  // empty: not a mark of this server's
+        qlonglong session = 0;
+        QString serverStart;  // empty in a mark of an earlier version
+        bool prepared = false;
+    };
+    XaMark xaMarkParts(const QString& mark) const;
+    MarkedCommit xaOutcome(OdbcConnection& connection, const XaMark& mark) const;
 
     bool m_xa = false;
     QString m_session;  // the XA connection's id, which its marks name
     QString m_server;  // "<system identifier>/<database>", empty without marks
-    QString m_serverStart;  // PostgreSQL: changes with every start and every recovery from a crash
+    // Changes with every start (MariaDB, MySQL: in seconds since 1970), and PostgreSQL's with every recovery
+    // from a crash: the server may hand out again the session ids or transaction ids that marks name.
+    QString m_serverStart;
 };

@@ -88,6 +88,7 @@ public:
     std::vector<std::vector<int>> calls;  // the confirmed ones
     int dropped = 0;
 
+    Status note(const std::vector<int>& /*rowIds*/, const QString& /*commitMark*/) override { return Status::success(); }
     Status prepare(const std::vector<int>& rowIds, const QString& /*commitMark*/) override
     {
         m_prepared = rowIds;

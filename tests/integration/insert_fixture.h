@@ -361,11 +361,21 @@ inline void expectRowsWrittenTogether(OdbcConnection& db, const QString& connect
     }
 }
 
-// Records the group's mark and does something to the server between the mark and the commit.
+// Records the group's mark and does something to the server between the mark and the commit, or between
+// the mark noted first and the prepare.
 class MarkTaker : public CommitRecord
 {
 public:
-    explicit MarkTaker(std::function<void()> beforeCommit = [] {}) : m_beforeCommit(std::move(beforeCommit)) {}
+    explicit MarkTaker(std::function<void()> beforeCommit = [] {}, std::function<void()> beforePrepare = [] {})
+        : m_beforeCommit(std::move(beforeCommit)), m_beforePrepare(std::move(beforePrepare))
+    {
+    }
+    Status note(const std::vector<int>&, const QString& commitMark) override
+    {
+        noted = commitMark;
+        m_beforePrepare();
+        return Status::success();
+    }
     Status prepare(const std::vector<int>&, const QString& commitMark) override
     {
         mark = commitMark;
@@ -379,12 +389,14 @@ public:
     }
     void drop() override { ++dropped; }
 
+    QString noted;  // before the transaction was prepared
     QString mark;
     int confirmed = 0;  // the commit was reported done
     int dropped = 0;  // the commit was reported failed
 
 private:
     std::function<void()> m_beforeCommit;
+    std::function<void()> m_beforePrepare;
 };
 
 // One private server of its kind (PostgresServer, MariadbServer) for a whole suite, and for each test a

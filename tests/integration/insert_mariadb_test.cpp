@@ -22,6 +22,39 @@ class MariadbInsert : public ServerInsert<MariadbServer>
 protected:
     QString connect() const override { return s_server->odbcConnectString(); }
     const char* ordersTable() const override { return kOrdersTable; }
+
+    // The test's own connection, after a restart of the server.
+    void reopen()
+    {
+        m_db.close();
+        ASSERT_TRUE(m_db.open(connect()).ok());
+    }
+    // Ends every session of the user but the test's own, as the end of a killed process would.
+    void killOtherSessions()
+    {
+        OdbcStatement others(m_db);
+        ASSERT_TRUE(others
+                        .execute(QStringLiteral("SELECT id FROM information_schema.processlist WHERE user = 'tavrolin' "
+                                                "AND id <> CONNECTION_ID()"))
+                        .ok());
+        QStringList ids;
+        while (others.fetch().valueOr(false))
+            ids << others.text(1).valueOr(QString());
+        // A session that was ending when listed may be gone already.
+        for (const QString& id : ids) {
+            if (!server().sql(QStringLiteral("KILL CONNECTION ") + id)) {
+                EXPECT_TRUE(server().error().contains(QStringLiteral("Unknown thread id"))) << server().error().toStdString();
+            }
+        }
+    }
+    // The xids of the prepared transactions the server holds, one a line (the driver returns no rows for
+    // XA RECOVER).
+    static QString preparedXids()
+    {
+        QString output;
+        EXPECT_TRUE(server().sql(QStringLiteral("XA RECOVER"), &output)) << server().error().toStdString();
+        return output.trimmed();
+    }
 };
 
 TEST_F(MariadbInsert, OneMessageGivesOneRowWithTheConvertedValuesAndExactBytes)
@@ -198,28 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactTextCase{"CjkU4ED8", QString(QChar(0x4ED8))}, ExactTextCase{"LongMixed", longMixedText()}),
     [](const ::testing::TestParamInfo<ExactTextCase>& info) { return std::string(info.param.name); });
 
-// Records the group's mark and does something to the server between the mark and the commit.
-class MarkTaker : public CommitRecord
-{
-public:
-    explicit MarkTaker(std::function<void()> beforeCommit) : m_beforeCommit(std::move(beforeCommit)) {}
-    Status prepare(const std::vector<int>&, const QString& commitMark) override
-    {
-        mark = commitMark;
-        m_beforeCommit();
-        return Status::success();
-    }
-    Status confirm() override { return Status::success(); }
-    void drop() override {}
-
-    QString mark;
-
-private:
-    std::function<void()> m_beforeCommit;
-};
-
-// A group of three rows whose commit is cut off by what beforeCommit does; the mark it left.
-QString commitCutOff(const QString& connect, const std::function<void()>& beforeCommit)
+// A group of three rows whose commit is cut off by what beforeCommit (or beforePrepare) does; the mark it
+// left, the one noted before the prepare when the prepare did not succeed.
+QString commitCutOff(const QString& connect, const std::function<void()>& beforeCommit,
+                     const std::function<void()>& beforePrepare = [] {})
 {
     TargetImporter importer(targetOf(connect, QStringLiteral("orders"), fieldsFor(connect, QStringLiteral("orders"))),
                             OdbcConnectOptions{false, 2, 2, 2});
@@ -230,12 +245,16 @@ QString commitCutOff(const QString& connect, const std::function<void()>& before
         v.attachment = false;
         EXPECT_TRUE(addRow(importer, group, message(v)));
     }
-    MarkTaker record(beforeCommit);
+    MarkTaker record(beforeCommit, beforePrepare);
     const CommitGroup::Outcome outcome = importer.commitNow(group, &record);
     EXPECT_TRUE(outcome.committed.empty());
     EXPECT_FALSE(outcome.rest.ok());
-    EXPECT_TRUE(record.mark.startsWith(QStringLiteral("mariadb "))) << record.mark.toStdString();
-    return record.mark;
+    EXPECT_NE(outcome.rest.kind(), ErrorKind::ConnectionLost) << "the rows must not be written again in this run";
+    EXPECT_TRUE(record.noted.startsWith(QStringLiteral("mariadb "))) << record.noted.toStdString();
+    if (!record.mark.isEmpty()) {
+        EXPECT_EQ(record.mark, record.noted + QStringLiteral(" prepared"));
+    }
+    return record.mark.isEmpty() ? record.noted : record.mark;
 }
 
 MarkedCommit outcomeOf(const QString& connect, const QString& mark)
@@ -263,23 +282,95 @@ TEST_F(MariadbInsert, ACommitCutByTheDeadlineIsAnsweredByItsMark)
 // listed, and the question about its mark commits it.
 TEST_F(MariadbInsert, APreparedGroupWhoseSessionEndedCommitsWhenAskedAbout)
 {
-    const QString mark = commitCutOff(connect(), [this] {
-        OdbcStatement others(m_db);
-        ASSERT_TRUE(others
-                        .execute(QStringLiteral("SELECT id FROM information_schema.processlist WHERE user = 'tavrolin' "
-                                                "AND id <> CONNECTION_ID()"))
-                        .ok());
-        QStringList ids;
-        while (others.fetch().valueOr(false))
-            ids << others.text(1).valueOr(QString());
-        for (const QString& id : ids)
-            ASSERT_TRUE(server().sql(QStringLiteral("KILL CONNECTION ") + id)) << server().error().toStdString();
-    });
+    const QString mark = commitCutOff(connect(), [this] { killOtherSessions(); });
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0) << "prepared, not committed";
     EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed);
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
     EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed) << "asked again";
     EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+}
+
+// The server is killed after the group was prepared and before its commit: the prepared transaction
+// outlives the restart, and the question about its mark commits it; nothing stays prepared.
+TEST_F(MariadbInsert, AGroupPreparedBeforeAKillOfTheServerIsCommittedOnceAfterItsRestart)
+{
+    const QString mark = commitCutOff(connect(), [] { server().kill(); });
+    ASSERT_TRUE(server().resume()) << server().error().toStdString();
+    reopen();
+    EXPECT_TRUE(preparedXids().contains(XaTransaction::prefix())) << "prepared, not committed";
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
+    EXPECT_EQ(outcomeOf(connect(), mark), MarkedCommit::Committed);
+    EXPECT_EQ(preparedXids(), QString());
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+}
+
+// After a restart, session ids are handed out again: a mark from before it is answered only by its
+// prepared transaction, never through a session that has the mark's id now.
+TEST_F(MariadbInsert, AMarkFromBeforeARestartIsNotAnsweredThroughASessionWithItsId)
+{
+    MarkTaker record;
+    {
+        TargetImporter importer(targetOf(connect(), QStringLiteral("orders"), fieldsFor(connect(), QStringLiteral("orders"))));
+        CommitGroup group;
+        ASSERT_TRUE(addRow(importer, group, message()));
+        ASSERT_EQ(importer.commitNow(group, &record).committed.size(), 1u);
+    }
+    EXPECT_EQ(outcomeOf(connect(), record.mark), MarkedCommit::Committed) << "before the restart";
+
+    server().kill();
+    ASSERT_TRUE(server().resume()) << server().error().toStdString();
+    reopen();
+    const qlonglong session = record.mark.section(QLatin1Char(' '), 3, 3).toLongLong();
+    std::vector<OdbcConnection> sessions;
+    for (qlonglong id = 0; id < session && sessions.size() < 200;) {
+        sessions.emplace_back();
+        ASSERT_TRUE(sessions.back().open(connect()).ok());
+        id = queryRow(sessions.back(), QStringLiteral("SELECT CONNECTION_ID()"), {SqlValue::Kind::Int64})
+                 .at(0)
+                 .toInt64();
+    }
+    ASSERT_EQ(queryRow(sessions.back(), QStringLiteral("SELECT CONNECTION_ID()"), {SqlValue::Kind::Int64}).at(0).toInt64(),
+              session);
+    EXPECT_EQ(outcomeOf(connect(), record.mark), MarkedCommit::Unknown) << "its session id is taken";
+    sessions.clear();
+    EXPECT_EQ(outcomeOf(connect(), record.mark), MarkedCommit::Unknown) << "its session id is free";
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 1);
+}
+
+// The process ends between the prepare and the record of its success: the mark noted before the
+// prepare finds the prepared transaction, which the question commits.
+TEST_F(MariadbInsert, AGroupWhosePrepareWasNotRecordedIsCommittedWhenAskedAbout)
+{
+    const QString noted = commitCutOff(connect(), [this] { killOtherSessions(); });
+    const QString onlyNoted = noted.chopped(QStringLiteral(" prepared").size());
+    EXPECT_TRUE(preparedXids().contains(XaTransaction::prefix()));
+    EXPECT_EQ(outcomeOf(connect(), onlyNoted), MarkedCommit::Committed);
+    EXPECT_EQ(preparedXids(), QString());
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 3);
+}
+
+// XA PREPARE is cut off by the deadline (the server frozen): it is not written again, and the question
+// about the mark noted before it leaves nothing prepared, whether the server carried it out or not.
+TEST_F(MariadbInsert, APrepareCutByTheDeadlineLeavesNothingPreparedAfterTheQuestion)
+{
+    const QString noted = commitCutOff(connect(), [] {}, [] { server().freeze(true); });
+    server().freeze(false);
+    EXPECT_FALSE(noted.endsWith(QStringLiteral(" prepared")));
+    const MarkedCommit outcome = outcomeOf(connect(), noted);
+    EXPECT_NE(outcome, MarkedCommit::NotCommitted);
+    EXPECT_EQ(preparedXids(), QString());
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), outcome == MarkedCommit::Committed ? 3 : 0);
+}
+
+// The server is killed before the prepare: the transaction is gone, and its mark tells nothing.
+TEST_F(MariadbInsert, APrepareThatNeverReachedTheServerIsNotTakenForACommit)
+{
+    const QString noted = commitCutOff(connect(), [] {}, [] { server().kill(); });
+    ASSERT_TRUE(server().resume()) << server().error().toStdString();
+    reopen();
+    EXPECT_EQ(outcomeOf(connect(), noted), MarkedCommit::Unknown);
+    EXPECT_EQ(preparedXids(), QString());
+    EXPECT_EQ(rowCount(m_db, QStringLiteral("orders")), 0);
 }
 
 // A row larger than the server's max_allowed_packet is refused before it is sent, alone; the rows

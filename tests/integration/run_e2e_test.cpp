@@ -857,6 +857,51 @@ TEST_F(RunEndToEnd, AMariadbCommitFrozenPastTheDeadlineImportsEveryMessageOnce)
     std::cout << "frozen commits: " << trials << " trials, " << duplicates << " duplicate rows" << std::endl;
 }
 
+// A MariaDB target is killed (SIGKILL) once a group's XA PREPARE reached it, and started again after the
+// run. Whether the server prepared the group or not, the next run finds out through the mark the journal
+// took before the prepare: it commits a prepared group and counts it, or imports the group again. Every
+// row is in the target once, and no transaction stays prepared.
+TEST_F(RunEndToEnd, AMariadbTargetKilledAtAPrepareLeavesEveryMessageOnceAndNothingPrepared)
+{
+    constexpr int kMessages = 16;
+    m_home.writeFile("config/Dravik/Tavrolin/config.ini",
+                     ("[CONFIG]\nTLSCAFILE=" + s_mail->caFile() + "\nDBDEADLINE=2\n").toUtf8());
+    MariadbServer mariadb;
+    ASSERT_TRUE(mariadb.start()) << mariadb.error().toStdString();
+    FreezingRelay relay(
+        quint16(mariadb.port()), [](const QByteArray& bytes) { return bytes.contains("XA PREPARE"); },
+        [&mariadb] { mariadb.kill(); });
+    ASSERT_TRUE(relay.start());
+    const QString direct = mariadb.odbcConnectString();
+    const QString relayed = QString(direct).replace(QStringLiteral("Port=%1;").arg(mariadb.port()),
+                                                    QStringLiteral("Port=%1;").arg(relay.port()));
+    ASSERT_TRUE(SqlProbe::execute(direct, "CREATE TABLE killed_orders (order_number INTEGER)").ok());
+    QList<QByteArray> messages;
+    for (int i = 0; i < kMessages; ++i)
+        messages << orderMessage(1801 + i);
+    const QString user = mailbox(messages);
+    const int id = connection(QStringLiteral("killed"), account(user, 0, {}, 100), [&](ConfigSeed::Connection& c) {
+        c.odbc = relayed;
+        c.table = "killed_orders";
+        c.fields = {{"order_number", 1000, "Order number:", {}}};
+        c.oldMessages = 1;
+    });
+    const QStringList only{"/silent", QStringLiteral("/conid=%1").arg(id)};
+    EXPECT_EQ(run(only), 3) << log().toStdString();
+    EXPECT_TRUE(relay.fired());
+    ASSERT_TRUE(mariadb.resume()) << mariadb.error().toStdString();
+    EXPECT_EQ(run(only), 0) << log().toStdString();
+    const Result<QList<QStringList>> counts =
+        SqlProbe::rows(direct, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT order_number) FROM killed_orders"));
+    ASSERT_TRUE(counts.ok() && !counts->isEmpty()) << counts.error().toStdString();
+    EXPECT_EQ(counts->first().value(1).toInt(), kMessages) << "lost";
+    EXPECT_EQ(counts->first().value(0).toInt(), kMessages) << "duplicates";
+    QString prepared;
+    EXPECT_TRUE(mariadb.sql(QStringLiteral("XA RECOVER"), &prepared)) << mariadb.error().toStdString();
+    EXPECT_EQ(prepared.trimmed(), QString());
+    EXPECT_EQ(m_mail->messageCount(user, "INBOX").valueOr(-1), 0);
+}
+
 // A row larger than a MariaDB server takes in one packet fails alone, with a line that names its message
 // and the limit; the rest of the batch is imported.
 TEST_F(RunEndToEnd, AMariadbRowOverThePacketLimitFailsAloneNamingItsMessage)

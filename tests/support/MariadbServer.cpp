@@ -3,6 +3,7 @@
 #include "support/LoopbackPorts.h"
 #include "support/ProgramRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,9 +27,9 @@ MariadbServer::~MariadbServer()
     stop();
 }
 
-bool MariadbServer::run(const QString& program, const QStringList& arguments)
+bool MariadbServer::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    return RunProgram(program, arguments, m_dir->path(), m_error);
+    return RunProgram(program, arguments, m_dir->path(), m_error, output);
 }
 
 bool MariadbServer::start(const QStringList& extraOptions)
@@ -64,6 +65,7 @@ bool MariadbServer::start(const QStringList& extraOptions)
     }
     if (m_pid <= 0)
         return false;
+    m_options = extraOptions;
     return sql(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci; "
                               "CREATE USER '%2'@'127.0.0.1' IDENTIFIED BY '%3'; "
                               "GRANT ALL ON %1.* TO '%2'@'127.0.0.1';")
@@ -100,9 +102,33 @@ bool MariadbServer::launch(const QStringList& extraOptions)
     return false;
 }
 
-bool MariadbServer::sql(const QString& statements)
+bool MariadbServer::sql(const QString& statements, QString* output)
 {
-    return run(QStringLiteral("/usr/bin/mariadb"), {"--no-defaults", "--socket=" + m_socket, "-u", "root", "-e", statements});
+    return run(QStringLiteral("/usr/bin/mariadb"),
+               {"--no-defaults", "--socket=" + m_socket, "-u", "root", "--skip-column-names", "-e", statements}, output);
+}
+
+void MariadbServer::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(static_cast<pid_t>(m_pid), SIGKILL);
+    for (int i = 0; i < 600 && ::kill(static_cast<pid_t>(m_pid), 0) == 0; ++i)
+        QThread::msleep(10);
+    m_pid = 0;
+    m_frozen = false;
+    m_killedAt = QDateTime::currentSecsSinceEpoch();
+}
+
+bool MariadbServer::resume()
+{
+    if (m_pid > 0)
+        return true;
+    // The server knows its start to the second: a start in the second of the kill would look like the
+    // one before it.
+    while (QDateTime::currentSecsSinceEpoch() <= m_killedAt)
+        QThread::msleep(20);
+    return launch(m_options);
 }
 
 void MariadbServer::freeze(bool frozen)
