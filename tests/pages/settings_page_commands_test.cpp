@@ -6,6 +6,7 @@
 #include "startup/LoadSettings.h"
 #include "store/ConfigDatabase.h"
 #include "support/FakeMailServer.h"
+#include "support/OrdersConnection.h"
 #include "support/SqlProbe.h"
 #include "support/TestHttpServer.h"
 #include "tools/ConfigSeed.h"
@@ -194,17 +195,7 @@ TEST_F(PageCommandDispatcherTest, DataFolderIsRefusedWhileARunIsActive)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         connection.close();
     });
-    const QString target = SqlProbe::sqliteConnectString(m_home.path() + "/target.db");
-    ASSERT_TRUE(SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok());
-    ConfigSeed::Account account{"orders@demo.example", 3, "127.0.0.1", int(mail.port()), "orders", "pw", 1, 0};
-    ConfigSeed::Connection connection;
-    connection.name = "orders";
-    connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
-    connection.odbc = target;
-    connection.table = "orders";
-    // A field with a start marker: without one the run ends before it reaches the server.
-    connection.fields = {{"order_number", 1000, "Order number:", {}}};
-    ASSERT_TRUE(ConfigSeed::AddConnection(configDatabase(), connection).ok());
+    ASSERT_FALSE(AddOrdersConnection(m_home.path(), 3, "127.0.0.1", mail.port()).isEmpty());
 
     // A run that starts while the chooser is open stops the change after it.
     const SettingsValues old = appSettings().values();

@@ -11,6 +11,7 @@
 #include "support/FakeMailServer.h"
 #include "support/FileLocks.h"
 #include "support/LoopbackPorts.h"
+#include "support/OrdersConnection.h"
 #include "support/ScheduledImport.h"
 #include "support/DovecotServer.h"
 #include "support/SqlProbe.h"
@@ -197,9 +198,6 @@ private slots:
 
 private:
     void makeWindow();
-    // An IMAP account on the server and a connection importing its order numbers into a new SQLite table;
-    // the target's connection string, empty when either could not be made.
-    QString addOrdersConnection(const QString& host, int port);
     QStringList listLines() const;
     void setTimerMinutes(int minutes)
     {
@@ -213,21 +211,6 @@ private:
     qint64 m_now = 1000000;
     std::unique_ptr<CTavrolinDlg> m_window;
 };
-
-QString MainWindowTest::addOrdersConnection(const QString& host, int port)
-{
-    const QString target = SqlProbe::sqliteConnectString(m_home->path() + "/target.db");
-    if (!SqlProbe::execute(target, "CREATE TABLE orders (order_number INTEGER)").ok())
-        return {};
-    ConfigSeed::Account account{"orders@demo.example", 0, host, port, "orders", "pw", 1, 0};
-    ConfigSeed::Connection connection;
-    connection.name = "orders";
-    connection.accountId = ConfigSeed::AddAccount(configDatabase(), account).valueOr(-1);
-    connection.odbc = target;
-    connection.table = "orders";
-    connection.fields = {{"order_number", 1000, "Order number:", {}}};
-    return ConfigSeed::AddConnection(configDatabase(), connection).ok() ? target : QString();
-}
 
 void MainWindowTest::initTestCase()
 {
@@ -355,7 +338,7 @@ void MainWindowTest::closeDuringARunWaitsForIt()
     for (int i = 1; i <= 300; ++i)
         messages << orderMessage(i);
     QVERIFY(mail.addMessages("orders", "INBOX", messages).ok());
-    const QString target = addOrdersConnection(mail.host(), mail.imapPort());
+    const QString target = AddOrdersConnection(m_home->path(), 0, mail.host(), mail.imapPort());
     QVERIFY(!target.isEmpty());
 
     makeWindow();
@@ -397,7 +380,7 @@ void MainWindowTest::closeDuringARunWaitsForIt()
 void MainWindowTest::stopDuringAHangingConnectEndsTheRunAtOnce()
 {
     FakeMailServer silent([](FakeMailServer::Connection& connection) { connection.waitForClose(120000); });
-    QVERIFY(!addOrdersConnection(QStringLiteral("127.0.0.1"), silent.port()).isEmpty());
+    QVERIFY(!AddOrdersConnection(m_home->path(), 0, QStringLiteral("127.0.0.1"), silent.port()).isEmpty());
 
     makeWindow();
     m_window->OnInitDialog(false);
